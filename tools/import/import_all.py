@@ -1,0 +1,523 @@
+#!/usr/bin/env python3
+"""Build the database tables in data/ from the sources.
+
+Run from the repository root:  python3 tools/import/import_all.py
+Inputs: the valve-tester table and the schematic symbol library under
+../shared/data-sources (or $TUBE_SOURCES), the board library for
+cross-checks only, hand-keyed rows in data/curated/ and hand corrections in
+data/overrides.csv. Output is byte-identical for identical input.
+"""
+import argparse
+import collections
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import eagle  # noqa: E402
+import kicad  # noqa: E402
+import tables  # noqa: E402
+import tubeimport as ti  # noqa: E402
+import crosscheck  # noqa: E402
+
+TESTER_FILE = 'avo-vcm163/AVOcardmatic.csv'
+KICAD_FILE = 'kicad-valve/Valve.kicad_sym'
+EAGLE_FILE = 'eagle-tubes-lbr/tubes.lbr'
+SRC_TESTER = 'import: ' + TESTER_FILE
+SRC_KICAD = 'import: ' + KICAD_FILE
+
+# Symbols of the library that are not tube types.
+KICAD_SKIP = {'STABI': 'a generic stabiliser symbol, not a tube type',
+              'NOS-6418': '"NOS" marks new old stock, not a type designator'}
+# Symbols whose pin names are wrong and that no other source covers: their
+# pinout is not taken (the tube and its sheet are).
+KICAD_BAD_PINS = {
+    'EF80': 'pin 3 is named as a heater end beside the heater on pins 4 and 5',
+    'EF85': 'same drawing as EF80: pin 3 is named as a heater end',
+    'EM84': 'the board library puts the cathode on pin 3, this one on pin 2; '
+            'neither could be confirmed',
+    'CK548DX': 'pins 3 and 5 are both named filament positive',
+}
+KICAD_BASES = {9: 'B9A'}
+
+# Equivalent type numbers (European and American names of one type, or one
+# type for another heater supply). Candidates were taken from tubes that the
+# tester sets up alike and kept only where the equivalence is well known; a
+# pair goes in only when both tubes are in the tables and their pinouts agree.
+EQUIVALENTS = [
+    ('ECC81', '12AT7', 'identical'), ('ECC82', '12AU7', 'identical'),
+    ('ECC83', '12AX7', 'identical'), ('ECC83', '12AX7A', 'identical'),
+    ('ECC88', '6DJ8', 'identical'), ('ECC88', 'E88CC', 'ratings'),
+    ('E88CC', '6922', 'identical'), ('6DJ8', '6922', 'ratings'),
+    ('EL34', '6CA7', 'identical'), ('EL84', '6BQ5', 'identical'),
+    ('EL90', '6AQ5', 'identical'), ('EF95', '6AK5', 'identical'),
+    ('EF91', '6AM6', 'identical'), ('EC92', '6AB4', 'identical'),
+    ('ECL82', '6BM8', 'identical'), ('ECL86', '6GW8', 'identical'),
+    ('ECF80', '6BL8', 'identical'), ('ECH81', '6AJ8', 'identical'),
+    ('ECC85', '6AQ8', 'identical'), ('ECL84', '6DX8', 'identical'),
+    ('EABC80', '6AK8', 'identical'), ('PABC80', '9AK8', 'identical'),
+    ('EABC80', 'PABC80', 'heater'), ('EABC80', 'UABC80', 'heater'),
+    ('6418', 'CK6418', 'identical'), ('CK6418', 'JAN6418', 'identical'),
+    ('E82CC', '6189', 'identical'), ('E81CC', '6201', 'identical'),
+    ('E80CC', '6085', 'identical'), ('E83CC', '7025', 'identical'),
+]
+
+# Known faults of the other sources, quoted in the cross-check report.
+KNOWN_FAULTS = {
+    ('kicad', 'EL34'): 'its pin 8 is drawn as a heater end; pin 8 is the cathode',
+    ('eagle', 'KT88'): 'its pad mapping is wrong (cathode on pin 1, anode on pin 6)',
+    ('eagle', 'ECC88'): 'it reuses the 12AX7 heater with a centre tap on pin 9; '
+                        'pin 9 of this type is the internal shield',
+}
+
+
+def load_tester(path, problems):
+    """Tester rows -> tubes {designator: tube}, test points, heater rows."""
+    fields, rows = ti.read_csv(path)
+    tubes = collections.OrderedDict()
+    points, heaters = [], []
+    for line, r in enumerate(rows, start=2):
+        where = '%s line %d (%s)' % (TESTER_FILE, line, r['TubeID'])
+        d = r['TubeID'].strip()
+        code = r['base'].strip()
+        base = tables.TESTER_BASES.get(code)
+        if base is None:
+            problems.add(where, 'unknown base code %r; kept as the base name' % code)
+            base = code
+        pins, bad = None, None
+        try:
+            pins, msgs = ti.decode_selector(r['sw'], r['tc'])
+            for m in msgs:
+                problems.add(where, m)
+            m = ti.place_pin13(pins)
+            if m:
+                problems.add(where, m)
+            npins = tables.BASES.get(base, ('other', 12))[1]
+            beyond = [p for p in map(str, range(npins + 1, 13)) if pins[p]]
+            if beyond:
+                bad = ('selector code %s uses pin(s) %s beyond the %d pins of %s; '
+                       'pinout left out' % (r['sw'], ', '.join(beyond), npins, base))
+            elif not any(pins.values()):
+                bad = 'selector code %s is all zeros; pinout unknown' % r['sw']
+        except ValueError as e:
+            bad = str(e) + '; pinout left out'
+        if bad:
+            problems.add(where, bad)
+            pins = None
+        cls = r['class'].strip()
+        if cls not in tables.CLASSES:
+            problems.add(where, 'unknown class code %r' % cls)
+        if d not in tubes:
+            tubes[d] = {'base': base, 'pins': pins, 'class': cls, 'line': line,
+                        'sw': r['sw'], 'tc': r['tc']}
+        else:
+            t = tubes[d]
+            if pins is not None and t['pins'] is not None and \
+                    ti.arrangement_key(base, pins) != ti.arrangement_key(t['base'], t['pins']):
+                problems.add(where, 'pinout differs from the first row of %s (line %d); '
+                             'first row kept' % (d, t['line']))
+            elif t['pins'] is None and pins is not None:
+                t.update(base=base, pins=pins, line=line)
+        # Test point
+        p = {'designator': d, 'source': SRC_TESTER}
+        notes = [ti.TESTER_POINT_NOTE]
+        for head, raw in (('Va', r['Va']), ('Vg2', r['Vg2']), ('Ia', r['Ia']), ('S', r['gm'])):
+            if raw.strip() == '':
+                continue
+            v = ti.number_text(raw)
+            if v is None:
+                problems.add(where, '%s %r is not a number; kept in Notes' % (head, raw))
+                notes.append('%s given as %s' % (head, raw.strip()))
+            else:
+                p[head] = v
+        if r['Vg1'].strip():
+            v = ti.negative_bias(r['Vg1'])
+            if r['Vg1'].strip().startswith('-'):
+                problems.add(where, 'grid bias written with a sign (%s); taken as %s'
+                             % (r['Vg1'], v))
+            p['Vg1'] = v
+        p['Notes'] = '; '.join(notes)
+        points.append(p)
+        vh = r['Vh'].strip()
+        if vh:
+            h = {'designator': d, 'source': SRC_TESTER}
+            v = ti.number_text(vh)
+            if v is None:
+                first = vh.split('(')[0]
+                v = ti.number_text(first)
+                h['Notes'] = 'Tester heater setting given as %s' % vh
+                problems.add(where, 'heater voltage %r; Vh %s, the text kept in Notes' % (vh, v))
+            h['Vh'] = v or ''
+            heaters.append(h)
+        else:
+            problems.add(where, 'no heater voltage')
+    return tubes, dedupe(points), dedupe(heaters)
+
+
+def dedupe(rows):
+    """Drop repeated identical rows (the tester lists some cards twice)."""
+    seen, out = set(), []
+    for r in rows:
+        k = tuple(sorted(r.items()))
+        if k not in seen:
+            seen.add(k)
+            out.append(r)
+    return out
+
+
+def kicad_pinout(sym):
+    """Symbol pins -> {position: function}."""
+    units_with_grid = {u for u, _, n in sym['pins'] if n in ('G', 'G1', 'GT')}
+    heater = [(num, n) for u, num, n in sym['pins'] if n in ('F1', 'F2')]
+    names = {'P': 'Anode', 'G': 'Grid 1', 'G1': 'Grid 1', 'G2': 'Grid 2', 'G3': 'Grid 3',
+             'G2_G4': 'Grids 2 and 4', 'K': 'Cathode', 'K_G3': 'Cathode and grid 3',
+             'F1': 'Heater', 'F2': 'Heater', 'F+,G3': 'Heater and grid 3',
+             'S': 'Internal shield', 'L': 'Target', 'ST': 'Deflector'}
+    out = {}
+    for u, num, n in sym['pins']:
+        if num == '~':
+            continue
+        if n.startswith('A'):
+            f = 'Anode' if u in units_with_grid else 'Diode anode'
+        else:
+            f = names.get(n)
+        if f is None:
+            raise ValueError('pin name %s' % n)
+        out[num] = f
+    heater = sorted(set(heater))
+    if len(heater) == 3:
+        for num, n in heater:
+            if sum(1 for _, m in heater if m == n) == 1:
+                out[num] = 'Heater centre tap'
+    return out
+
+
+def full_pins(p):
+    return {pos: p.get(pos, '') for pos in tables.POSITIONS}
+
+
+def read_curated(folder, problems):
+    cur = {}
+    if not os.path.isdir(folder):
+        return cur
+    expected = {
+        'tubes.csv': ti.TUBE_COLUMNS, 'basings.csv': ti.BASING_COLUMNS,
+        'bases.csv': ti.BASE_COLUMNS, 'pinfunctions.csv': ti.PINFUNCTION_COLUMNS,
+        'substitutes.csv': ti.SUBSTITUTE_COLUMNS, 'sites.csv': ti.SITE_COLUMNS,
+        'sheets.csv': ti.SHEET_COLUMNS, 'ratings.csv': None, 'shortdata.csv': None,
+    }
+    for name, cols in expected.items():
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            continue
+        fields, rows = ti.read_csv(path)
+        where = 'curated/' + name
+        if cols is None:
+            heads = ti.RATING_HEADINGS if name == 'ratings.csv' else ti.SHORT_HEADINGS
+            unknown = [f for f in fields if f not in ['designator', 'source'] + heads]
+            if unknown:
+                raise SystemExit('%s: headings %s are not in the %s heading list; '
+                                 'add them there or rename them' % (where, unknown, name))
+        elif set(fields) != set(cols):
+            raise SystemExit('%s: columns must be %s, found %s' % (where, cols, fields))
+        good = []
+        for line, r in enumerate(rows, start=2):
+            r = {k: (v or '').strip() for k, v in r.items() if k is not None}
+            bad = [k for k, v in r.items() if ti.text_problem(v)]
+            if bad:
+                problems.add('%s line %d' % (where, line),
+                             'field %s: %s; row skipped' % (bad[0], ti.text_problem(r[bad[0]])))
+                continue
+            r['_line'] = line
+            good.append(r)
+        cur[name] = good
+    return cur
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument('--sources', default=os.environ.get(
+        'TUBE_SOURCES', os.path.join(HERE, '..', '..', '..', 'shared', 'data-sources')))
+    ap.add_argument('--data', default=os.path.join(HERE, '..', '..', 'data'))
+    args = ap.parse_args(argv)
+    src, data = os.path.normpath(args.sources), os.path.normpath(args.data)
+    problems = ti.Problems()
+
+    tubes, points, heaters = load_tester(os.path.join(src, TESTER_FILE), problems)
+    tester_view = {d: (t['base'], dict(t['pins'])) for d, t in tubes.items() if t['pins']}
+
+    # Symbol library: descriptions for the report, data sheets, and the
+    # pinouts of types the tester lacks.
+    symbols = kicad.read_symbols(os.path.join(src, KICAD_FILE))
+    kicad_view, sheets, sites = {}, [], {}
+    for name in sorted(symbols):
+        sym = symbols[name]
+        if name in KICAD_SKIP:
+            problems.add(KICAD_FILE, 'symbol %s skipped: %s' % (name, KICAD_SKIP[name]))
+            continue
+        pins = kicad_pinout(sym)
+        npins = max(int(p) for p in pins)
+        if name not in KICAD_BAD_PINS:
+            kicad_view[name] = (KICAD_BASES.get(npins), pins)
+        if name not in tubes:
+            base = KICAD_BASES.get(npins)
+            ok = name not in KICAD_BAD_PINS and base is not None
+            tubes[name] = {'base': base, 'pins': full_pins(pins) if ok else None,
+                           'class': '', 'kicad': sym['description'], 'source': SRC_KICAD}
+        else:
+            tubes[name]['kicad'] = sym['description']
+        url = sym['datasheet']
+        if url:
+            host = url.split('/')[2]
+            site = host[4:] if host.startswith('www.') else host
+            sites[site] = url.split('/')[0] + '//' + host + '/'
+            sheets.append({'designator': name, 'site': site, 'format': 'pdf',
+                           'address': url, 'source': SRC_KICAD})
+
+    eagle_view = {}
+    for name, pads in eagle.read_devices(os.path.join(src, EAGLE_FILE)).items():
+        d = name[:-2] if name.endswith('-P') else name
+        eagle_view[d] = eagle.pinout(pads)
+
+    # Hand corrections.
+    ov_path = os.path.join(data, 'overrides.csv')
+    overrides = ti.read_overrides(ov_path) if os.path.exists(ov_path) else []
+    applied, stale = ti.apply_tube_overrides(tubes, overrides)
+    a2, s2 = ti.apply_row_overrides('shortdata', points, overrides, ti.SHORT_HEADINGS)
+    a3, s3 = ti.apply_row_overrides('ratings', heaters, overrides, ti.RATING_HEADINGS)
+    applied += a2 + a3
+    stale += s2 + s3
+    for o in overrides:
+        if o['table'] not in ('tubes', 'shortdata', 'ratings'):
+            stale.append((o, 'unknown table %s' % o['table']))
+    renamed = {o['key']: o['new'] for o in applied if o['field'] == 'designator'}
+    for r in points + heaters:
+        r['designator'] = renamed.get(r['designator'], r['designator'])
+
+    # Basings from the distinct arrangements.
+    arrs = [(t['base'], t['pins']) for t in tubes.values() if t['pins']]
+    names = ti.name_basings(arrs)
+    basing_rows, members = {}, collections.defaultdict(list)
+    tube_rows = []
+    for d, t in tubes.items():
+        bname = ''
+        if t['pins']:
+            bname = names[ti.arrangement_key(t['base'], t['pins'])]
+            members[bname].append(t)
+            if bname not in basing_rows:
+                row = {'basing': bname, 'base': t['base']}
+                row.update(t['pins'])
+                basing_rows[bname] = row
+        src_text = t.get('source', SRC_TESTER)
+        if t.get('overridden'):
+            src_text += '; data/overrides.csv'
+        tube_rows.append({'designator': d, 'basing': bname, 'source': src_text})
+    for bname, row in basing_rows.items():
+        counts = collections.Counter(
+            tables.CLASSES.get(t['class']) or t.get('kicad', '').capitalize()
+            for t in members[bname])
+        counts.pop('', None)
+        descs = sorted(counts, key=lambda c: (-counts[c], c))
+        row['description'] = ' / '.join(descs[:3])
+        srcs = sorted({SRC_KICAD if t.get('source') == SRC_KICAD else SRC_TESTER
+                       for t in members[bname]})
+        row['source'] = '; '.join(srcs)
+        if any(t.get('overridden') for t in members[bname]):
+            row['source'] += '; data/overrides.csv'
+
+    used_bases = sorted({r['base'] for r in basing_rows.values()})
+    base_rows = [{'base': b, 'layout': tables.BASES[b][0], 'pins': str(tables.BASES[b][1]),
+                  'source': 'import: tools/import/tables.py'} for b in used_bases]
+    used_functions = {r[p] for r in basing_rows.values() for p in tables.POSITIONS if r[p]}
+    fn_rows = [{'function': f, 'abbreviation': a} for f, a in tables.PIN_FUNCTIONS.items()
+               if f in used_functions]
+
+    # Substitutes: checked equivalents whose pinouts agree.
+    subs = []
+    final_basing = {r['designator']: r['basing'] for r in tube_rows}
+    for a, b, kind in EQUIVALENTS:
+        if a not in final_basing or b not in final_basing:
+            continue
+        if final_basing[a] and final_basing[b] and final_basing[a] != final_basing[b]:
+            problems.add('substitutes', '%s and %s left out: pinouts differ (%s, %s)'
+                         % (a, b, final_basing[a], final_basing[b]))
+            continue
+        subs.append({'tube': a, 'substitute': b, 'kind': kind,
+                     'source': 'import: equivalent type numbers, tester settings compared'})
+
+    # Curated rows win.
+    curated = read_curated(os.path.join(data, 'curated'), problems)
+    def cur(name):
+        return curated.get(name, [])
+    cur_tubes = {ti.fold(r['designator']): r for r in cur('tubes.csv')}
+    for r in tube_rows:
+        c = cur_tubes.get(ti.fold(r['designator']))
+        if c is not None and not c['basing'] and r['basing']:
+            problems.add('curated/tubes.csv line %d' % c['_line'],
+                         '%s has no basing there; the imported %s is kept'
+                         % (c['designator'], r['basing']))
+            c['basing'] = r['basing']
+    tube_rows = ti.merge_keyed(tube_rows, cur('tubes.csv'), lambda r: r['designator'])
+    basings = ti.merge_keyed(list(basing_rows.values()), cur('basings.csv'), lambda r: r['basing'])
+    bases = ti.merge_keyed(base_rows, cur('bases.csv'), lambda r: r['base'])
+    fns = ti.merge_keyed(fn_rows, cur('pinfunctions.csv'), lambda r: r['function'])
+    shorts = ti.merge_keyed(points, cur('shortdata.csv'), lambda r: r['designator'])
+    ratings = ti.merge_keyed(heaters, cur('ratings.csv'), lambda r: r['designator'])
+    subs = ti.merge_keyed(subs, cur('substitutes.csv'), ti.pair_key)
+    sheet_rows = ti.merge_keyed(sheets, cur('sheets.csv'), lambda r: r['designator'])
+    site_rows = ti.merge_keyed([{'site': s, 'address': a} for s, a in sorted(sites.items())],
+                               cur('sites.csv'), lambda r: r['site'])
+
+    # Bases and functions that curated basings need but did not define.
+    have_bases = {ti.fold(r['base']) for r in bases}
+    have_fns = {r['function'] for r in fns}
+    for r in basings:
+        if ti.fold(r['base']) not in have_bases and r['base'] in tables.BASES:
+            b = r['base']
+            bases.append({'base': b, 'layout': tables.BASES[b][0], 'pins': str(tables.BASES[b][1]),
+                          'source': 'import: tools/import/tables.py'})
+            have_bases.add(ti.fold(b))
+        for p in tables.POSITIONS:
+            f = r.get(p, '')
+            if f and f not in have_fns and tables.abbreviation(f):
+                fns.append({'function': f, 'abbreviation': tables.abbreviation(f)})
+                have_fns.add(f)
+        check_curated_basing(r, basing_rows, problems)
+
+    # Stable orders.
+    keyf = lambda s: (s.casefold(), s)  # noqa: E731
+    tube_rows.sort(key=lambda r: keyf(r['designator']))
+    basings.sort(key=lambda r: keyf(r['basing']))
+    bases.sort(key=lambda r: keyf(r['base']))
+    fns.sort(key=lambda r: keyf(r['function']))
+    subs.sort(key=lambda r: (keyf(r['tube']), keyf(r['substitute'])))
+    site_rows.sort(key=lambda r: keyf(r['site']))
+    # Rows of one designator keep their order (file order is meaningful).
+    shorts = stable_by_designator(shorts)
+    ratings = stable_by_designator(ratings)
+    sheet_rows = stable_by_designator(sheet_rows)
+
+    errors = validate(tube_rows, basings, bases, fns, shorts, ratings, subs, sheet_rows, site_rows)
+
+    outputs = {
+        'tubes.csv': (ti.TUBE_COLUMNS, tube_rows),
+        'basings.csv': (ti.BASING_COLUMNS, basings),
+        'bases.csv': (ti.BASE_COLUMNS, bases),
+        'pinfunctions.csv': (ti.PINFUNCTION_COLUMNS, fns),
+        'shortdata.csv': (ti.SHORT_COLUMNS, shorts),
+        'ratings.csv': (ti.RATING_COLUMNS, ratings),
+        'substitutes.csv': (ti.SUBSTITUTE_COLUMNS, subs),
+        'sites.csv': (ti.SITE_COLUMNS, site_rows),
+        'sheets.csv': (ti.SHEET_COLUMNS, sheet_rows),
+    }
+    if errors:
+        for e in errors:
+            print('error: ' + e, file=sys.stderr)
+        print('import stopped: %d errors, no table written' % len(errors), file=sys.stderr)
+        return 1
+    for name, (cols, rows) in outputs.items():
+        with open(os.path.join(data, name), 'w', encoding='ascii', newline='') as f:
+            f.write(ti.csv_text(cols, rows))
+
+    report = crosscheck.report(tester_view, kicad_view, eagle_view, tubes, tube_rows,
+                               basings, overrides, applied, stale, problems, KNOWN_FAULTS,
+                               KICAD_BAD_PINS, {n: len(r) for n, (_, r) in outputs.items()})
+    with open(os.path.join(data, 'CROSSCHECK.md'), 'w', encoding='ascii', newline='') as f:
+        f.write(report)
+    for o, why in stale:
+        print('override no longer applies: overrides.csv line %d (%s %s %s): %s'
+              % (o['line'], o['table'], o['key'], o['field'], why), file=sys.stderr)
+    print('%d tubes, %d basings, %d bases; %d source problems, %d stale overrides '
+          '(see data/CROSSCHECK.md)' % (len(tube_rows), len(basings), len(bases),
+                                         len(problems), len(stale)))
+    return 0
+
+
+def unsectioned(f):
+    if f.endswith(')') and ' (' in f and f[-2].isdigit():
+        return f[:f.rindex(' (')]
+    return f
+
+
+def check_curated_basing(cur, imported, problems):
+    """A hand-keyed basing that replaces an imported one of the same name
+    must describe the same arrangement, sections aside."""
+    imp = imported.get(cur['basing'])
+    if imp is None or cur.get('_line') is None:
+        return
+    diff = [p for p in tables.POSITIONS
+            if unsectioned(cur.get(p, '')) != unsectioned(imp.get(p, ''))]
+    if diff or cur['base'] != imp['base']:
+        problems.add('curated/basings.csv line %d' % cur['_line'],
+                     'basing %s differs from the imported arrangement of that name at %s; '
+                     'the curated row is used' % (cur['basing'], ', '.join(diff) or 'base'))
+
+
+def stable_by_designator(rows):
+    return sorted(rows, key=lambda r: (r['designator'].casefold(), r['designator']))
+
+
+def validate(tube_rows, basings, bases, fns, shorts, ratings, subs, sheets, sites):
+    errors = []
+    seen = {}
+    for r in tube_rows:
+        d = r['designator']
+        k = ti.fold(d)
+        if k in seen:
+            errors.append('designators %r and %r differ only in case' % (seen[k], d))
+        seen[k] = d
+        if not any(c.isalnum() for c in d):
+            errors.append('designator %r has no letter or digit' % d)
+    base_names = {ti.fold(b['base']): b for b in bases}
+    basing_names = {ti.fold(b['basing']) for b in basings}
+    for b in basing_names & set(base_names):
+        errors.append('basing and base share the name %s' % b)
+    fn_names = {r['function'] for r in fns}
+    folded = collections.Counter(ti.fold(f) for f in fn_names)
+    errors += ['pin functions differ only in case: %s' % f for f, n in folded.items() if n > 1]
+    folded = collections.Counter(ti.fold(r['base']) for r in bases)
+    errors += ['bases differ only in case: %s' % f for f, n in folded.items() if n > 1]
+    for r in fns:
+        if len(r['abbreviation']) > 4 or not r['abbreviation']:
+            errors.append('abbreviation %r of %s is empty or longer than 4' % (r['abbreviation'], r['function']))
+    for b in basings:
+        if ti.fold(b['base']) not in base_names:
+            errors.append('basing %s: base %s is not in bases.csv' % (b['basing'], b['base']))
+        else:
+            n = int(base_names[ti.fold(b['base'])]['pins'])
+            for p in range(n + 1, 13):
+                if b[str(p)]:
+                    errors.append('basing %s uses pin %d of a %d-pin base' % (b['basing'], p, n))
+        for p in tables.POSITIONS:
+            if b[p] and b[p] not in fn_names:
+                errors.append('basing %s: function %r is not in pinfunctions.csv' % (b['basing'], b[p]))
+    for r in tube_rows:
+        if r['basing'] and ti.fold(r['basing']) not in basing_names:
+            errors.append('tube %s: basing %s is not in basings.csv' % (r['designator'], r['basing']))
+    for name, rows in (('shortdata', shorts), ('ratings', ratings), ('sheets', sheets)):
+        for r in rows:
+            if ti.fold(r['designator']) not in seen:
+                errors.append('%s: %s is not in tubes.csv' % (name, r['designator']))
+    site_names = {ti.fold(s['site']) for s in sites}
+    for r in sheets:
+        if ti.fold(r['site']) not in site_names:
+            errors.append('sheet of %s: site %s is not in sites.csv' % (r['designator'], r['site']))
+    for r in subs:
+        for d in (r['tube'], r['substitute']):
+            if ti.fold(d) not in seen:
+                errors.append('substitute pair %s/%s: %s is not in tubes.csv' % (r['tube'], r['substitute'], d))
+        if r['kind'] not in ('identical', 'ratings', 'pinout', 'heater'):
+            errors.append('substitute pair %s/%s: kind %r' % (r['tube'], r['substitute'], r['kind']))
+    for rows in (tube_rows, basings, bases, fns, shorts, ratings, subs, sheets, sites):
+        for r in rows:
+            for k, v in r.items():
+                if k.startswith('_'):
+                    continue
+                if ti.text_problem(v or ''):
+                    errors.append('%r in column %s: %s' % (v, k, ti.text_problem(v)))
+    return errors
+
+
+if __name__ == '__main__':
+    sys.exit(main())
