@@ -16,11 +16,13 @@ def coarse(pins, pos):
     return COARSE.get(pins.get(pos, ''), pins.get(pos, ''))
 
 
-def explain(d, pos, vals, final, overrides_by, known):
+def explain(d, pos, vals, final, overrides_by, known, curated):
     o = overrides_by.get((d, pos))
     if o is not None:
         return 'override: %s' % o['reason']
     notes = []
+    if d in curated:
+        notes.append('hand-keyed row used (basing %s)' % curated[d])
     for src in ('kicad', 'eagle'):
         if src in vals and (src, d) in known:
             notes.append('%s fault: %s' % (src, known[(src, d)]))
@@ -30,6 +32,9 @@ def explain(d, pos, vals, final, overrides_by, known):
         notes.append('the tester wires a suppressor, beam plates or shield to the cathode')
     if t == '-' and others == {'is'}:
         notes.append('the tester leaves the shield open')
+    if not notes and set(vals) == {'tester', 'eagle'}:
+        notes.append('only the board library (used for cross-checks, not as a source) '
+                     'disagrees; the tester wiring, a working test set-up, is kept')
     if not notes:
         notes.append('not settled from the sources')
     return '; '.join(notes) + '; kept %s' % final
@@ -48,6 +53,8 @@ def report(tester, kicad, eagle, tubes, tube_rows, basings, overrides, applied, 
         if r['basing'] in bas:
             final[r['designator']] = bas[r['basing']]
     overrides_by = {(o['key'], o['field']): o for o in applied if o['table'] == 'tubes'}
+    curated = {r['designator']: r['basing'] or 'none' for r in tube_rows
+               if not r['source'].startswith('import:')}
 
     out += ['', '## Pinouts compared between sources', '',
             'Every tube found in two or more of: the tester table (as decoded, before '
@@ -76,7 +83,7 @@ def report(tester, kicad, eagle, tubes, tube_rows, basings, overrides, applied, 
                 f = coarse(final.get(d, {}), pos) if d in final else '(no pinout)'
                 rows.append('| %s | %s | %s | %s |' % (
                     d, pos, ', '.join('%s %s' % (s, v) for s, v in sorted(vals.items())),
-                    explain(d, pos, vals, f, overrides_by, known)))
+                    explain(d, pos, vals, f, overrides_by, known, curated)))
                 diffs += 1
         if not diffs:
             agree.append(d + ' (' + ', '.join(sorted(views)) + ')')

@@ -85,7 +85,7 @@ def load_tester(path, problems):
         if base is None:
             problems.add(where, 'unknown base code %r; kept as the base name' % code)
             base = code
-        pins, bad = None, None
+        pins = None
         try:
             pins, msgs = ti.decode_selector(r['sw'], r['tc'])
             for m in msgs:
@@ -93,32 +93,33 @@ def load_tester(path, problems):
             m = ti.place_pin13(pins)
             if m:
                 problems.add(where, m)
-            npins = tables.BASES.get(base, ('other', 12))[1]
-            beyond = [p for p in map(str, range(npins + 1, 13)) if pins[p]]
-            if beyond:
-                bad = ('selector code %s uses pin(s) %s beyond the %d pins of %s; '
-                       'pinout left out' % (r['sw'], ', '.join(beyond), npins, base))
-            elif not any(pins.values()):
-                bad = 'selector code %s is all zeros; pinout unknown' % r['sw']
+            if not any(pins.values()):
+                problems.add(where, 'selector code %s is all zeros; no pinout from this row'
+                             % r['sw'])
+                pins = None
         except ValueError as e:
-            bad = str(e) + '; pinout left out'
-        if bad:
-            problems.add(where, bad)
-            pins = None
+            problems.add(where, str(e) + '; no pinout from this row')
         cls = r['class'].strip()
         if cls not in tables.CLASSES:
             problems.add(where, 'unknown class code %r' % cls)
         if d not in tubes:
             tubes[d] = {'base': base, 'pins': pins, 'class': cls, 'line': line,
-                        'sw': r['sw'], 'tc': r['tc']}
+                        'sw': r['sw'].strip(), 'where': where}
         else:
             t = tubes[d]
-            if pins is not None and t['pins'] is not None and \
-                    ti.arrangement_key(base, pins) != ti.arrangement_key(t['base'], t['pins']):
-                problems.add(where, 'pinout differs from the first row of %s (line %d); '
-                             'first row kept' % (d, t['line']))
-            elif t['pins'] is None and pins is not None:
-                t.update(base=base, pins=pins, line=line)
+            if t['pins'] is None:
+                t.update(base=base, pins=pins, line=line, sw=r['sw'].strip(), where=where)
+            elif pins is not None:
+                # Several rows often test one section each: together they
+                # give the whole pinout.
+                if base != t['base']:
+                    msg = ('second base version %s (selector code %s) not kept; the first '
+                           'row gives %s' % (base, r['sw'].strip(), t['base']))
+                else:
+                    msg = ti.merge_rows(t['pins'], pins)
+                if msg:
+                    problems.add(where, '%s (first row, line %d, kept)' % (msg, t['line']))
+                t['sw'] += ' + ' + r['sw'].strip()
         # Test point
         p = {'designator': d, 'source': SRC_TESTER}
         notes = [ti.TESTER_POINT_NOTE]
@@ -294,6 +295,16 @@ def main(argv=None):
     renamed = {o['key']: o['new'] for o in applied if o['field'] == 'designator'}
     for r in points + heaters:
         r['designator'] = renamed.get(r['designator'], r['designator'])
+
+    # Pins beyond the base: the stated base is doubtful, so no pinout.
+    for d, t in tubes.items():
+        if t['pins'] and t['base'] in tables.BASES:
+            n = tables.BASES[t['base']][1]
+            beyond = [p for p in map(str, range(n + 1, 13)) if t['pins'][p]]
+            if beyond:
+                problems.add(t.get('where', d), 'selector code %s uses pin(s) %s beyond the %d '
+                             'pins of %s; pinout left out' % (t['sw'], ', '.join(beyond), n, t['base']))
+                t['pins'] = None
 
     # Basings from the distinct arrangements.
     arrs = [(t['base'], t['pins']) for t in tubes.values() if t['pins']]
@@ -491,7 +502,8 @@ def validate(tube_rows, basings, bases, fns, shorts, ratings, subs, sheets, site
                     errors.append('basing %s uses pin %d of a %d-pin base' % (b['basing'], p, n))
         for p in tables.POSITIONS:
             if b[p] and b[p] not in fn_names:
-                errors.append('basing %s: function %r is not in pinfunctions.csv' % (b['basing'], b[p]))
+                errors.append('basing %s: function %r has no abbreviation; add it to '
+                              'data/curated/pinfunctions.csv' % (b['basing'], b[p]))
     for r in tube_rows:
         if r['basing'] and ti.fold(r['basing']) not in basing_names:
             errors.append('tube %s: basing %s is not in basings.csv' % (r['designator'], r['basing']))

@@ -18,6 +18,8 @@ PIN_FUNCTIONS = {
     'Cathode': 'k',
     'Cathode and grid 3': 'k+g3',
     'Heater': 'h',
+    'Filament': 'f',
+    'Filament centre tap': 'fct',
     'Heater centre tap': 'hct',
     'Heater and grid 3': 'h+g3',
     'Diode anode': 'd',
@@ -150,7 +152,10 @@ CLASSES = {
 # Sectioned names, used where the section of each electrode is known (hand-
 # keyed basings): "Anode (1)", "Grid 1 (2)", ... The diagram marks the section
 # with primes, as European data books do; a control grid drops its "1".
-SECTION_MARKS = {'1': "'", '2': "''", '3': "'''"}
+# A section may also be named by its kind: "Anode (triode)" -> at.
+SECTION_MARKS = {'1': "'", '2': "''", '3': "'''", 'triode': 't', 'pentode': 'p',
+                 'tetrode': 'q', 'diode': 'd', 'hexode': 'x', 'heptode': 'x',
+                 'octode': 'o'}
 SECTION_BASE_ABBR = {'Grid 1': 'g'}
 
 
@@ -161,7 +166,8 @@ def abbreviation(function):
     if function.endswith(')') and ' (' in function:
         name, sec = function[:-1].rsplit(' (', 1)
         if name in PIN_FUNCTIONS and sec in SECTION_MARKS and name not in (
-                'Heater', 'Heater centre tap', 'Grid 1 on shell'):
+                'Heater', 'Heater centre tap', 'Filament', 'Filament centre tap',
+                'Grid 1 on shell'):
             abbr = SECTION_BASE_ABBR.get(name, PIN_FUNCTIONS[name]) + SECTION_MARKS[sec]
             if len(abbr) <= 4:
                 return abbr

@@ -101,6 +101,24 @@ def decode_selector(sw, tc):
     return pins, problems
 
 
+def merge_rows(pins, more):
+    """Fill the empty positions of pins from another row of the same tube.
+    When the rows name different functions for one position they describe
+    different things: nothing is merged and the clash is returned as text."""
+    clash = []
+    for pos, f in more.items():
+        g = pins.get(pos, '')
+        # One row may see a tapped heater, another the plain heater.
+        if f and g and f != g and {f, g} != {'Heater', 'Heater centre tap'}:
+            clash.append('%s: %s or %s' % (pos, g, f))
+    if clash:
+        return 'rows disagree at ' + '; '.join(clash) + '; second row not merged'
+    for pos, f in more.items():
+        if f and (not pins.get(pos) or f == 'Heater centre tap'):
+            pins[pos] = f
+    return None
+
+
 def place_pin13(pins):
     """Our tables hold pins 1-12 and two top caps. The tester's 13th position
     is the envelope contact of metal nuvistors; the one row that uses it has
