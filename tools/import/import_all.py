@@ -446,9 +446,11 @@ def main(argv=None):
 
 
 def unsectioned(f):
-    if f.endswith(')') and ' (' in f and f[-2].isdigit():
-        return f[:f.rindex(' (')]
-    return f
+    """Function without its section, filament counted as heater: what the
+    tester can tell apart."""
+    if f.endswith(')') and ' (' in f:
+        f = f[:f.rindex(' (')]
+    return {'Filament': 'Heater', 'Filament centre tap': 'Heater centre tap'}.get(f, f)
 
 
 def check_curated_basing(cur, imported, problems):
