@@ -1,0 +1,9 @@
+#pragma once
+// Everything of the data pack reader in one include.
+#include "Bitmaps.h"
+#include "Database.h"
+#include "PackError.h"
+#include "StringTab.h"
+#include "SubStream.h"
+#include "Tables.h"
+#include "TextHelpers.h"

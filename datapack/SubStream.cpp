@@ -1,0 +1,177 @@
+#include "SubStream.h"
+
+#include "PackError.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace datapack {
+
+namespace {
+
+// Bit-reversed bytes: turns "most significant bit first" into "lowest bit
+// first", so a field's next k bits are a shift and a mask away.
+constexpr std::array<std::uint8_t, 256> MakeReversed()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        unsigned r = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (b & (1u << i))
+                r |= 0x80u >> i;
+        table[b] = static_cast<std::uint8_t>(r);
+    }
+    return table;
+}
+constexpr auto Reversed = MakeReversed();
+
+} // namespace
+
+std::int32_t TResourceStream::Read(void* buffer, std::int32_t count)
+{
+    if (count <= 0 || Position < 0 || Position >= GetSize())
+        return 0;
+    const std::int32_t n = std::min(count, GetSize() - Position);
+    std::memcpy(buffer, Data.data() + Position, static_cast<std::size_t>(n));
+    Position += n;
+    return n;
+}
+
+std::int32_t TResourceStream::Remaining() const
+{
+    return Position < 0 ? 0 : std::max(0, GetSize() - Position);
+}
+
+std::int32_t TResourceStream::ReadInt32()
+{
+    std::uint8_t b[4];
+    if (Read(b, 4) != 4)
+        throw EPackDamage("a field runs past the end of the data pack");
+    return static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24));
+}
+
+std::uint16_t TResourceStream::ReadUInt16()
+{
+    std::uint8_t b[2];
+    if (Read(b, 2) != 2)
+        throw EPackDamage("a field runs past the end of the data pack");
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+std::uint8_t TResourceStream::ReadUInt8()
+{
+    std::uint8_t b;
+    if (Read(&b, 1) != 1)
+        throw EPackDamage("a field runs past the end of the data pack");
+    return b;
+}
+
+TSubStream::TSubStream(TPackBytes pack) : Stream(pack) {}
+
+std::int32_t TSubStream::Read(void* buffer, std::int32_t count)
+{
+    return Stream.Read(buffer, count);
+}
+
+std::int32_t TSubStream::Write(const void*, std::int32_t)
+{
+    // The pack is read-only, like the resource stream it stands for.
+    throw EPackError("Stream write error");
+}
+
+void TSubStream::ResetBuffer()
+{
+    BitPos = 0;
+    Buffer.fill(0);
+}
+
+std::uint32_t TSubStream::Checksum()
+{
+    std::uint32_t sum = 0;
+    std::array<std::uint8_t, 8192> block;
+    Stream.SetPosition(4);
+    while (Stream.GetPosition() < Stream.GetSize()) {
+        const std::int32_t n = Stream.Read(block.data(), static_cast<std::int32_t>(block.size()));
+        if (n <= 0)
+            break;
+        for (std::int32_t i = 0; i < n; ++i)
+            sum = ((sum << 1) | (sum >> 31)) ^ block[static_cast<std::size_t>(i)];
+    }
+    return sum;
+}
+
+TSubReadStream::TSubReadStream(TPackBytes pack) : TSubStream(pack)
+{
+    ResetBuffer();
+    Loaded = false;
+}
+
+std::int32_t TSubReadStream::Write(const void*, std::int32_t)
+{
+    throw EPackError("Illegal call of TSubReadStream::Write()");
+}
+
+void TSubReadStream::FillBuffer()
+{
+    // Bytes a short read does not reach keep what an earlier block left.
+    const std::int32_t n = Stream.Read(Buffer.data(), BufferSize);
+    ValidBytes = static_cast<std::uint32_t>(std::max(n, 0));
+    BitPos = 0;
+    Loaded = true;
+}
+
+std::uint32_t TSubReadStream::ReadBits(unsigned n)
+{
+    if (n > 32)
+        throw EPackDamage("a field is wider than 32 bits");
+    std::uint32_t result = 0;
+    unsigned shift = 0;
+    if (!Loaded)
+        FillBuffer();
+    while (n > 0) {
+        const std::uint32_t byteIndex = BitPos >> 3;
+        const unsigned offset = BitPos & 7u;
+        const unsigned take = std::min(n, 8u - offset);
+        if (byteIndex >= ValidBytes)
+            OverrunSeen = true;
+        const std::uint32_t chunk = (Reversed[Buffer[byteIndex]] >> offset) & ((1u << take) - 1u);
+        result |= chunk << shift;
+        shift += take;
+        n -= take;
+        BitPos += take;
+        if (BitPos == BufferBits)
+            FillBuffer();
+    }
+    return result;
+}
+
+std::int64_t TSubReadStream::BitsLeft() const
+{
+    const std::int64_t inBuffer = Loaded ? std::int64_t(ValidBytes) * 8 - BitPos : 0;
+    return std::max<std::int64_t>(inBuffer, 0) + std::int64_t(Stream.Remaining()) * 8;
+}
+
+std::vector<std::string> ReadRawLines(TResourceStream& stream, std::int32_t count)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::int32_t(lines.size()) < count) {
+        std::uint8_t byte;
+        if (stream.Read(&byte, 1) != 1)
+            throw EPackDamage("a block of text lines runs past the end of the data pack");
+        if (byte == 10) {
+            lines.push_back(std::move(line));
+            line.clear();
+        } else if (byte != 13) {
+            line.push_back(static_cast<char>(byte));
+        }
+    }
+    return lines;
+}
+
+void ReadLines(TResourceStream& stream, std::vector<std::string>& list, std::int32_t count)
+{
+    list = ReadRawLines(stream, count);
+}
+
+} // namespace datapack

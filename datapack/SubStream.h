@@ -1,0 +1,117 @@
+#pragma once
+// Byte and bit level access to the data pack.
+//
+// The pack arrives as a span of bytes. A TResourceStream is a position over
+// it (the stand-in for a program resource stream); TSubStream/TSubReadStream
+// put the 4 KB bit buffer on top of one, and every table section is read
+// through ReadBits: bytes are taken from the most significant bit down, and
+// an n-bit field is assembled least significant bit first.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace datapack {
+
+using TPackBytes = std::span<const std::uint8_t>;
+
+class TResourceStream {
+public:
+    explicit TResourceStream(TPackBytes data) : Data(data) {}
+
+    // Reads up to count bytes at the position; returns how many were read.
+    std::int32_t Read(void* buffer, std::int32_t count);
+    std::int32_t GetPosition() const { return Position; }
+    void SetPosition(std::int32_t position) { Position = position; }
+    std::int32_t GetSize() const { return static_cast<std::int32_t>(Data.size()); }
+    std::int32_t Remaining() const;
+
+    // Byte-level fields of a section: a short read is a damaged pack.
+    std::int32_t ReadInt32();
+    std::uint16_t ReadUInt16();
+    std::uint8_t ReadUInt8();
+
+private:
+    TPackBytes Data;
+    std::int32_t Position = 0;
+};
+
+class TSubStream {
+public:
+    static constexpr int BufferSize = 4096;
+    static constexpr std::uint32_t BufferBits = BufferSize * 8;
+
+    explicit TSubStream(TPackBytes pack);
+    virtual ~TSubStream() = default;
+    TSubStream(const TSubStream&) = delete;
+    TSubStream& operator=(const TSubStream&) = delete;
+
+    virtual std::int32_t Read(void* buffer, std::int32_t count);
+    virtual std::int32_t Write(const void* buffer, std::int32_t count);
+
+    std::int32_t GetPosition() const { return Stream.GetPosition(); }
+    void SetPosition(std::int32_t position) { Stream.SetPosition(position); }
+    std::int32_t GetSize() const { return Stream.GetSize(); }
+
+    void ResetBuffer();
+    // Rotate-left-and-xor over every byte from offset 4 to the end.
+    std::uint32_t Checksum();
+
+    std::array<std::uint8_t, BufferSize> Buffer{};
+    std::uint32_t BitPos = 0;
+    TResourceStream Stream;
+};
+
+class TSubReadStream : public TSubStream {
+public:
+    explicit TSubReadStream(TPackBytes pack);
+
+    std::int32_t Write(const void* buffer, std::int32_t count) override;
+
+    void FillBuffer();
+    std::uint32_t ReadBits(unsigned n);
+    // One presence-flagged field: a 1 bit followed by the value, or a 0 bit
+    // and the default.
+    std::uint32_t ReadOptional(unsigned width, std::uint32_t absent)
+    {
+        return ReadBits(1) ? ReadBits(width) : absent;
+    }
+
+    // The mask of the next bit inside the current byte (0x80 to 0x01).
+    std::uint8_t BitMask() const { return static_cast<std::uint8_t>(0x80u >> (BitPos & 7u)); }
+    // True once a bit was taken from a part of the buffer that no read
+    // filled: the section ran past the end of the pack.
+    bool Overrun() const { return OverrunSeen; }
+    // Bits from the current position to the end of the pack, counting what
+    // is still unread in the buffer.
+    std::int64_t BitsLeft() const;
+
+    bool Loaded = false;
+
+private:
+    std::uint32_t ValidBytes = 0;
+    bool OverrunSeen = false;
+};
+
+// Reads count lines (ended by LF, CR dropped) from the stream into list,
+// through add so that a sorted list files each line at its place.
+template <typename TList>
+void ReadLines(TResourceStream& stream, TList& list, std::int32_t count);
+
+// The plain-vector form used by unsorted lists.
+void ReadLines(TResourceStream& stream, std::vector<std::string>& list, std::int32_t count);
+
+// Reads the raw bytes of count lines; shared by both forms above.
+std::vector<std::string> ReadRawLines(TResourceStream& stream, std::int32_t count);
+
+template <typename TList>
+void ReadLines(TResourceStream& stream, TList& list, std::int32_t count)
+{
+    list.Clear();
+    for (auto& line : ReadRawLines(stream, count))
+        list.Add(std::move(line));
+}
+
+} // namespace datapack

@@ -1,0 +1,69 @@
+// Designator encoding, search keys, value parsing and pin labels.
+#include "datapack/TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace datapack;
+
+namespace {
+std::string Code(int c)
+{
+    return std::string(1, char(c));
+}
+} // namespace
+
+TEST(TextHelpers, EncodeReplacesTheFirstMatchingEndingOnly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"EL500", "EL5" + Code(25)},
+        {"6V6-GT", "6V6" + Code(29)},
+        {"6V6-G", "6V6" + Code(31)},
+        {"100", "1" + Code(25)},
+        {"VT50 (RAF)", "VT50" + Code(24)},
+        {"6V6-gt", "6V6-gt"},
+        {"ECC83", "ECC83"},
+        {"", ""},
+    };
+    for (const auto& [text, encoded] : cases) {
+        EXPECT_EQ(EncodeDesignator(text), encoded) << text;
+        EXPECT_EQ(DecodeDesignator(encoded), text) << text;
+    }
+    EXPECT_EQ(DecodeDesignator("A" + Code(26) + "B"), "A10B");
+}
+
+TEST(TextHelpers, EndsWith)
+{
+    EXPECT_TRUE(EndsWith("6SN7GT", "GT"));
+    EXPECT_TRUE(EndsWith("x", ""));
+    EXPECT_FALSE(EndsWith("T", "GT"));
+    EXPECT_FALSE(EndsWith("6SN7gt", "GT"));
+}
+
+TEST(TextHelpers, SearchKeyKeepsUpperCasedLettersAndDigits)
+{
+    EXPECT_EQ(SearchKey("6SN7-GTB"), "6SN7GTB");
+    EXPECT_EQ(SearchKey("6sn7 gtb"), "6SN7GTB");
+    EXPECT_EQ(SearchKey("CV4004 (RAF)"), "CV4004RAF");
+    EXPECT_EQ(SearchKey("-. ()"), "");
+    EXPECT_EQ(SearchKey("\xC3\xA9" "a"), "A");
+}
+
+TEST(TextHelpers, ParseValueReadsTheLeadingNumber)
+{
+    const std::pair<const char*, double> cases[] = {
+        {"6.3", 6.3},   {"1,000 V", 1000}, {"250V max", 250}, {"6.3/12.6", 6.3}, {"250-300", 0},
+        {"-1.5", -1.5}, {".5", 0.5},       {"n/a", 0},        {"6,3", 63},       {"", 0},
+        {"+", 0},       {"1.2.3", 0},      {"5-10", 0},       {"5.", 5},         {"+2", 2},
+        {"-", 0},       {".", 0},          {"1 000", 1000},   {"0.001", 0.001},  {"12e3", 12},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_DOUBLE_EQ(ParseValue(text), value) << '"' << text << '"';
+}
+
+TEST(TextHelpers, PinLabels)
+{
+    EXPECT_EQ(PinLabel(0), "TC1");
+    EXPECT_EQ(PinLabel(1), "TC2");
+    EXPECT_EQ(PinLabel(2), "1");
+    EXPECT_EQ(PinLabel(13), "12");
+}

@@ -1,0 +1,143 @@
+// The tubepack verbs on a synthetic pack and on broken input.
+#include "PackFixtures.h"
+
+#include "tools/tubepack/Verbs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+using namespace tubepack;
+
+namespace {
+
+struct TRun {
+    int Status;
+    std::string Out, Err;
+};
+
+TRun Invoke(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = RunTubepack(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+class Tool : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Dir = std::filesystem::temp_directory_path() / ("tubepack-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(Dir);
+        WriteFileBytes(Path("small.pack"), WritePack(fixtures::SmallSource()));
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
+    static std::string Path(const std::string& name) { return (Dir / name).string(); }
+    static std::filesystem::path Dir;
+};
+std::filesystem::path Tool::Dir;
+
+} // namespace
+
+TEST_F(Tool, VerifyPrintsOkAndTheCounts)
+{
+    const auto r = Invoke({"verify", Path("small.pack")});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "OK\ndesignators 9\nbasings 3\nsubstitutes 5\nratings 3\nshortdata 2\nsites 2\nsheets 3\npictures 2\n");
+}
+
+TEST_F(Tool, VerifyReportsADamagedPack)
+{
+    auto bytes = ReadFileBytes(Path("small.pack"));
+    bytes[300] ^= 1;
+    WriteFileBytes(Path("damaged.pack"), bytes);
+    const auto r = Invoke({"verify", Path("damaged.pack")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tubepack: Database fails integrity check\n");
+    EXPECT_EQ(Invoke({"verify", Path("missing.pack")}).Status, 1);
+}
+
+TEST_F(Tool, StatsShowTheInformationWindowFigures)
+{
+    const auto r = Invoke({"stats", Path("small.pack")});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "Database created: Tuesday 15 May 2012 21:02:33\n"
+                     "Number of tube types: 9\n"
+                     "  With pinout info: 7 (77.8%)\n"
+                     "  With sub info: 7 (77.8%)\n"
+                     "  With rating info: 2 (22.2%)\n"
+                     "  With short data: 2 (22.2%)\n"
+                     "  With data sheet URLs: 2 (22.2%)\n"
+                     "Number of pinout types: 3\n"
+                     "Number of substitute records: 10\n"
+                     "Number of rating records: 3\n"
+                     "Number of short data records: 2\n"
+                     "Number of data sheet URLs: 3\n");
+}
+
+TEST_F(Tool, DumpWritesEveryTableAsJsonLines)
+{
+    const auto r = Invoke({"dump", Path("small.pack")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::istringstream lines(r.Out);
+    std::string line;
+    std::map<std::string, int> counts;
+    std::vector<nlohmann::json> designators;
+    while (std::getline(lines, line)) {
+        const auto j = nlohmann::json::parse(line);
+        ++counts[j.at("table").get<std::string>()];
+        if (j["table"] == "designators")
+            designators.push_back(j);
+        if (j["table"] == "basings" && j["name"] == "9A")
+            EXPECT_EQ(j["pins"][10], "Heater centre tap");
+    }
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"header", 1},
+                                                  {"designators", 9},
+                                                  {"basings", 3},
+                                                  {"substitutes", 5},
+                                                  {"ratings-headings", 1},
+                                                  {"ratings", 3},
+                                                  {"shortdata-headings", 1},
+                                                  {"shortdata", 2},
+                                                  {"sites", 2},
+                                                  {"sheets", 3},
+                                                  {"pictures", 2}}));
+    EXPECT_EQ(designators[0]["text"], "0A2");
+    EXPECT_TRUE(designators[0]["basing"].is_null());
+    EXPECT_EQ(designators[2]["text"], "6L6-GT") << "texts are decoded";
+}
+
+TEST_F(Tool, PictureWritesABinaryPbm)
+{
+    auto r = Invoke({"picture", Path("small.pack"), "b9a", "-o", Path("b9a.pbm")});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto bytes = ReadFileBytes(Path("b9a.pbm"));
+    const std::string pbm(bytes.begin(), bytes.end());
+    EXPECT_EQ(pbm, std::string("P4\n6 5\n") + "\x30\x48\x84\x48\x30");
+    r = Invoke({"picture", Path("small.pack"), "nothing", "-o", Path("x.pbm")});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tubepack: the pack holds no picture named \"nothing\"\n");
+}
+
+TEST_F(Tool, SynthWritesALoadablePack)
+{
+    ASSERT_EQ(Invoke({"synth", "--scale", "1", "-o", Path("synth.pack")}).Status, 0);
+    const auto r = Invoke({"verify", Path("synth.pack")});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("designators 16998\n"), std::string::npos);
+    EXPECT_NE(r.Out.find("sheets 22857\n"), std::string::npos);
+}
+
+TEST_F(Tool, BadCommandLinesShowTheUsage)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"frobnicate"}, {"verify"}, {"synth", "--scale", "x", "-o", "p"}, {"picture", "a", "b"}}) {
+        const auto r = Invoke(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_NE(r.Err.find("usage: tubepack"), std::string::npos);
+    }
+}

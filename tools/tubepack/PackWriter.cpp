@@ -1,0 +1,755 @@
+#include "PackWriter.h"
+
+#include "datapack/Database.h"
+#include "datapack/Tables.h"
+#include "datapack/TextHelpers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <queue>
+#include <unordered_map>
+
+namespace tubepack {
+
+using datapack::CompareText;
+
+namespace {
+
+// Bits needed to write the value (0 needs none).
+unsigned BitWidth(std::uint64_t value)
+{
+    unsigned bits = 0;
+    while (value) {
+        ++bits;
+        value >>= 1;
+    }
+    return bits;
+}
+
+// The pack's bit order: bytes filled from their most significant bit, each
+// field written lowest bit first.
+class TBitWriter {
+public:
+    explicit TBitWriter(std::vector<std::uint8_t>& out) : Out(out) {}
+    void Write(std::uint32_t value, unsigned bits)
+    {
+        for (unsigned i = 0; i < bits; ++i) {
+            if (Used == 0)
+                Out.push_back(0);
+            if ((value >> i) & 1u)
+                Out.back() |= static_cast<std::uint8_t>(0x80u >> Used);
+            Used = (Used + 1) & 7u;
+        }
+    }
+    void WriteOptional(bool present, std::uint32_t value, unsigned bits)
+    {
+        Write(present ? 1 : 0, 1);
+        if (present)
+            Write(value, bits);
+    }
+
+private:
+    std::vector<std::uint8_t>& Out;
+    unsigned Used = 0;
+};
+
+void PutInt32(std::vector<std::uint8_t>& out, std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+
+void PutUInt16(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutLines(std::vector<std::uint8_t>& out, const std::vector<std::string>& lines)
+{
+    PutInt32(out, std::int32_t(lines.size()));
+    for (const auto& line : lines) {
+        out.insert(out.end(), line.begin(), line.end());
+        out.push_back('\n');
+    }
+}
+
+// Texts the pack can hold: 7-bit ASCII without control characters, at
+// most 255 characters.
+void CheckText(const std::string& text, const std::string& what)
+{
+    if (text.size() > 255)
+        throw EWriteError(what + " \"" + text.substr(0, 40) + "...\" is longer than 255 characters");
+    for (unsigned char c : text) {
+        if (c >= 128)
+            throw EWriteError(what + " \"" + text + "\" holds a character outside 7-bit ASCII");
+        if (c < 32 || c == 127)
+            throw EWriteError(what + " \"" + text + "\" holds the control character " + std::to_string(c));
+    }
+}
+
+// One prefix-tree string table. Strings are added in the order that should
+// give them ascending entry indices; new entries are appended, so a new
+// chain costs 8 bits per character after its first.
+class TStringTableBuilder {
+public:
+    TStringTableBuilder()
+    {
+        for (int c = datapack::TStringTab::FirstRootChar; c < 128; ++c)
+            Entries.push_back({std::int32_t(Entries.size()) - 1, std::uint8_t(c)});
+    }
+
+    std::int32_t Add(const std::string& text)
+    {
+        if (text.empty())
+            throw EWriteError("an empty text cannot be stored");
+        const auto first = static_cast<unsigned char>(text[0]);
+        if (first < datapack::TStringTab::FirstRootChar || first >= 128)
+            throw EWriteError("the text \"" + text + "\" starts with a character no string table can hold");
+        std::int32_t at = first - datapack::TStringTab::FirstRootChar;
+        for (std::size_t i = 1; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 128)
+                throw EWriteError("the text \"" + text + "\" holds a character outside 7-bit ASCII");
+            const std::uint64_t key = (std::uint64_t(std::uint32_t(at)) << 8) | c;
+            auto found = Children.find(key);
+            if (found != Children.end()) {
+                at = found->second;
+            } else {
+                Entries.push_back({at, c});
+                at = std::int32_t(Entries.size()) - 1;
+                Children.emplace(key, at);
+            }
+        }
+        return at;
+    }
+
+    // Adds every text in byte order (a stable layout) and returns the map.
+    std::map<std::string, std::int32_t> AddAll(std::vector<std::string> texts)
+    {
+        std::sort(texts.begin(), texts.end());
+        texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+        std::map<std::string, std::int32_t> index;
+        for (const auto& t : texts)
+            index.emplace(t, Add(t));
+        return index;
+    }
+
+    std::vector<std::uint8_t> Section() const
+    {
+        std::uint32_t maxParent = 0;
+        const auto roots = std::int32_t(datapack::TStringTab::ConstructedRoots);
+        for (std::int32_t i = roots; i < std::int32_t(Entries.size()); ++i)
+            if (Entries[std::size_t(i)].Parent != i - 1)
+                maxParent = std::max(maxParent, std::uint32_t(Entries[std::size_t(i)].Parent));
+        const unsigned width = BitWidth(maxParent);
+        std::vector<std::uint8_t> out;
+        PutInt32(out, std::int32_t(Entries.size()));
+        PutInt32(out, std::int32_t(width));
+        TBitWriter bits(out);
+        for (std::int32_t i = 0; i < std::int32_t(Entries.size()); ++i) {
+            const auto& e = Entries[std::size_t(i)];
+            bits.Write(e.Ch, 7);
+            const bool explicitParent = i >= roots && e.Parent != i - 1;
+            bits.WriteOptional(explicitParent, std::uint32_t(e.Parent), width);
+        }
+        return out;
+    }
+
+private:
+    std::vector<datapack::TStringEntry> Entries;
+    std::unordered_map<std::uint64_t, std::int32_t> Children;
+};
+
+// The sorted name lists as the reader files them, refusing names that the
+// reader's comparison would fold into one.
+std::vector<std::string> SortedNames(std::vector<std::string> names, const std::string& what)
+{
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int c = CompareText(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (CompareText(names[i - 1], names[i]) == 0)
+            throw EWriteError(what + " \"" + names[i - 1] + "\" and \"" + names[i] + "\" differ only in letter case");
+    return names;
+}
+
+int PositionOf(const std::vector<std::string>& sorted, const std::string& name)
+{
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), name,
+                               [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    return int(at - sorted.begin());
+}
+
+// ---- pictures ---------------------------------------------------------
+
+// Runs of alternating colour over the row-differenced picture, starting
+// with white; runs longer than 16 bits are split by an empty run.
+std::vector<std::uint16_t> PictureRuns(const datapack::TMonoPicture& picture)
+{
+    std::vector<std::uint16_t> runs;
+    std::uint8_t colour = 0;
+    std::uint32_t length = 0;
+    auto emit = [&](std::uint32_t n) {
+        while (n > 0xFFFF) {
+            runs.push_back(0xFFFF);
+            runs.push_back(0);
+            n -= 0xFFFF;
+        }
+        runs.push_back(static_cast<std::uint16_t>(n));
+    };
+    for (int y = 0; y < picture.Height; ++y) {
+        for (int x = 0; x < picture.Width; ++x) {
+            const std::uint8_t v = picture.Black(x, y) ^ (y > 0 ? picture.Black(x, y - 1) : 0);
+            if (v != colour) {
+                emit(length);
+                colour = v;
+                length = 0;
+            }
+            ++length;
+        }
+    }
+    emit(length);
+    // Unreached pixels decode as unchanged, so trailing white and empty
+    // runs need not be stored.
+    while (!runs.empty() && (runs.size() % 2 == 1 || runs.back() == 0))
+        runs.pop_back();
+    return runs;
+}
+
+struct TCode {
+    std::uint32_t Code; // first bit in bit 0
+    std::uint8_t Length;
+};
+
+// Huffman code lengths over the run lengths, no code longer than 25 bits.
+std::map<std::uint16_t, std::uint8_t> CodeLengths(const std::map<std::uint16_t, std::uint64_t>& frequencies)
+{
+    std::map<std::uint16_t, std::uint8_t> lengths;
+    if (frequencies.empty())
+        return lengths;
+    if (frequencies.size() == 1) {
+        lengths[frequencies.begin()->first] = 1;
+        return lengths;
+    }
+    std::vector<std::uint64_t> weights;
+    for (const auto& [run, count] : frequencies)
+        weights.push_back(count);
+    for (;;) {
+        struct TNode {
+            std::uint64_t Weight;
+            std::size_t Order; // ties go to the older node: a stable result
+            int Left, Right;
+        };
+        std::vector<TNode> nodes;
+        auto heavier = [&](int a, int b) {
+            return nodes[std::size_t(a)].Weight != nodes[std::size_t(b)].Weight
+                       ? nodes[std::size_t(a)].Weight > nodes[std::size_t(b)].Weight
+                       : nodes[std::size_t(a)].Order > nodes[std::size_t(b)].Order;
+        };
+        std::priority_queue<int, std::vector<int>, decltype(heavier)> queue(heavier);
+        for (std::size_t i = 0; i < weights.size(); ++i) {
+            nodes.push_back({weights[i], i, -1, -1});
+            queue.push(int(i));
+        }
+        while (queue.size() > 1) {
+            const int a = queue.top();
+            queue.pop();
+            const int b = queue.top();
+            queue.pop();
+            nodes.push_back({nodes[std::size_t(a)].Weight + nodes[std::size_t(b)].Weight, nodes.size(), a, b});
+            queue.push(int(nodes.size()) - 1);
+        }
+        std::vector<std::uint8_t> depth(nodes.size(), 0);
+        unsigned deepest = 0;
+        for (int i = int(nodes.size()) - 1; i >= 0; --i) {
+            const auto& n = nodes[std::size_t(i)];
+            if (n.Left >= 0) {
+                depth[std::size_t(n.Left)] = depth[std::size_t(n.Right)] = std::uint8_t(depth[std::size_t(i)] + 1);
+            } else {
+                deepest = std::max<unsigned>(deepest, depth[std::size_t(i)]);
+            }
+        }
+        if (deepest <= unsigned(datapack::MaxCodeLength)) {
+            std::size_t i = 0;
+            for (const auto& entry : frequencies)
+                lengths[entry.first] = depth[i++];
+            return lengths;
+        }
+        // Too deep: flatten the rare weights and build again.
+        for (auto& w : weights)
+            w = w / 2 + 1;
+    }
+}
+
+} // namespace
+
+bool DesignatorLess(const std::string& a, const std::string& b)
+{
+    const int c = CompareText(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+std::vector<std::uint8_t> WritePack(const TPackSource& src)
+{
+    // ---- check and index the designators --------------------------------
+    std::vector<std::string> designatorTexts;
+    for (const auto& d : src.Designators) {
+        CheckText(d.Text, "The designator");
+        if (d.Text.empty())
+            throw EWriteError("A designator is empty");
+        for (unsigned char c : d.Text)
+            if (c >= 24 && c <= 31)
+                throw EWriteError("The designator \"" + d.Text + "\" holds a suffix code character");
+        if (d.Basing < -1 || d.Basing >= int(src.Basings.size()))
+            throw EWriteError("The designator \"" + d.Text + "\" names basing " + std::to_string(d.Basing) +
+                              ", which does not exist");
+        designatorTexts.push_back(d.Text);
+    }
+    std::vector<std::size_t> order(src.Designators.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return DesignatorLess(src.Designators[a].Text, src.Designators[b].Text);
+    });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (src.Designators[order[i]].Text == src.Designators[order[i - 1]].Text)
+            throw EWriteError("The designator \"" + src.Designators[order[i]].Text + "\" is listed twice");
+
+    // Designators go into their table in display order, so their keys ascend
+    // in that order too (a new terminal entry is always the newest entry).
+    TStringTableBuilder designatorStrings;
+    std::unordered_map<std::string, std::int32_t> keyOf;
+    std::vector<std::pair<std::int32_t, int>> designatorRows; // key, basing
+    for (std::size_t i : order) {
+        const auto& d = src.Designators[i];
+        const std::int32_t key = designatorStrings.Add(datapack::EncodeDesignator(d.Text));
+        if (!designatorRows.empty() && key <= designatorRows.back().first)
+            throw EWriteError("internal error: designator keys out of order at \"" + d.Text + "\"");
+        keyOf.emplace(d.Text, key);
+        designatorRows.emplace_back(key, d.Basing);
+    }
+    auto key = [&](const std::string& text, const std::string& where) {
+        auto found = keyOf.find(text);
+        if (found == keyOf.end())
+            throw EWriteError(where + " names the unknown designator \"" + text + "\"");
+        return found->second;
+    };
+
+    // ---- basings ----------------------------------------------------------
+    if (src.Basings.size() > 0xFFFF)
+        throw EWriteError("There are " + std::to_string(src.Basings.size()) + " basings; the pack holds at most 65535");
+    std::vector<std::string> baseNames, pinNames{""}, basingTexts;
+    for (const auto& b : src.Basings) {
+        CheckText(b.Name, "The basing name");
+        CheckText(b.Base, "The base type");
+        CheckText(b.Description, "The basing description");
+        if (b.Name.empty())
+            throw EWriteError("A basing has no name");
+        if (b.Base.empty())
+            throw EWriteError("The basing \"" + b.Name + "\" has no base type");
+        baseNames.push_back(b.Base);
+        basingTexts.push_back(b.Name);
+        if (!b.Description.empty())
+            basingTexts.push_back(b.Description);
+        for (const auto& p : b.Pins) {
+            CheckText(p, "The pin function");
+            if (!p.empty())
+                pinNames.push_back(p);
+        }
+    }
+    baseNames = SortedNames(baseNames, "The base types");
+    pinNames = SortedNames(pinNames, "The pin functions");
+    if (baseNames.size() > 256)
+        throw EWriteError("There are " + std::to_string(baseNames.size()) + " base types; the pack holds at most 256");
+
+    TStringTableBuilder basingStrings;
+    const auto basingIndex = basingStrings.AddAll(basingTexts);
+
+    // ---- value tables -------------------------------------------------------
+    std::vector<std::string> dataTexts;
+    auto checkValues = [&](const std::vector<std::string>& headings, const std::vector<TValueRowSource>& rows,
+                           std::size_t capacity, const std::string& table) {
+        if (headings.size() > capacity)
+            throw EWriteError("The " + table + " table has " + std::to_string(headings.size()) +
+                              " headings; a row holds at most " + std::to_string(capacity));
+        for (const auto& h : headings) {
+            CheckText(h, "The " + table + " heading");
+            if (h.empty())
+                throw EWriteError("A " + table + " heading is empty");
+        }
+        for (const auto& r : rows) {
+            key(r.Designator, "A " + table + " row");
+            if (r.Values.size() > headings.size())
+                throw EWriteError("A " + table + " row of \"" + r.Designator + "\" has more values than headings");
+            for (const auto& v : r.Values) {
+                CheckText(v, "The " + table + " value");
+                if (!v.empty())
+                    dataTexts.push_back(v);
+            }
+        }
+    };
+    checkValues(src.RatingHeadings, src.Ratings, 14, "ratings");
+    checkValues(src.ShortHeadings, src.ShortData, 20, "short data");
+    TStringTableBuilder dataStrings;
+    const auto dataIndex = dataStrings.AddAll(dataTexts);
+
+    // ---- sites and sheets ---------------------------------------------------
+    if (src.Sites.size() > std::size_t(MaxSites))
+        throw EWriteError("There are " + std::to_string(src.Sites.size()) + " sites; the pack holds at most 128");
+    std::vector<std::string> miscTexts;
+    for (const auto& s : src.Sites) {
+        CheckText(s.Name, "The site name");
+        CheckText(s.Address, "The site address");
+        if (s.Name.empty())
+            throw EWriteError("A site has no name");
+        miscTexts.push_back(s.Name);
+        if (!s.Address.empty())
+            miscTexts.push_back(s.Address);
+    }
+    for (const auto& s : src.Sheets) {
+        key(s.Designator, "A data sheet");
+        CheckText(s.Format, "The data sheet format");
+        CheckText(s.Url, "The data sheet address");
+        if (s.Format.empty() || s.Url.empty())
+            throw EWriteError("A data sheet of \"" + s.Designator + "\" has no format or no address");
+        if (s.Site < 0 || s.Site >= int(src.Sites.size()))
+            throw EWriteError("A data sheet of \"" + s.Designator + "\" names site " + std::to_string(s.Site) +
+                              ", which does not exist");
+        miscTexts.push_back(s.Format);
+        miscTexts.push_back(s.Url);
+    }
+    TStringTableBuilder miscStrings;
+    const auto miscIndex = miscStrings.AddAll(miscTexts);
+
+    // ---- sections -------------------------------------------------------------
+    std::vector<std::uint8_t> designatorSection;
+    {
+        unsigned deltaBits = 0;
+        std::int32_t previous = 0;
+        for (const auto& [k, b] : designatorRows) {
+            if (k - previous != 1)
+                deltaBits = std::max(deltaBits, BitWidth(std::uint32_t(k - previous)));
+            previous = k;
+        }
+        const unsigned basingBits = BitWidth(src.Basings.size());
+        auto& out = designatorSection;
+        PutInt32(out, std::int32_t(designatorRows.size()));
+        out.push_back(16);
+        out.push_back(std::uint8_t(deltaBits));
+        out.push_back(std::uint8_t(basingBits));
+        TBitWriter bits(out);
+        previous = 0;
+        for (const auto& [k, b] : designatorRows) {
+            const auto delta = std::uint32_t(k - previous);
+            bits.WriteOptional(delta != 1, delta, deltaBits);
+            bits.WriteOptional(b >= 0, std::uint32_t(b), basingBits);
+            previous = k;
+        }
+    }
+
+    std::vector<std::uint8_t> basingSection;
+    {
+        std::uint32_t maxString = 0, maxPin = 0;
+        struct TRec {
+            std::uint32_t Name, Base, Desc;
+            std::array<std::uint32_t, 14> Pins;
+        };
+        std::vector<TRec> recs;
+        for (const auto& b : src.Basings) {
+            TRec r{};
+            r.Name = std::uint32_t(basingIndex.at(b.Name));
+            r.Base = std::uint32_t(PositionOf(baseNames, b.Base));
+            r.Desc = b.Description.empty() ? 0 : std::uint32_t(basingIndex.at(b.Description));
+            for (int p = 0; p < 14; ++p)
+                r.Pins[std::size_t(p)] = b.Pins[std::size_t(p)].empty()
+                                             ? 0
+                                             : std::uint32_t(PositionOf(pinNames, b.Pins[std::size_t(p)]));
+            maxString = std::max({maxString, r.Name, r.Desc});
+            for (auto p : r.Pins)
+                maxPin = std::max(maxPin, p);
+            recs.push_back(r);
+        }
+        const unsigned stringBits = BitWidth(maxString);
+        const unsigned baseBits = BitWidth(baseNames.empty() ? 0 : baseNames.size() - 1);
+        const unsigned pinBits = BitWidth(maxPin);
+        auto& out = basingSection;
+        PutInt32(out, std::int32_t(recs.size()));
+        out.push_back(9);
+        out.push_back(std::uint8_t(stringBits));
+        out.push_back(std::uint8_t(baseBits));
+        out.push_back(std::uint8_t(pinBits));
+        PutLines(out, baseNames);
+        PutLines(out, pinNames);
+        TBitWriter bits(out);
+        for (const auto& r : recs) {
+            bits.Write(r.Name, stringBits);
+            bits.Write(r.Base, baseBits);
+            bits.Write(r.Desc, stringBits);
+            for (auto p : r.Pins)
+                bits.WriteOptional(p != 0, p, pinBits);
+        }
+    }
+
+    std::vector<std::uint8_t> substituteSection;
+    {
+        struct TRow {
+            std::int32_t First, Second;
+            std::uint8_t Kind;
+        };
+        std::vector<TRow> rows;
+        for (const auto& s : src.Substitutes) {
+            const auto kind = static_cast<std::uint8_t>(s.Kind);
+            if (kind > 3)
+                throw EWriteError("The substitute pair \"" + s.Tube + "\" / \"" + s.Substitute + "\" has an unknown kind");
+            rows.push_back({key(s.Tube, "A substitute pair"), key(s.Substitute, "A substitute pair"), kind});
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.First < b.First; });
+        unsigned deltaBits = 0, secondBits = 0;
+        std::int32_t previous = 0;
+        for (const auto& r : rows) {
+            if (r.First != previous)
+                deltaBits = std::max(deltaBits, BitWidth(std::uint32_t(r.First - previous)));
+            secondBits = std::max(secondBits, BitWidth(std::uint32_t(r.Second)));
+            previous = r.First;
+        }
+        auto& out = substituteSection;
+        PutInt32(out, std::int32_t(rows.size()));
+        out.push_back(std::uint8_t(deltaBits));
+        out.push_back(std::uint8_t(secondBits));
+        TBitWriter bits(out);
+        previous = 0;
+        bool first = true;
+        for (const auto& r : rows) {
+            const bool repeat = !first && r.First == previous;
+            bits.Write(std::uint32_t(r.Kind) | (repeat ? 4u : 0u), 3);
+            if (!repeat)
+                bits.Write(std::uint32_t(r.First - previous), deltaBits);
+            bits.Write(std::uint32_t(r.Second), secondBits);
+            previous = r.First;
+            first = false;
+        }
+    }
+
+    auto valueSection = [&](const std::vector<std::string>& headings, const std::vector<TValueRowSource>& rows) {
+        struct TRow {
+            std::int32_t Key;
+            std::vector<std::uint32_t> Cells;
+        };
+        std::vector<TRow> packed;
+        std::uint32_t maxKey = 0, maxValue = 0;
+        for (const auto& r : rows) {
+            TRow p{key(r.Designator, "A value row"), std::vector<std::uint32_t>(headings.size(), 0)};
+            for (std::size_t c = 0; c < r.Values.size(); ++c)
+                if (!r.Values[c].empty())
+                    p.Cells[c] = std::uint32_t(dataIndex.at(r.Values[c]));
+            maxKey = std::max(maxKey, std::uint32_t(p.Key));
+            for (auto v : p.Cells)
+                maxValue = std::max(maxValue, v);
+            packed.push_back(std::move(p));
+        }
+        // Rows of one designator stay in the order given.
+        std::stable_sort(packed.begin(), packed.end(), [](const TRow& a, const TRow& b) { return a.Key < b.Key; });
+        const unsigned keyBits = BitWidth(maxKey), valueBits = BitWidth(maxValue);
+        std::vector<std::uint8_t> out;
+        PutInt32(out, std::int32_t(packed.size()));
+        out.push_back(std::uint8_t(keyBits));
+        out.push_back(std::uint8_t(valueBits));
+        PutLines(out, headings);
+        TBitWriter bits(out);
+        for (const auto& p : packed) {
+            bits.Write(std::uint32_t(p.Key), keyBits);
+            for (auto v : p.Cells)
+                bits.WriteOptional(v != 0, v, valueBits);
+        }
+        return out;
+    };
+    const auto ratingSection = valueSection(src.RatingHeadings, src.Ratings);
+    const auto shortSection = valueSection(src.ShortHeadings, src.ShortData);
+
+    std::vector<std::uint8_t> siteSection;
+    {
+        std::vector<std::array<std::uint32_t, 3>> rows;
+        std::uint32_t maxField = 0;
+        for (std::size_t i = 0; i < src.Sites.size(); ++i) {
+            const auto& s = src.Sites[i];
+            std::array<std::uint32_t, 3> r{std::uint32_t(i), std::uint32_t(miscIndex.at(s.Name)),
+                                           s.Address.empty() ? 0u : std::uint32_t(miscIndex.at(s.Address))};
+            for (auto v : r)
+                maxField = std::max(maxField, v);
+            rows.push_back(r);
+        }
+        const unsigned fieldBits = BitWidth(maxField);
+        auto& out = siteSection;
+        PutInt32(out, std::int32_t(rows.size()));
+        out.push_back(std::uint8_t(fieldBits));
+        TBitWriter bits(out);
+        for (const auto& r : rows)
+            for (auto v : r)
+                bits.Write(v, fieldBits);
+    }
+
+    std::vector<std::uint8_t> sheetSection;
+    {
+        std::vector<datapack::TSheetRec> rows;
+        std::uint32_t maxString = 0, maxSite = 0;
+        for (const auto& s : src.Sheets) {
+            datapack::TSheetRec r{key(s.Designator, "A data sheet"), s.Site, miscIndex.at(s.Format),
+                                  miscIndex.at(s.Url)};
+            maxString = std::max({maxString, std::uint32_t(r.DesString), std::uint32_t(r.FormatStr),
+                                  std::uint32_t(r.UrlStr)});
+            maxSite = std::max(maxSite, std::uint32_t(r.Site));
+            rows.push_back(r);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const datapack::TSheetRec& a, const datapack::TSheetRec& b) {
+            return a.DesString < b.DesString;
+        });
+        const unsigned stringBits = BitWidth(maxString), siteBits = BitWidth(maxSite);
+        auto& out = sheetSection;
+        PutInt32(out, std::int32_t(rows.size()));
+        out.push_back(std::uint8_t(stringBits));
+        out.push_back(std::uint8_t(siteBits));
+        TBitWriter bits(out);
+        for (const auto& r : rows) {
+            bits.Write(std::uint32_t(r.DesString), stringBits);
+            bits.Write(std::uint32_t(r.Site), siteBits);
+            bits.Write(std::uint32_t(r.FormatStr), stringBits);
+            bits.Write(std::uint32_t(r.UrlStr), stringBits);
+        }
+    }
+
+    // ---- pictures -------------------------------------------------------------
+    if (src.Pictures.size() > 0xFFFF)
+        throw EWriteError("There are more than 65535 pictures");
+    std::vector<std::vector<std::uint16_t>> pictureRuns;
+    std::map<std::uint16_t, std::uint64_t> frequencies;
+    {
+        std::vector<std::string> names;
+        for (const auto& p : src.Pictures) {
+            CheckText(p.Name, "The picture name");
+            if (p.Name.empty())
+                throw EWriteError("A picture has no name");
+            if (p.Picture.Width > datapack::MaxBitmapSide || p.Picture.Height > datapack::MaxBitmapSide ||
+                p.Picture.Width < 0 || p.Picture.Height < 0)
+                throw EWriteError("The picture \"" + p.Name + "\" is " + std::to_string(p.Picture.Width) + " x " +
+                                  std::to_string(p.Picture.Height) + " pixels; at most 500 x 500 fit");
+            if (p.Picture.Bits.size() != std::size_t(p.Picture.Stride()) * std::size_t(p.Picture.Height))
+                throw EWriteError("The picture \"" + p.Name + "\" has the wrong number of pixel bytes");
+            std::string upper = p.Name;
+            for (auto& c : upper)
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 'a' + 'A');
+            names.push_back(upper);
+            pictureRuns.push_back(PictureRuns(p.Picture));
+            if (pictureRuns.back().size() > 0xFFFF)
+                throw EWriteError("The picture \"" + p.Name + "\" needs more than 65535 runs");
+            for (auto r : pictureRuns.back())
+                ++frequencies[r];
+        }
+        std::sort(names.begin(), names.end());
+        for (std::size_t i = 1; i < names.size(); ++i)
+            if (names[i] == names[i - 1])
+                throw EWriteError("Two pictures are named \"" + names[i] + "\" (letter case does not count)");
+    }
+    const auto lengths = CodeLengths(frequencies);
+    // Canonical codes, shortest first; stored with their first bit in bit 0.
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> byLength;
+    for (const auto& [run, len] : lengths)
+        byLength.emplace_back(len, run);
+    std::sort(byLength.begin(), byLength.end());
+    std::map<std::uint16_t, TCode> codes;
+    std::vector<std::uint8_t> indexSection;
+    PutInt32(indexSection, std::int32_t(byLength.size()));
+    {
+        std::uint32_t code = 0;
+        unsigned previousLength = byLength.empty() ? 0 : byLength.front().first;
+        for (const auto& [len, run] : byLength) {
+            code <<= (len - previousLength);
+            previousLength = len;
+            std::uint32_t reversed = 0;
+            for (unsigned i = 0; i < len; ++i)
+                if ((code >> i) & 1u)
+                    reversed |= 1u << (len - 1 - i);
+            codes[run] = {reversed, len};
+            PutInt32(indexSection, std::int32_t(reversed));
+            indexSection.push_back(len);
+            PutUInt16(indexSection, run);
+            ++code;
+        }
+    }
+    std::vector<std::uint8_t> pictureSection;
+    PutUInt16(pictureSection, std::uint32_t(src.Pictures.size()));
+    PutInt32(pictureSection, 0); // the size, filled in below
+    for (std::size_t i = 0; i < src.Pictures.size(); ++i) {
+        const auto& p = src.Pictures[i];
+        std::vector<std::uint8_t> coded;
+        unsigned used = 0;
+        for (auto r : pictureRuns[i]) {
+            const TCode& c = codes.at(r);
+            for (unsigned b = 0; b < c.Length; ++b) {
+                if (used == 0)
+                    coded.push_back(0);
+                if ((c.Code >> b) & 1u)
+                    coded.back() |= std::uint8_t(1u << used);
+                used = (used + 1) & 7u;
+            }
+        }
+        if (coded.size() > 0xFFFF)
+            throw EWriteError("The picture \"" + p.Name + "\" codes to more than 65535 bytes");
+        pictureSection.push_back(std::uint8_t(p.Name.size()));
+        pictureSection.insert(pictureSection.end(), p.Name.begin(), p.Name.end());
+        PutUInt16(pictureSection, std::uint32_t(coded.size()));
+        PutUInt16(pictureSection, std::uint32_t(pictureRuns[i].size()));
+        PutUInt16(pictureSection, std::uint32_t(p.Picture.Width));
+        PutUInt16(pictureSection, std::uint32_t(p.Picture.Height));
+        pictureSection.insert(pictureSection.end(), coded.begin(), coded.end());
+    }
+    {
+        const auto size = std::uint32_t(pictureSection.size());
+        for (int i = 0; i < 4; ++i)
+            pictureSection[std::size_t(2 + i)] = std::uint8_t(size >> (8 * i));
+    }
+
+    // ---- header and assembly --------------------------------------------------
+    if (src.Notice.size() > 80)
+        throw EWriteError("The notice is longer than 80 characters");
+    CheckText(src.Notice, "The notice");
+    std::vector<std::uint8_t> pack(160, 0);
+    datapack::TPackHeader header{};
+    auto append = [&](const std::vector<std::uint8_t>& section) {
+        const auto offset = std::int32_t(pack.size());
+        pack.insert(pack.end(), section.begin(), section.end());
+        return offset;
+    };
+    header.BasingStringsOfs = append(basingStrings.Section());
+    header.DataStringsOfs = append(dataStrings.Section());
+    header.DesignatorStringsOfs = append(designatorStrings.Section());
+    header.MiscStringsOfs = append(miscStrings.Section());
+    header.DesignatorsOfs = append(designatorSection);
+    header.SubstitutesOfs = append(substituteSection);
+    header.BasingsOfs = append(basingSection);
+    header.RatingsOfs = append(ratingSection);
+    header.ShortDataOfs = append(shortSection);
+    header.SitesOfs = append(siteSection);
+    header.SheetsOfs = append(sheetSection);
+    header.BitmapIndexOfs = append(indexSection);
+    header.BitmapDataOfs = append(pictureSection);
+    if (pack.size() > 0x7FFFFFFF)
+        throw EWriteError("The pack would be larger than 2 GB");
+    header.Created = src.Created;
+    std::memcpy(header.Notice, src.Notice.data(), src.Notice.size());
+    std::memcpy(pack.data(), &header, sizeof header);
+
+    std::uint32_t sum = 0;
+    for (std::size_t i = 4; i < pack.size(); ++i)
+        sum = ((sum << 1) | (sum >> 31)) ^ pack[i];
+    const auto checksum = static_cast<std::int32_t>(sum);
+    std::memcpy(pack.data(), &checksum, 4);
+    return pack;
+}
+
+} // namespace tubepack

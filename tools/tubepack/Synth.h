@@ -1,0 +1,12 @@
+#pragma once
+// Synthetic packs for benchmarks and tests: the shape and size of a real
+// database (scale 1 is about the size of a full one), with plainly made-up
+// texts and a fixed seed, so every run gives the same bytes.
+
+#include "PackWriter.h"
+
+namespace tubepack {
+
+TPackSource SynthesizeSource(int scale);
+
+} // namespace tubepack

@@ -1,0 +1,306 @@
+#include "Verbs.h"
+
+#include "PackWriter.h"
+#include "Synth.h"
+
+#include "datapack/Declares.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace tubepack {
+
+using nlohmann::json;
+
+namespace {
+
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const char* const Usage =
+    "usage: tubepack VERB ...\n"
+    "  verify PACK                 load the pack as the program does\n"
+    "  stats PACK                  the figures of the database information window\n"
+    "  dump PACK                   every table as JSON Lines\n"
+    "  picture PACK NAME -o FILE   a picture as a binary PBM\n"
+    "  synth --scale N -o PACK     write a synthetic pack\n";
+
+std::string Line(const json& j)
+{
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Loads the pack named on the command line, or throws with its message.
+void Open(datapack::TDatabase& db, const std::string& path)
+{
+    const auto bytes = ReadFileBytes(path);
+    const std::string failure = LoadPack(db, bytes);
+    if (!failure.empty())
+        throw std::runtime_error(failure);
+}
+
+std::string OptionValue(const std::vector<std::string>& args, std::size_t& i)
+{
+    if (i + 1 >= args.size())
+        throw EUsage("the option " + args[i] + " needs a value");
+    return args[++i];
+}
+
+int Verify(const std::string& path, std::ostream& out)
+{
+    datapack::TDatabase db;
+    Open(db, path);
+    const auto& t = *db.Tables;
+    out << "OK\n"
+        << "designators " << t.Designators.Count << "\n"
+        << "basings " << t.Basings.Count << "\n"
+        << "substitutes " << t.Substitutes.Count << "\n"
+        << "ratings " << t.Ratings.Count << "\n"
+        << "shortdata " << t.ShortData.Count << "\n"
+        << "sites " << t.Sites.Count << "\n"
+        << "sheets " << t.Sheets.Count << "\n"
+        << "pictures " << datapack::ListPictures(db.BitmapData).size() << "\n";
+    return 0;
+}
+
+int Stats(const std::string& path, std::ostream& out)
+{
+    datapack::TDatabase db;
+    Open(db, path);
+    const auto s = datapack::ComputeStatistics(db);
+    auto share = [&](const char* caption, std::int32_t n) {
+        out << "  " << caption << n << " " << datapack::ShareText(n, s.Designators) << "\n";
+    };
+    out << "Database created: " << FormatCreated(s.Created) << "\n"
+        << "Number of tube types: " << s.Designators << "\n";
+    share("With pinout info: ", s.WithPinout);
+    share("With sub info: ", s.WithSubs);
+    share("With rating info: ", s.WithRatings);
+    share("With short data: ", s.WithShort);
+    share("With data sheet URLs: ", s.WithSheets);
+    out << "Number of pinout types: " << s.Pinouts << "\n"
+        << "Number of substitute records: " << s.SubstituteRecords << "\n"
+        << "Number of rating records: " << s.RatingRecords << "\n"
+        << "Number of short data records: " << s.ShortRecords << "\n"
+        << "Number of data sheet URLs: " << s.SheetRecords << "\n";
+    return 0;
+}
+
+int Dump(const std::string& path, std::ostream& out)
+{
+    datapack::TDatabase db;
+    Open(db, path);
+    const auto& h = db.PackHeader;
+    auto& t = *db.Tables;
+    out << Line({{"table", "header"},
+                 {"checksum", std::uint32_t(h.Checksum)},
+                 {"basingStrings", h.BasingStringsOfs},
+                 {"dataStrings", h.DataStringsOfs},
+                 {"designatorStrings", h.DesignatorStringsOfs},
+                 {"miscStrings", h.MiscStringsOfs},
+                 {"designators", h.DesignatorsOfs},
+                 {"substitutes", h.SubstitutesOfs},
+                 {"basings", h.BasingsOfs},
+                 {"ratings", h.RatingsOfs},
+                 {"shortdata", h.ShortDataOfs},
+                 {"sites", h.SitesOfs},
+                 {"sheets", h.SheetsOfs},
+                 {"bitmapIndex", h.BitmapIndexOfs},
+                 {"bitmapData", h.BitmapDataOfs},
+                 {"created", h.Created}})
+        << "\n";
+    for (std::int32_t r = 0; r < t.Designators.Count; ++r) {
+        const auto& row = t.Designators.Items[std::size_t(r)];
+        json basing = nullptr;
+        if (row.Basing != std::uint32_t(t.Designators.NoBasing))
+            basing = row.Basing;
+        out << Line({{"table", "designators"},
+                     {"row", r},
+                     {"key", row.DesString},
+                     {"text", t.Designators.DesignatorText(r)},
+                     {"basing", basing}})
+            << "\n";
+    }
+    for (std::int32_t i = 0; i < t.Basings.Count; ++i)
+        out << Line({{"table", "basings"},
+                     {"index", i},
+                     {"name", t.Basings.Name(i)},
+                     {"base", t.Basings.BaseName(i)},
+                     {"description", t.Basings.Description(i)},
+                     {"pins", t.Basings.Pins(i)}})
+            << "\n";
+    for (std::int32_t r = 0; r < t.Substitutes.Count; ++r) {
+        const auto& row = t.Substitutes.Items[std::size_t(r)];
+        out << Line({{"table", "substitutes"}, {"row", r}, {"first", row.First}, {"second", row.Second}, {"kind", row.Kind}})
+            << "\n";
+    }
+    auto values = [&](const char* table, const auto& rows, const std::vector<std::string>& headings) {
+        out << Line({{"table", std::string(table) + "-headings"}, {"headings", headings}}) << "\n";
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            json cells = json::array();
+            for (std::size_t c = 0; c < headings.size(); ++c) {
+                const auto v = rows[r][c + 1];
+                cells.push_back(v == 0 ? std::string() : db.DataStrings.ExpandString(v));
+            }
+            out << Line({{"table", table}, {"row", r}, {"key", rows[r][0]}, {"values", cells}}) << "\n";
+        }
+    };
+    values("ratings", t.Ratings.Rows, t.Ratings.Headings);
+    values("shortdata", t.ShortData.Rows, t.ShortData.Headings);
+    for (std::int32_t r = 0; r < t.Sites.Count; ++r) {
+        const auto& row = t.Sites.Items[std::size_t(r)];
+        out << Line({{"table", "sites"},
+                     {"row", r},
+                     {"value", row.Value},
+                     {"name", db.MiscStrings.ExpandString(row.NameStr)},
+                     {"address", row.AddressStr == 0 ? std::string() : db.MiscStrings.ExpandString(row.AddressStr)}})
+            << "\n";
+    }
+    for (std::int32_t r = 0; r < t.Sheets.Count; ++r) {
+        const auto& row = t.Sheets.Items[std::size_t(r)];
+        out << Line({{"table", "sheets"},
+                     {"row", r},
+                     {"key", row.DesString},
+                     {"site", row.Site},
+                     {"format", db.MiscStrings.ExpandString(row.FormatStr)},
+                     {"url", db.MiscStrings.ExpandString(row.UrlStr)}})
+            << "\n";
+    }
+    for (const auto& e : datapack::ListPictures(db.BitmapData))
+        out << Line({{"table", "pictures"}, {"name", e.Name}, {"width", e.Width}, {"height", e.Height}}) << "\n";
+    return 0;
+}
+
+int Picture(const std::string& path, const std::string& name, const std::string& file, std::ostream& err)
+{
+    datapack::TDatabase db;
+    Open(db, path);
+    const auto picture = db.DecodeBitmap(name);
+    if (!picture) {
+        err << "tubepack: the pack holds no picture named \"" << name << "\"\n";
+        return 1;
+    }
+    const std::string pbm = ToPbm(*picture);
+    WriteFileBytes(file, std::vector<std::uint8_t>(pbm.begin(), pbm.end()));
+    return 0;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + path);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string LoadPack(datapack::TDatabase& db, const std::vector<std::uint8_t>& bytes)
+{
+    db.CreateTables();
+    std::string failure;
+    bool failed = false;
+    datapack::LoadDatabase(
+        db, bytes, [](const std::string&) {}, [&](const std::string& m) { failure = m; }, failed);
+    return failed ? failure : std::string();
+}
+
+std::string FormatCreated(double created)
+{
+    static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    const auto p = datapack::DecodeCreated(created);
+    char text[96];
+    std::snprintf(text, sizeof text, "%s %d %s %d %02d:%02d:%02d", days[p.DayOfWeek], p.Day, months[p.Month - 1],
+                  p.Year, p.Hour, p.Minute, p.Second);
+    return text;
+}
+
+std::string ToPbm(const datapack::TMonoPicture& picture)
+{
+    std::string pbm = "P4\n" + std::to_string(picture.Width) + " " + std::to_string(picture.Height) + "\n";
+    pbm.append(picture.Bits.begin(), picture.Bits.end());
+    return pbm;
+}
+
+int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    try {
+        if (args.empty())
+            throw EUsage("no verb given");
+        const std::string& verb = args[0];
+        std::vector<std::string> positional;
+        std::string output;
+        int scale = 1;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "-o")
+                output = OptionValue(args, i);
+            else if (args[i] == "--scale") {
+                const std::string v = OptionValue(args, i);
+                try {
+                    scale = std::stoi(v);
+                } catch (const std::exception&) {
+                    throw EUsage("--scale takes a whole number, not \"" + v + "\"");
+                }
+                if (scale < 1 || scale > 100)
+                    throw EUsage("--scale takes a whole number from 1 to 100");
+            } else if (args[i].size() > 1 && args[i][0] == '-')
+                throw EUsage("unknown option " + args[i]);
+            else
+                positional.push_back(args[i]);
+        }
+        auto want = [&](std::size_t n, bool needsOutput) {
+            if (positional.size() != n)
+                throw EUsage(verb + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+            if (needsOutput && output.empty())
+                throw EUsage(verb + " needs -o FILE");
+        };
+        if (verb == "verify") {
+            want(1, false);
+            return Verify(positional[0], out);
+        }
+        if (verb == "stats") {
+            want(1, false);
+            return Stats(positional[0], out);
+        }
+        if (verb == "dump") {
+            want(1, false);
+            return Dump(positional[0], out);
+        }
+        if (verb == "picture") {
+            want(2, true);
+            return Picture(positional[0], positional[1], output, err);
+        }
+        if (verb == "synth") {
+            want(0, true);
+            WriteFileBytes(output, WritePack(SynthesizeSource(scale)));
+            return 0;
+        }
+        throw EUsage("unknown verb \"" + verb + "\"");
+    } catch (const EUsage& e) {
+        err << "tubepack: " << e.what() << "\n" << Usage;
+        return 2;
+    } catch (const std::exception& e) {
+        err << "tubepack: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace tubepack
