@@ -102,3 +102,56 @@ std::string PinLabel(int slot)
 }
 
 } // namespace datapack
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace datapack {
+
+std::string FormatGeneral(long double value)
+{
+    if (value == 0)
+        return "0";
+    if (!std::isfinite(value))
+        return value != value ? "NAN" : (value < 0 ? "-INF" : "INF");
+    // 15 significant digits: d.dddddddddddddde[+-]x
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14Le", value);
+    std::string text(buffer);
+    const bool negative = text[0] == '-';
+    if (negative)
+        text.erase(0, 1);
+    const auto e = text.find('e');
+    const int exponent = std::atoi(text.c_str() + e + 1);
+    std::string digits = text.substr(0, 1) + text.substr(2, e - 2);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string result;
+    if (exponent >= -5 && exponent < 15) {
+        if (exponent < 0) {
+            result = "0." + std::string(std::size_t(-exponent - 1), '0') + digits;
+        } else if (std::size_t(exponent) + 1 >= digits.size()) {
+            result = digits + std::string(std::size_t(exponent) + 1 - digits.size(), '0');
+        } else {
+            result = digits.substr(0, std::size_t(exponent) + 1) + "." + digits.substr(std::size_t(exponent) + 1);
+        }
+    } else {
+        result = digits.substr(0, 1);
+        if (digits.size() > 1)
+            result += "." + digits.substr(1);
+        result += "E" + std::to_string(exponent);
+    }
+    return negative ? "-" + result : result;
+}
+
+std::string MuText(std::string_view ra, std::string_view s)
+{
+    const long double product = static_cast<long double>(ParseValue(ra)) * static_cast<long double>(ParseValue(s));
+    if (product == 0)
+        return std::string();
+    return FormatGeneral(product / 1000.0L);
+}
+
+} // namespace datapack

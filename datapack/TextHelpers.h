@@ -22,3 +22,18 @@ double ParseValue(std::string_view text);
 std::string PinLabel(int slot);
 
 } // namespace datapack
+
+namespace datapack {
+
+// A number in the general format: rounded to 15 significant digits, no
+// trailing zeros, fixed-point when its magnitude is at least 0.00001 and
+// it has at most 15 digits before the point, scientific ("1.5E-6", "1E20")
+// otherwise. The decimal separator is always ".", like every data text, so
+// the result reads back with ParseValue.
+std::string FormatGeneral(long double value);
+
+// The Mu text of Ra and S value texts: Ra x S / 1000 formed in extended
+// precision, empty when the product is exactly 0.
+std::string MuText(std::string_view ra, std::string_view s);
+
+} // namespace datapack

@@ -67,3 +67,23 @@ TEST(TextHelpers, PinLabels)
     EXPECT_EQ(PinLabel(2), "1");
     EXPECT_EQ(PinLabel(13), "12");
 }
+
+TEST(TextHelpers, GeneralFormatAndMu)
+{
+    const std::pair<long double, const char*> numbers[] = {
+        {25.0L, "25"},          {16.94L, "16.94"},          {0.00001L, "0.00001"},   {0.000001L, "1E-6"},
+        {1.5e-7L, "1.5E-7"},    {123456789012345.0L, "123456789012345"},            {1e15L, "1E15"},
+        {-2.5L, "-2.5"},        {1.0L / 3.0L, "0.333333333333333"},                  {100.0L, "100"},
+        {2.0L / 3.0L, "0.666666666666667"},
+    };
+    for (const auto& [value, text] : numbers)
+        EXPECT_EQ(FormatGeneral(value), text) << text;
+
+    EXPECT_EQ(MuText("7,700", "2.2"), "16.94");
+    EXPECT_EQ(MuText("7700", "2.2"), "16.94");
+    EXPECT_EQ(MuText("10000", "2.5"), "25");
+    EXPECT_EQ(MuText("62500", "1.6"), "100");
+    EXPECT_EQ(MuText("0", "2.2"), "");
+    EXPECT_EQ(MuText("n/a", "2.2"), "");
+    EXPECT_EQ(MuText("", ""), "");
+}

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -18,44 +20,15 @@ using nlohmann::json;
 
 namespace {
 
-class EUsage : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-const char* const Usage =
-    "usage: tubepack VERB ...\n"
-    "  verify PACK                 load the pack as the program does\n"
-    "  stats PACK                  the figures of the database information window\n"
-    "  dump PACK                   every table as JSON Lines\n"
-    "  picture PACK NAME -o FILE   a picture as a binary PBM\n"
-    "  synth --scale N -o PACK     write a synthetic pack\n";
-
 std::string Line(const json& j)
 {
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// Loads the pack named on the command line, or throws with its message.
-void Open(datapack::TDatabase& db, const std::string& path)
-{
-    const auto bytes = ReadFileBytes(path);
-    const std::string failure = LoadPack(db, bytes);
-    if (!failure.empty())
-        throw std::runtime_error(failure);
-}
-
-std::string OptionValue(const std::vector<std::string>& args, std::size_t& i)
-{
-    if (i + 1 >= args.size())
-        throw EUsage("the option " + args[i] + " needs a value");
-    return args[++i];
-}
-
 int Verify(const std::string& path, std::ostream& out)
 {
     datapack::TDatabase db;
-    Open(db, path);
+    OpenPack(db, path);
     const auto& t = *db.Tables;
     out << "OK\n"
         << "designators " << t.Designators.Count << "\n"
@@ -72,7 +45,7 @@ int Verify(const std::string& path, std::ostream& out)
 int Stats(const std::string& path, std::ostream& out)
 {
     datapack::TDatabase db;
-    Open(db, path);
+    OpenPack(db, path);
     const auto s = datapack::ComputeStatistics(db);
     auto share = [&](const char* caption, std::int32_t n) {
         out << "  " << caption << n << " " << datapack::ShareText(n, s.Designators) << "\n";
@@ -95,7 +68,7 @@ int Stats(const std::string& path, std::ostream& out)
 int Dump(const std::string& path, std::ostream& out)
 {
     datapack::TDatabase db;
-    Open(db, path);
+    OpenPack(db, path);
     const auto& h = db.PackHeader;
     auto& t = *db.Tables;
     out << Line({{"table", "header"},
@@ -180,7 +153,7 @@ int Dump(const std::string& path, std::ostream& out)
 int Picture(const std::string& path, const std::string& name, const std::string& file, std::ostream& err)
 {
     datapack::TDatabase db;
-    Open(db, path);
+    OpenPack(db, path);
     const auto picture = db.DecodeBitmap(name);
     if (!picture) {
         err << "tubepack: the pack holds no picture named \"" << name << "\"\n";
@@ -240,67 +213,108 @@ std::string ToPbm(const datapack::TMonoPicture& picture)
     return pbm;
 }
 
-int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+void OpenPack(datapack::TDatabase& db, const std::string& path)
 {
-    try {
-        if (args.empty())
-            throw EUsage("no verb given");
-        const std::string& verb = args[0];
-        std::vector<std::string> positional;
-        std::string output;
-        int scale = 1;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "-o")
-                output = OptionValue(args, i);
-            else if (args[i] == "--scale") {
-                const std::string v = OptionValue(args, i);
-                try {
-                    scale = std::stoi(v);
-                } catch (const std::exception&) {
-                    throw EUsage("--scale takes a whole number, not \"" + v + "\"");
-                }
-                if (scale < 1 || scale > 100)
-                    throw EUsage("--scale takes a whole number from 1 to 100");
-            } else if (args[i].size() > 1 && args[i][0] == '-')
-                throw EUsage("unknown option " + args[i]);
-            else
-                positional.push_back(args[i]);
+    const auto bytes = ReadFileBytes(path);
+    const std::string failure = LoadPack(db, bytes);
+    if (!failure.empty())
+        throw std::runtime_error(failure);
+}
+
+bool TParsedArgs::Has(const std::string& name) const
+{
+    for (const auto& o : Options)
+        if (o.first == name)
+            return true;
+    return false;
+}
+
+std::string TParsedArgs::Value(const std::string& name) const
+{
+    std::string value;
+    for (const auto& o : Options)
+        if (o.first == name && !o.second.empty())
+            value = o.second[0];
+    return value;
+}
+
+std::vector<std::vector<std::string>> TParsedArgs::All(const std::string& name) const
+{
+    std::vector<std::vector<std::string>> all;
+    for (const auto& o : Options)
+        if (o.first == name)
+            all.push_back(o.second);
+    return all;
+}
+
+void TParsedArgs::Expect(std::size_t n, const std::string& verb) const
+{
+    if (Positional.size() != n)
+        throw EUsage(verb + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+}
+
+TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<TOptionSpec>& options)
+{
+    TParsedArgs parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
+            auto spec = std::find_if(options.begin(), options.end(), [&](const TOptionSpec& o) { return o.Name == a; });
+            if (spec == options.end())
+                throw EUsage("unknown option " + a);
+            if (spec->Values > 0 && i + std::size_t(spec->Values) >= args.size())
+                throw EUsage("the option " + a + " needs " + std::to_string(spec->Values) + " value" +
+                             (spec->Values == 1 ? "" : "s"));
+            std::vector<std::string> values(args.begin() + std::ptrdiff_t(i + 1),
+                                            args.begin() + std::ptrdiff_t(i + 1 + std::size_t(spec->Values)));
+            parsed.Options.emplace_back(a, std::move(values));
+            i += std::size_t(spec->Values);
+        } else {
+            parsed.Positional.push_back(a);
         }
-        auto want = [&](std::size_t n, bool needsOutput) {
-            if (positional.size() != n)
-                throw EUsage(verb + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
-            if (needsOutput && output.empty())
-                throw EUsage(verb + " needs -o FILE");
-        };
-        if (verb == "verify") {
-            want(1, false);
-            return Verify(positional[0], out);
-        }
-        if (verb == "stats") {
-            want(1, false);
-            return Stats(positional[0], out);
-        }
-        if (verb == "dump") {
-            want(1, false);
-            return Dump(positional[0], out);
-        }
-        if (verb == "picture") {
-            want(2, true);
-            return Picture(positional[0], positional[1], output, err);
-        }
-        if (verb == "synth") {
-            want(0, true);
-            WriteFileBytes(output, WritePack(SynthesizeSource(scale)));
-            return 0;
-        }
-        throw EUsage("unknown verb \"" + verb + "\"");
-    } catch (const EUsage& e) {
-        err << "tubepack: " << e.what() << "\n" << Usage;
-        return 2;
-    } catch (const std::exception& e) {
-        err << "tubepack: " << e.what() << "\n";
-        return 1;
     }
+    return parsed;
+}
+
+int ParseWholeNumber(const std::string& text, const std::string& option, int low, int high)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        throw EUsage(option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    return value;
+}
+
+void AddPackVerbs(TVerbTable& verbs)
+{
+    auto packOnly = [](const std::string& verb, int (*run)(const std::string&, std::ostream&)) {
+        return [verb, run](const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+            const auto a = ParseArgs(args, {});
+            a.Expect(1, verb);
+            return run(a.Positional[0], out);
+        };
+    };
+    verbs["verify"] = {"verify PACK", "load the pack as the program does", packOnly("verify", Verify)};
+    verbs["stats"] = {"stats PACK", "the figures of the database information window", packOnly("stats", Stats)};
+    verbs["dump"] = {"dump PACK", "every table as JSON Lines", packOnly("dump", Dump)};
+    verbs["picture"] = {"picture PACK NAME -o FILE", "a picture as a binary PBM",
+                        [](const std::vector<std::string>& args, std::ostream&, std::ostream& err) {
+                            const auto a = ParseArgs(args, {{"-o", 1}});
+                            a.Expect(2, "picture");
+                            if (a.Value("-o").empty())
+                                throw EUsage("picture needs -o FILE");
+                            return Picture(a.Positional[0], a.Positional[1], a.Value("-o"), err);
+                        }};
+    verbs["synth"] = {"synth --scale N -o PACK", "write a synthetic pack",
+                      [](const std::vector<std::string>& args, std::ostream&, std::ostream&) {
+                          const auto a = ParseArgs(args, {{"-o", 1}, {"--scale", 1}});
+                          a.Expect(0, "synth");
+                          if (a.Value("-o").empty())
+                              throw EUsage("synth needs -o PACK");
+                          const int scale = a.Has("--scale") ? ParseWholeNumber(a.Value("--scale"), "--scale", 1, 100) : 1;
+                          WriteFileBytes(a.Value("-o"), WritePack(SynthesizeSource(scale)));
+                          return 0;
+                      }};
 }
 
 } // namespace tubepack

@@ -1,14 +1,57 @@
 #pragma once
-// The tubepack command line: each verb reads or writes one pack.
+// The tubepack command line. Verbs live in a table; each group of verbs
+// (pack, build, view, search) adds its own from its own file.
 
 #include "datapack/Database.h"
 
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tubepack {
+
+// A command line the verb cannot take: the tool shows the usage.
+class EUsage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TOptionSpec {
+    std::string Name; // "-o", "--scale"
+    int Values = 1;   // how many words follow it (0 for a flag)
+};
+
+struct TParsedArgs {
+    std::vector<std::string> Positional;
+    std::vector<std::pair<std::string, std::vector<std::string>>> Options; // in command-line order
+
+    bool Has(const std::string& name) const;
+    // The value of an option given once (the last one wins); empty if absent.
+    std::string Value(const std::string& name) const;
+    std::vector<std::vector<std::string>> All(const std::string& name) const;
+    // Throws EUsage unless there are exactly n positional arguments.
+    void Expect(std::size_t n, const std::string& verb) const;
+};
+
+TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<TOptionSpec>& options);
+int ParseWholeNumber(const std::string& text, const std::string& option, int low, int high);
+
+using TVerb = std::function<int(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)>;
+struct TVerbEntry {
+    std::string Usage; // "verify PACK", shown in the usage text
+    std::string Help;  // one line
+    TVerb Run;
+};
+using TVerbTable = std::map<std::string, TVerbEntry>;
+
+void AddPackVerbs(TVerbTable& verbs);   // verify, stats, dump, picture, synth
+void AddBuildVerbs(TVerbTable& verbs);  // build, lint
+void AddViewVerbs(TVerbTable& verbs);   // find, pinout, show
+void AddSearchVerbs(TVerbTable& verbs); // search
 
 int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
@@ -17,6 +60,8 @@ void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
 
 // Loads a pack as the program does. Returns the failure message, or empty.
 std::string LoadPack(datapack::TDatabase& db, const std::vector<std::uint8_t>& bytes);
+// Loads a pack file or throws with the failure message.
+void OpenPack(datapack::TDatabase& db, const std::string& path);
 
 std::string FormatCreated(double created);
 

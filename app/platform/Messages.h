@@ -1,0 +1,46 @@
+#pragma once
+// Every message box of the program goes through here, so that tests can
+// see each box (SetMessageHook) without a person to close it.
+//
+// Errors that leave an event handler are caught by Guarded() and shown the
+// way the program shows every error: an error box titled with the
+// application title, the message with a full stop added when its last
+// character sorts after ".".
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+namespace ruzedo {
+
+enum class TBoxKind { Error, Warning, Information };
+
+using TMessageHook = std::function<void(TBoxKind kind, const QString& title, const QString& text)>;
+
+// Replaces the real boxes (pass nullptr to go back to them).
+void SetMessageHook(TMessageHook hook);
+
+void ShowMessage(TBoxKind kind, const QString& text, QWidget* parent = nullptr);
+
+// The text of an error box: the message, with "." appended when its last
+// character sorts after ".".
+QString ErrorText(const QString& message);
+
+void ShowError(const std::exception& error, QWidget* parent = nullptr);
+
+// Runs an event handler's body; an error that leaves it is shown and the
+// program goes on.
+template <typename F>
+void Guarded(F&& body, QWidget* parent = nullptr)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        ShowError(e, parent);
+    }
+}
+
+} // namespace ruzedo

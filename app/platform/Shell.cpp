@@ -1,0 +1,54 @@
+#include "Shell.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace ruzedo {
+
+namespace {
+TUrlHook& Hook()
+{
+    static TUrlHook hook;
+    return hook;
+}
+} // namespace
+
+void SetUrlHook(TUrlHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+bool IsOpenableUrl(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
+}
+
+bool OpenUrl(const QString& address)
+{
+    THourglass hourglass;
+    if (!IsOpenableUrl(address))
+        return false;
+    if (Hook())
+        return Hook()(address.trimmed());
+    return QDesktopServices::openUrl(QUrl(address.trimmed(), QUrl::StrictMode));
+}
+
+THourglass::THourglass()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+THourglass::~THourglass()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace ruzedo

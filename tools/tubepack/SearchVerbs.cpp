@@ -1,0 +1,9 @@
+#include "Verbs.h"
+
+namespace tubepack {
+
+void AddSearchVerbs(TVerbTable&)
+{
+}
+
+} // namespace tubepack

@@ -1,0 +1,9 @@
+#include "Verbs.h"
+
+namespace tubepack {
+
+void AddViewVerbs(TVerbTable&)
+{
+}
+
+} // namespace tubepack
