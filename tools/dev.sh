@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcsv-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
-  libgl-dev xvfb xauth python3
+  libgl-dev xvfb xauth python3 fonts-dejavu-core imagemagick
 )
 
 install_packages() {
