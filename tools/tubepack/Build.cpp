@@ -1,0 +1,535 @@
+#include "Build.h"
+
+#include "datapack/Bitmaps.h"
+#include "datapack/Tables.h"
+#include "datapack/TextHelpers.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <unordered_map>
+
+namespace tubepack {
+
+namespace fs = std::filesystem;
+
+std::string TProblem::Describe() const
+{
+    return File + ":" + std::to_string(Line) + ": " + (Warning ? "warning: " : "error: ") + Text;
+}
+
+bool TDatabaseSources::HasErrors() const
+{
+    return std::any_of(Problems.begin(), Problems.end(), [](const TProblem& p) { return !p.Warning; });
+}
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+// Reads the tables one by one, keeping every problem.
+class TReader {
+public:
+    explicit TReader(std::string dir) : Dir(std::move(dir)) {}
+
+    std::vector<TProblem> Problems;
+
+    void Error(const std::string& file, int line, const std::string& text)
+    {
+        Problems.push_back({file, line, text, false});
+    }
+
+    // A table file, or nothing (with the problem told) when it cannot be
+    // read or lacks a column. `columns` are required; `optional` may be
+    // missing. A missing optional file gives an empty table.
+    bool Open(const std::string& name, const std::vector<std::string>& columns, TCsvFile& file,
+              bool mayBeAbsent = false)
+    {
+        const std::string path = (fs::path(Dir) / name).string();
+        if (mayBeAbsent && !fs::exists(path)) {
+            file = TCsvFile{path, columns, {}};
+            return true;
+        }
+        try {
+            file = ReadCsv(path);
+        } catch (const ECsvError& e) {
+            // The message already starts with FILE:LINE.
+            const std::string what = e.what();
+            const auto colon = what.find(": ", path.size());
+            Error(path, std::atoi(what.c_str() + path.size() + 1),
+                  colon == std::string::npos ? what : what.substr(colon + 2));
+            return false;
+        }
+        bool ok = true;
+        for (const auto& c : columns)
+            if (file.Column(c) < 0) {
+                Error(path, 1, "the header has no column \"" + c + "\"");
+                ok = false;
+            }
+        // Rows must have as many fields as the header.
+        std::vector<TCsvRow> good;
+        for (auto& row : file.Rows) {
+            if (row.Fields.size() != file.Header.size()) {
+                Error(path, row.Line,
+                      "the row has " + std::to_string(row.Fields.size()) + " fields, the header " +
+                          std::to_string(file.Header.size()));
+                continue;
+            }
+            good.push_back(std::move(row));
+        }
+        file.Rows = std::move(good);
+        return ok;
+    }
+
+    // A text that will be stored in the pack: 7-bit ASCII, no control
+    // characters, at most 255 characters.
+    bool CheckText(const TCsvFile& file, const TCsvRow& row, const std::string& what, const std::string& text)
+    {
+        if (text.size() > 255) {
+            Error(file.Path, row.Line, what + " is " + std::to_string(text.size()) + " characters long; at most 255 fit");
+            return false;
+        }
+        for (unsigned char c : text) {
+            if (c >= 128) {
+                Error(file.Path, row.Line, what + " \"" + text + "\" holds a character outside 7-bit ASCII");
+                return false;
+            }
+            if (c < 32 || c == 127) {
+                Error(file.Path, row.Line, what + " \"" + text + "\" holds a control character");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const std::string& Field(const TCsvFile& file, const TCsvRow& row, const std::string& column)
+    {
+        return row.Fields[std::size_t(file.Column(column))];
+    }
+
+    std::string Dir;
+};
+
+} // namespace
+
+TDatabaseSources ReadDatabaseSources(const std::string& dir)
+{
+    TDatabaseSources out;
+    TReader r(dir);
+    auto& pack = out.Pack;
+
+    // ---- bases and pin functions ------------------------------------------
+    TCsvFile bases;
+    std::map<std::string, std::string> baseByLower;
+    if (r.Open("bases.csv", {"base", "layout", "pins"}, bases)) {
+        for (const auto& row : bases.Rows) {
+            TBaseSource b{r.Field(bases, row, "base"), r.Field(bases, row, "layout"), 0};
+            if (!r.CheckText(bases, row, "The base", b.Name))
+                continue;
+            if (b.Name.empty()) {
+                r.Error(bases.Path, row.Line, "the base has no name");
+                continue;
+            }
+            try {
+                b.Pins = std::stoi(r.Field(bases, row, "pins"));
+            } catch (const std::exception&) {
+                r.Error(bases.Path, row.Line, "the pin count \"" + r.Field(bases, row, "pins") + "\" is not a number");
+            }
+            const auto [it, fresh] = baseByLower.emplace(Lower(b.Name), b.Name);
+            if (!fresh) {
+                r.Error(bases.Path, row.Line,
+                        it->second == b.Name ? "the base \"" + b.Name + "\" is listed twice"
+                                             : "the base \"" + b.Name + "\" differs from \"" + it->second +
+                                                   "\" only in letter case");
+                continue;
+            }
+            out.Bases.push_back(b);
+        }
+    }
+
+    TCsvFile functions;
+    if (r.Open("pinfunctions.csv", {"function", "abbreviation"}, functions)) {
+        for (const auto& row : functions.Rows) {
+            const auto& f = r.Field(functions, row, "function");
+            if (!r.CheckText(functions, row, "The pin function", f))
+                continue;
+            if (!out.Abbreviations.emplace(f, r.Field(functions, row, "abbreviation")).second)
+                r.Error(functions.Path, row.Line, "the pin function \"" + f + "\" is listed twice");
+        }
+    }
+
+    // ---- basings ------------------------------------------------------------
+    static const char* const slotColumns[14] = {"TC1", "TC2", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+    TCsvFile basings;
+    std::unordered_map<std::string, int> basingIndex;
+    std::map<std::string, std::pair<std::string, int>> functionByLower; // lower -> (spelling, line)
+    std::map<std::string, std::pair<std::string, int>> baseUsedByLower;
+    std::vector<std::string> basingColumns{"basing", "base", "description"};
+    basingColumns.insert(basingColumns.end(), std::begin(slotColumns), std::end(slotColumns));
+    if (r.Open("basings.csv", basingColumns, basings)) {
+        for (const auto& row : basings.Rows) {
+            TBasingSource b;
+            b.Name = r.Field(basings, row, "basing");
+            b.Base = r.Field(basings, row, "base");
+            b.Description = r.Field(basings, row, "description");
+            bool ok = r.CheckText(basings, row, "The basing name", b.Name) &&
+                      r.CheckText(basings, row, "The base", b.Base) &&
+                      r.CheckText(basings, row, "The description", b.Description);
+            if (b.Name.empty()) {
+                r.Error(basings.Path, row.Line, "the basing has no name");
+                ok = false;
+            }
+            if (b.Base.empty()) {
+                r.Error(basings.Path, row.Line, "the basing \"" + b.Name + "\" has no base");
+                ok = false;
+            } else if (!baseByLower.count(Lower(b.Base))) {
+                r.Error(basings.Path, row.Line, "the base \"" + b.Base + "\" is not in bases.csv");
+            } else if (baseByLower.at(Lower(b.Base)) != b.Base) {
+                r.Error(basings.Path, row.Line, "the base \"" + b.Base + "\" differs from \"" +
+                                                    baseByLower.at(Lower(b.Base)) + "\" only in letter case");
+            }
+            for (int s = 0; s < 14; ++s) {
+                b.Pins[std::size_t(s)] = r.Field(basings, row, slotColumns[s]);
+                const auto& f = b.Pins[std::size_t(s)];
+                if (f.empty())
+                    continue;
+                ok = r.CheckText(basings, row, "The pin function", f) && ok;
+                const auto [it, fresh] = functionByLower.emplace(Lower(f), std::make_pair(f, row.Line));
+                if (!fresh && it->second.first != f) {
+                    r.Error(basings.Path, row.Line, "the pin function \"" + f + "\" differs from \"" +
+                                                        it->second.first + "\" (line " +
+                                                        std::to_string(it->second.second) + ") only in letter case");
+                    ok = false;
+                }
+            }
+            if (baseByLower.count(Lower(b.Name))) {
+                r.Error(basings.Path, row.Line, "the basing \"" + b.Name +
+                                                    "\" has the name of a base; their pictures would share it");
+                ok = false;
+            }
+            if (basingIndex.count(b.Name)) {
+                r.Error(basings.Path, row.Line, "the basing \"" + b.Name + "\" is listed twice");
+                continue;
+            }
+            if (!ok)
+                continue;
+            basingIndex.emplace(b.Name, int(pack.Basings.size()));
+            pack.Basings.push_back(std::move(b));
+            out.BasingLines.push_back(row.Line);
+        }
+    }
+    // Names are compared without regard to case in the picture store.
+    {
+        std::map<std::string, std::string> seen;
+        for (const auto& b : pack.Basings) {
+            const auto [it, fresh] = seen.emplace(Lower(b.Name), b.Name);
+            if (!fresh)
+                r.Error(basings.Path, 0, "the basings \"" + it->second + "\" and \"" + b.Name +
+                                             "\" differ only in letter case; their pictures would share a name");
+        }
+    }
+
+    // ---- tubes --------------------------------------------------------------
+    TCsvFile tubes;
+    std::unordered_map<std::string, int> designatorLine;
+    std::map<std::string, std::pair<std::string, int>> designatorByLower;
+    if (r.Open("tubes.csv", {"designator", "basing"}, tubes)) {
+        for (const auto& row : tubes.Rows) {
+            const auto& d = r.Field(tubes, row, "designator");
+            const auto& basing = r.Field(tubes, row, "basing");
+            if (!r.CheckText(tubes, row, "The designator", d) || !r.CheckText(tubes, row, "The basing", basing))
+                continue;
+            if (datapack::SearchKey(d).empty()) {
+                r.Error(tubes.Path, row.Line, "the designator \"" + d + "\" has no letter or digit to search it by");
+                continue;
+            }
+            const auto [it, fresh] = designatorByLower.emplace(Lower(d), std::make_pair(d, row.Line));
+            if (!fresh) {
+                r.Error(tubes.Path, row.Line,
+                        it->second.first == d
+                            ? "the designator \"" + d + "\" is listed twice (first on line " +
+                                  std::to_string(it->second.second) + ")"
+                            : "the designator \"" + d + "\" differs from \"" + it->second.first + "\" (line " +
+                                  std::to_string(it->second.second) + ") only in letter case");
+                continue;
+            }
+            int b = -1;
+            if (!basing.empty()) {
+                auto found = basingIndex.find(basing);
+                if (found == basingIndex.end())
+                    r.Error(tubes.Path, row.Line, "the basing \"" + basing + "\" of \"" + d + "\" is not in basings.csv");
+                else
+                    b = found->second;
+            }
+            designatorLine.emplace(d, row.Line);
+            pack.Designators.push_back({d, b});
+        }
+    }
+    auto knownTube = [&](const TCsvFile& file, const TCsvRow& row, const std::string& d) {
+        if (designatorLine.count(d))
+            return true;
+        auto lower = designatorByLower.find(Lower(d));
+        if (lower != designatorByLower.end())
+            r.Error(file.Path, row.Line, "the designator \"" + d + "\" is not in tubes.csv (did you mean \"" +
+                                             lower->second.first + "\"?)");
+        else
+            r.Error(file.Path, row.Line, "the designator \"" + d + "\" is not in tubes.csv");
+        return false;
+    };
+
+    // ---- substitutes ----------------------------------------------------------
+    TCsvFile subs;
+    if (r.Open("substitutes.csv", {"tube", "substitute", "kind"}, subs, true)) {
+        static const std::map<std::string, TSubstituteKind> kinds{{"identical", TSubstituteKind::Identical},
+                                                                   {"ratings", TSubstituteKind::Ratings},
+                                                                   {"pinout", TSubstituteKind::Pinout},
+                                                                   {"heater", TSubstituteKind::Heater}};
+        for (const auto& row : subs.Rows) {
+            const auto& tube = r.Field(subs, row, "tube");
+            const auto& sub = r.Field(subs, row, "substitute");
+            const auto& kind = r.Field(subs, row, "kind");
+            const bool known = knownTube(subs, row, tube) & knownTube(subs, row, sub);
+            auto k = kinds.find(kind);
+            if (k == kinds.end()) {
+                r.Error(subs.Path, row.Line, "the kind \"" + kind +
+                                                 "\" is none of identical, ratings, pinout and heater");
+                continue;
+            }
+            if (known) {
+                pack.Substitutes.push_back({tube, sub, k->second});
+                out.SubstituteLines.push_back(row.Line);
+            }
+        }
+    }
+
+    // ---- ratings and short data --------------------------------------------
+    auto valueTable = [&](const std::string& name, std::size_t capacity, std::vector<std::string>& headings,
+                          std::vector<TValueRowSource>& rows, std::vector<int>& lines, bool needsMu) {
+        TCsvFile file;
+        if (!r.Open(name, {"designator"}, file, true))
+            return;
+        const bool hasSource = !file.Header.empty() && file.Header.back() == "source";
+        if (file.Header.empty() || file.Header[0] != "designator") {
+            r.Error(file.Path, 1, "the first column must be \"designator\"");
+            return;
+        }
+        headings.assign(file.Header.begin() + 1, file.Header.end() - (hasSource ? 1 : 0));
+        bool ok = true;
+        if (headings.size() > capacity) {
+            r.Error(file.Path, 1, "there are " + std::to_string(headings.size()) + " headings; a row holds at most " +
+                                      std::to_string(capacity));
+            ok = false;
+        }
+        std::set<std::string> seen;
+        for (const auto& h : headings) {
+            TCsvRow headerRow{1, {}};
+            ok = r.CheckText(file, headerRow, "The heading", h) && ok;
+            if (h.empty()) {
+                r.Error(file.Path, 1, "a heading is empty");
+                ok = false;
+            }
+            if (!seen.insert(h).second) {
+                r.Error(file.Path, 1, "the heading \"" + h + "\" is there twice");
+                ok = false;
+            }
+        }
+        if (needsMu)
+            for (const char* h : {"Ra", "S"})
+                if (!seen.count(h)) {
+                    r.Error(file.Path, 1, std::string("the headings lack \"") + h + "\", which Mu is computed from");
+                    ok = false;
+                }
+        if (!ok)
+            return;
+        for (const auto& row : file.Rows) {
+            const auto& d = row.Fields[0];
+            bool good = knownTube(file, row, d);
+            TValueRowSource v{d, {}};
+            for (std::size_t c = 0; c < headings.size(); ++c) {
+                const auto& text = row.Fields[c + 1];
+                good = r.CheckText(file, row, "The " + headings[c] + " value", text) && good;
+                v.Values.push_back(text);
+            }
+            while (!v.Values.empty() && v.Values.back().empty())
+                v.Values.pop_back();
+            if (good) {
+                rows.push_back(std::move(v));
+                lines.push_back(row.Line);
+            }
+        }
+    };
+    pack.RatingHeadings = datapack::TRatings().Headings;
+    pack.ShortHeadings = datapack::TShort().Headings;
+    valueTable("ratings.csv", 14, pack.RatingHeadings, pack.Ratings, out.RatingLines, false);
+    valueTable("shortdata.csv", 20, pack.ShortHeadings, pack.ShortData, out.ShortLines, true);
+
+    // ---- sites and data sheets ----------------------------------------------
+    TCsvFile sites;
+    std::unordered_map<std::string, int> siteIndex;
+    if (r.Open("sites.csv", {"site", "address"}, sites, true)) {
+        for (const auto& row : sites.Rows) {
+            const auto& name = r.Field(sites, row, "site");
+            const auto& address = r.Field(sites, row, "address");
+            if (!r.CheckText(sites, row, "The site name", name) || !r.CheckText(sites, row, "The site address", address))
+                continue;
+            if (name.empty()) {
+                r.Error(sites.Path, row.Line, "the site has no name");
+                continue;
+            }
+            if (siteIndex.count(name)) {
+                r.Error(sites.Path, row.Line, "the site \"" + name + "\" is listed twice");
+                continue;
+            }
+            if (pack.Sites.size() == std::size_t(MaxSites)) {
+                r.Error(sites.Path, row.Line, "there are more than 128 sites; the pack holds at most 128");
+                continue;
+            }
+            siteIndex.emplace(name, int(pack.Sites.size()));
+            pack.Sites.push_back({name, address});
+        }
+    }
+    TCsvFile sheets;
+    if (r.Open("sheets.csv", {"designator", "site", "format", "address"}, sheets, true)) {
+        for (const auto& row : sheets.Rows) {
+            TSheetSource s;
+            s.Designator = r.Field(sheets, row, "designator");
+            const auto& site = r.Field(sheets, row, "site");
+            s.Format = r.Field(sheets, row, "format");
+            s.Url = r.Field(sheets, row, "address");
+            bool good = knownTube(sheets, row, s.Designator);
+            good = r.CheckText(sheets, row, "The format", s.Format) && good;
+            good = r.CheckText(sheets, row, "The address", s.Url) && good;
+            auto found = siteIndex.find(site);
+            if (found == siteIndex.end()) {
+                r.Error(sheets.Path, row.Line, "the site \"" + site + "\" is not in sites.csv");
+                good = false;
+            } else {
+                s.Site = found->second;
+            }
+            if (s.Format.empty() || s.Url.empty()) {
+                r.Error(sheets.Path, row.Line, "the data sheet has no format or no address");
+                good = false;
+            }
+            if (good) {
+                pack.Sheets.push_back(std::move(s));
+                out.SheetLines.push_back(row.Line);
+            }
+        }
+    }
+
+    // ---- hand-made pictures ---------------------------------------------------
+    const fs::path pictures = fs::path(dir) / "pictures";
+    if (fs::is_directory(pictures)) {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(pictures))
+            if (entry.is_regular_file())
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) {
+            const std::string ext = Lower(f.extension().string());
+            if (ext != ".png" && ext != ".pbm")
+                continue;
+            const std::string name = f.stem().string();
+            const bool known = baseByLower.count(Lower(name)) ||
+                               std::any_of(pack.Basings.begin(), pack.Basings.end(),
+                                           [&](const TBasingSource& b) { return Lower(b.Name) == Lower(name); });
+            if (!known) {
+                r.Error(f.string(), 0, "the picture is named after no base and no basing");
+                continue;
+            }
+            if (!out.HandMadePictures.emplace(name, f.string()).second)
+                r.Error(f.string(), 0, "there is another picture named \"" + name + "\"");
+        }
+    }
+
+    out.Problems = std::move(r.Problems);
+    return out;
+}
+
+std::vector<TProblem> LintWarnings(const std::string& dir, const TDatabaseSources& sources)
+{
+    std::vector<TProblem> warnings;
+    auto warn = [&](const std::string& file, int line, const std::string& text) {
+        warnings.push_back({(fs::path(dir) / file).string(), line, text, true});
+    };
+    auto lineOf = [](const std::vector<int>& lines, std::size_t index) {
+        return index < lines.size() ? lines[index] : 0;
+    };
+    const auto& pack = sources.Pack;
+
+    auto valueAt = [](const TValueRowSource& row, int column) {
+        return column >= 0 && std::size_t(column) < row.Values.size() ? row.Values[std::size_t(column)] : std::string();
+    };
+    auto headingIndex = [](const std::vector<std::string>& headings, const std::string& h) {
+        for (std::size_t i = 0; i < headings.size(); ++i)
+            if (Lower(headings[i]) == Lower(h))
+                return int(i);
+        return -1;
+    };
+    const int vh = headingIndex(pack.RatingHeadings, "Vh");
+    for (std::size_t i = 0; i < pack.Ratings.size(); ++i) {
+        const double v = datapack::ParseValue(valueAt(pack.Ratings[i], vh));
+        if (v > 120)
+            warn("ratings.csv", lineOf(sources.RatingLines, i),
+                 "the heater voltage of \"" + pack.Ratings[i].Designator + "\" is " + valueAt(pack.Ratings[i], vh) +
+                     " V, above 120 V");
+    }
+    const int ra = headingIndex(pack.ShortHeadings, "Ra"), s = headingIndex(pack.ShortHeadings, "S");
+    for (std::size_t i = 0; i < pack.ShortData.size(); ++i) {
+        const auto& row = pack.ShortData[i];
+        const double gm = datapack::ParseValue(valueAt(row, s));
+        if (gm > 100)
+            warn("shortdata.csv", lineOf(sources.ShortLines, i),
+                 "the transconductance of \"" + row.Designator + "\" is " + valueAt(row, s) + " mA/V, above 100 mA/V");
+        const long double mu = (long double)datapack::ParseValue(valueAt(row, ra)) * gm / 1000.0L;
+        if (mu > 10000)
+            warn("shortdata.csv", lineOf(sources.ShortLines, i),
+                 "Ra x S of \"" + row.Designator + "\" gives a Mu of " + datapack::FormatGeneral(mu) + ", above 10000");
+    }
+
+    std::map<std::pair<std::string, std::string>, std::size_t> pairs;
+    for (std::size_t i = 0; i < pack.Substitutes.size(); ++i) {
+        const auto& p = pack.Substitutes[i];
+        if (p.Tube == p.Substitute)
+            warn("substitutes.csv", lineOf(sources.SubstituteLines, i), "\"" + p.Tube + "\" is listed as its own substitute");
+        const auto key = std::minmax(p.Tube, p.Substitute);
+        const auto [it, fresh] = pairs.emplace(std::make_pair(key.first, key.second), i);
+        if (!fresh)
+            warn("substitutes.csv", lineOf(sources.SubstituteLines, i),
+                 "the pair \"" + p.Tube + "\" / \"" + p.Substitute + "\" is listed twice (first on line " +
+                     std::to_string(lineOf(sources.SubstituteLines, it->second)) + ")");
+    }
+
+    std::vector<bool> used(pack.Basings.size(), false);
+    for (const auto& d : pack.Designators)
+        if (d.Basing >= 0)
+            used[std::size_t(d.Basing)] = true;
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (!used[i])
+            warn("basings.csv", lineOf(sources.BasingLines, i), "no tube uses the basing \"" + pack.Basings[i].Name + "\"");
+
+    std::set<std::string> knownBases;
+    for (const auto& b : sources.Bases)
+        knownBases.insert(b.Name);
+    for (std::size_t i = 0; i < pack.Basings.size(); ++i)
+        for (const auto& f : pack.Basings[i].Pins)
+            if (!f.empty() && !sources.Abbreviations.count(f))
+                warn("basings.csv", lineOf(sources.BasingLines, i),
+                     "the pin function \"" + f + "\" is not in pinfunctions.csv; its diagram label is a guess");
+
+    for (std::size_t i = 0; i < pack.Sheets.size(); ++i) {
+        const auto& url = pack.Sheets[i].Url;
+        if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0 && url.rfind("ftp://", 0) != 0)
+            warn("sheets.csv", lineOf(sources.SheetLines, i),
+                 "the address \"" + url + "\" is not http, https or ftp; the program will not open it");
+    }
+    return warnings;
+}
+
+} // namespace tubepack
