@@ -1,0 +1,67 @@
+#pragma once
+// The pictures of the pack: a base picture for every base type and a basing
+// diagram for every basing, drawn from bases.csv, basings.csv and
+// pinfunctions.csv, or a hand-made picture read from data/pictures/.
+//
+// Drawing goes through QPainter into a QImage without antialiasing, then to
+// one bit per pixel. Every text is set in DejaVu Sans loaded from its file
+// (fonts-dejavu-core), with fixed pixel sizes and hinting, so the same
+// sources give the same pixels whatever fonts the machine prefers.
+//
+// Drawing needs a QGuiApplication for the fonts. When the process has no
+// application object yet, the first drawing call makes one on the offscreen
+// platform and keeps it for the rest of the run; a process that made a plain
+// QCoreApplication gets a clear error instead.
+
+#include "datapack/Bitmaps.h"
+
+#include <array>
+#include <map>
+#include <string>
+
+namespace tubepack {
+
+// A row of bases.csv. Layout is one of gap, key, ux, circle, inline, other
+// (letter case ignored); any other layout is drawn as "other".
+struct TBaseInfo {
+    std::string Name;
+    std::string Layout;
+    int Pins = 0;
+};
+
+// A row of basings.csv: Pins holds the functions of TC1, TC2 and pins 1 to
+// 12 by name, "" for an unused position.
+struct TBasingInfo {
+    std::string Name;
+    std::string Base;
+    std::array<std::string, 14> Pins;
+};
+
+inline constexpr int BasePictureSide = 120;   // the base picture box of the Pinout tab
+inline constexpr int DiagramWidth = 300;      // the basing diagram control
+inline constexpr int DiagramHeight = 280;
+inline constexpr char PictureFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The base seen from below, pins at their places for the family and numbered
+// clockwise; 120 x 120.
+datapack::TMonoPicture DrawBasePicture(const TBaseInfo& base);
+
+// The pin circle seen from below with each pin's number and the label of its
+// function (abbreviations: function name -> label), top caps above the
+// circle, the basing and base names below; 300 x 280. A pin numbered beyond
+// the base's pin count widens the circle rather than being lost.
+datapack::TMonoPicture DrawBasingDiagram(const TBasingInfo& basing, const TBaseInfo& base,
+                                         const std::map<std::string, std::string>& abbreviations);
+
+// The label of a function missing from the abbreviations: built from the
+// function name ("Grid 4" g4, "Anode (3)" a''', "Beam plates" bp).
+std::string FallbackAbbreviation(const std::string& function,
+                                 const std::map<std::string, std::string>& abbreviations);
+
+// A hand-made picture (PNG or PBM, black on white; any other format Qt reads
+// is taken as well) as one bit per pixel: a pixel is black when it is darker
+// than middle grey over white paper. Throws std::runtime_error naming the
+// file and the reason when it cannot be read.
+datapack::TMonoPicture LoadPictureFile(const std::string& path);
+
+} // namespace tubepack
