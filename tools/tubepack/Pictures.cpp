@@ -281,6 +281,15 @@ void DrawIndexMark(TSheet& s, const TPinPlan& plan, QPoint c, double radius, int
     s.Polygon(triangle);
 }
 
+// Subminiature leads count from the end marked on the envelope: a solid
+// arrow head pointing at lead 1 from the left.
+void DrawLeadMark(TSheet& s, QPoint tip, int size)
+{
+    QPolygon triangle;
+    triangle << tip << QPoint(tip.x() - size, tip.y() - size / 2) << QPoint(tip.x() - size, tip.y() + size / 2);
+    s.Polygon(triangle);
+}
+
 // ---- labels -----------------------------------------------------------------
 
 std::string Lower(std::string text)
@@ -379,7 +388,7 @@ datapack::TMonoPicture DrawBasePicture(const TBaseInfo& base)
         const int left = first - 20, right = first + (n - 1) * step + 12;
         const QRect envelope(left, c.y() - 17, right - left, 34);
         s.Painter.drawRoundedRect(envelope, 16, 16);
-        s.Disc(QPoint(first - 11, c.y() - 6), 2);
+        DrawLeadMark(s, QPoint(first - pinR - 3, c.y() - 6), 6);
         for (int i = 0; i < plan.Count; ++i) {
             const QPoint pin(first + i * step, c.y() - 6);
             s.Disc(pin, pinR);
@@ -506,7 +515,7 @@ void DrawInlineDiagram(TSheet& s, const TDiagramLayout& g, const TPinPlan& plan,
     const int left = first - pinR - 20, right = first + (n - 1) * step + pinR + 10;
     const QRect envelope(left, y - pinR - 9, right - left, 2 * pinR + 18);
     s.Painter.drawRoundedRect(envelope, pinR + 9, pinR + 9);
-    s.Disc(QPoint(first - pinR - 10, y), 3); // the dot beside lead 1
+    DrawLeadMark(s, QPoint(first - pinR - 3, y), 9);
     bool crowded = false;
     for (const auto& label : labels)
         crowded = crowded || s.TextSize(labelFont, label).width() > step - 6;
