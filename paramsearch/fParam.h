@@ -1,23 +1,132 @@
 #pragma once
-// The parametric search window.
+// The parametric search window: collects up to 13 criteria and a pinout
+// choice, runs the query model (paramsearch/core) over the whole database,
+// lists the matching tubes in a sortable list, and hands them to the main
+// window: the designators found replace its filter list, a chosen row is
+// shown in its tube data frame.
 //
-// (Skeleton: the interface the main window uses.)
+// The run happens inside the Find button's event. Pending events run at
+// its start and after every 100th designator, so Stop, the animation and
+// repainting stay alive; the criteria are read from the controls as the run
+// goes on, the tolerance once at its start.
+
+#include "paramsearch/core/QueryModel.h"
 
 #include "datapack/Database.h"
 
-#include <QWidget>
+#include <QColor>
+#include <QDialog>
+#include <QStringList>
 
+#include <array>
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+class QItemSelection;
+class TAnimate;
 class TframeTubedata;
 
-class TfrmOrvaParam : public QWidget {
+namespace paramsearch {
+class TResultModel;
+}
+
+class TfrmOrvaParam : public QDialog {
     Q_OBJECT
 public:
-    // db holds the process-wide tables; frame is the main window's tube
-    // data frame, whose filter list receives the results.
+    // db holds the process-wide tables, loaded; frame is the main window's
+    // tube data frame, whose filter list receives the results.
     TfrmOrvaParam(datapack::TDatabase& db, TframeTubedata& frame, QWidget* parent = nullptr);
     ~TfrmOrvaParam() override;
 
+    // Event handlers.
+    void FormCreate();
+    void FormActivate();
+    void FormResize();
+    void comVhStyleChange();
+    void btnFindClick();
+    void btnStopClick();
+    void comBasingClick();
+    void comPinoutClick();
+    void lvwResultsSelectItem(const QItemSelection& selected, const QItemSelection& deselected);
+    void lvwResultsColumnClick(int column);
+
+    // Window operations.
+    void UpdateEnabling();
+    void ClearResults();
+    void ShowResults();
+    // The comparisons of the result sort: n < 0 compares the rows' first
+    // texts, else their texts in sub-column n (column n + 1).
+    static int SortByText(const QStringList& a, const QStringList& b, int n);
+    static int SortByValue(const QStringList& a, const QStringList& b, int n);
+
+    // Background of a control by its enabled state: disabled in the
+    // window's button-face colour, enabled in the window (edit) colour.
+    static QColor EnabledColours(bool enabled);
+
+    bool Running() const { return IsRunning; }
+    // The pixel width of a result column; 0 for a hidden one.
+    int ColumnWidth(int column) const;
+    paramsearch::TParamSearch& Search() { return *Query; }
+
+    // Controls.
+    QGroupBox* gbStatic = nullptr;
+    QGroupBox* gbDynamic = nullptr;
+    QGroupBox* gbPinout = nullptr;
+    QGroupBox* gbQuery = nullptr;
+    QGroupBox* gbResults = nullptr;
+    QPushButton* btnFind = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QPushButton* btnStop = nullptr;
+    TAnimate* aniTubes = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QRadioButton* rbPinoutDontcare = nullptr;
+    QRadioButton* rbPinoutBasing = nullptr;
+    QComboBox* comBasing = nullptr;
+    QRadioButton* rbPinoutPinout = nullptr;
+    QComboBox* comPinout = nullptr;
+    QComboBox* comTolerance = nullptr;
+    QCheckBox* cbBlanksOK = nullptr;
+    QTreeView* lvwResults = nullptr;
+    // Per criterion, in the order of paramsearch::QueryParms: the style
+    // list (comVhStyle ...) and the value field (edtVh ...).
+    std::array<QComboBox*, paramsearch::QueryParmCount> StyleCombos{};
+    std::array<QLineEdit*, paramsearch::QueryParmCount> ValueEdits{};
+
+signals:
+    // A result row was chosen and handed to the tube data frame.
+    void DesignatorShown(const QString& designator);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    void reject() override;
+
 private:
+    class TControls;
+    class TObserver;
+
+    void BuildControls();
+    void SetColour(QWidget* control, bool enabled);
+    void RunSearch();
+
     datapack::TDatabase& Db;
     TframeTubedata& Frame;
+    std::unique_ptr<paramsearch::TParamSearch> Query;
+    paramsearch::TResultModel* Results = nullptr;
+    bool IsRunning = false;
+    bool CloseAfterRun = false;
 };
