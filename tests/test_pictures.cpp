@@ -12,10 +12,13 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <map>
 #include <numbers>
@@ -169,6 +172,57 @@ TEST(Pictures, SameInputGivesSamePixelsWhateverTheApplicationFont)
 
     EXPECT_EQ(picture.Bits, picture2.Bits);
     EXPECT_EQ(diagram.Bits, diagram2.Bits);
+}
+
+// Run as a child process by the test below: draws into the file named by
+// PICTURES_CHILD_OUT, in a process whose fontconfig setup the parent chose.
+TEST(PictureChild, DrawsIntoAFile)
+{
+    const char* out = std::getenv("PICTURES_CHILD_OUT");
+    if (!out)
+        GTEST_SKIP() << "only run by FontconfigSettingsDoNotChangeThePixels";
+    TBasingInfo basing = AllPins("Octal", 8, "Grid 1 (2)");
+    basing.Pins[0] = "Anode";
+    const TBaseInfo base{"Octal", "key", 8};
+    const TMonoPicture a = tubepack::DrawBasePicture(base);
+    const TMonoPicture b = tubepack::DrawBasingDiagram(basing, base, Abbreviations);
+    std::ofstream file(out, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(a.Bits.data()), std::streamsize(a.Bits.size()));
+    file.write(reinterpret_cast<const char*>(b.Bits.data()), std::streamsize(b.Bits.size()));
+}
+
+// A machine or a user may switch on fontconfig's autohinter, which redraws
+// every glyph; the pack must come out the same anyway.
+TEST(Pictures, FontconfigSettingsDoNotChangeThePixels)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "pictures-test-fontconfig";
+    std::filesystem::create_directories(dir);
+    const auto config = dir / "autohint.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                             "<dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                             "<match target=\"font\"><edit name=\"autohint\" mode=\"assign\"><bool>true</bool></edit></match>\n"
+                             "<match target=\"font\"><edit name=\"hintstyle\" mode=\"assign\"><const>hintslight</const></edit></match>\n"
+                             "</fontconfig>\n";
+    auto draw = [&](const char* name, bool autohint) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PICTURES_CHILD_OUT", QString::fromStdString((dir / name).string()));
+        if (autohint)
+            env.insert("FONTCONFIG_FILE", QString::fromStdString(config.string()));
+        else
+            env.remove("FONTCONFIG_FILE");
+        child.setProcessEnvironment(env);
+        child.start("/proc/self/exe", {"--gtest_filter=PictureChild.*"});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        std::ifstream file(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string plain = draw("plain.bits", false);
+    const std::string autohinted = draw("autohint.bits", true);
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_TRUE(plain == autohinted);
 }
 
 TEST(Pictures, DrawingNeedsAndMakesAGuiApplication)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cctype>
@@ -28,24 +29,6 @@ constexpr int LabelPixels = 14; // the function labels of a basing diagram
 
 // ---- the drawing surface ----------------------------------------------------
 
-void EnsureGuiApplication()
-{
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        if (!qobject_cast<QGuiApplication*>(app))
-            throw std::runtime_error("Drawing pictures needs a QGuiApplication for its fonts, and this program "
-                                     "made a plain QCoreApplication");
-        return;
-    }
-    // Kept for the rest of the run: fonts loaded into it stay valid, and
-    // tearing an application down during static destruction is not safe.
-    static int argc = 3;
-    static char arg0[] = "tubepack";
-    static char arg1[] = "-platform";
-    static char arg2[] = "offscreen";
-    static char* argv[] = {arg0, arg1, arg2, nullptr};
-    new QGuiApplication(argc, argv);
-}
-
 // The family of the font file, loaded once. Loading it from the file rather
 // than asking for a family by name keeps other machines' font choices out.
 QString FontFamily()
@@ -59,6 +42,57 @@ QString FontFamily()
         return families.front();
     }();
     return family;
+}
+
+// Sets an environment variable for as long as it lives.
+class TEnvironmentOverride {
+public:
+    TEnvironmentOverride(const char* name, const QByteArray& value)
+        : Name(name), Had(qEnvironmentVariableIsSet(name)), Previous(qgetenv(name))
+    {
+        qputenv(Name, value);
+    }
+    ~TEnvironmentOverride()
+    {
+        if (Had)
+            qputenv(Name, Previous);
+        else
+            qunsetenv(Name);
+    }
+    TEnvironmentOverride(const TEnvironmentOverride&) = delete;
+    TEnvironmentOverride& operator=(const TEnvironmentOverride&) = delete;
+
+private:
+    const char* Name;
+    bool Had;
+    QByteArray Previous;
+};
+
+void EnsureGuiApplication()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (!qobject_cast<QGuiApplication*>(app))
+            throw std::runtime_error("Drawing pictures needs a QGuiApplication for its fonts, and this program "
+                                     "made a plain QCoreApplication");
+        return;
+    }
+    // The glyphs depend on one fontconfig setting, the autohinter, which a
+    // machine or a user may switch on. While this application starts, and
+    // fontconfig with it, fontconfig reads an empty configuration instead:
+    // no font but the one loaded from its file, no autohinter.
+    QTemporaryFile config;
+    if (!config.open() || config.write("<?xml version=\"1.0\"?>\n<fontconfig/>\n") < 0 || !config.flush())
+        throw std::runtime_error("Drawing pictures needs a temporary file, and none can be made");
+    const TEnvironmentOverride fontconfig("FONTCONFIG_FILE", QFile::encodeName(config.fileName()));
+    // Kept for the rest of the run: fonts loaded into it stay valid, and
+    // tearing an application down during static destruction is not safe.
+    static int argc = 3;
+    static char arg0[] = "tubepack";
+    static char arg1[] = "-platform";
+    static char arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    new QGuiApplication(argc, argv);
+    FontFamily();
 }
 
 QFont PictureFont(int pixelSize)

@@ -10,8 +10,12 @@
 //
 // Drawing needs a QGuiApplication for the fonts. When the process has no
 // application object yet, the first drawing call makes one on the offscreen
-// platform and keeps it for the rest of the run; a process that made a plain
-// QCoreApplication gets a clear error instead.
+// platform and keeps it for the rest of the run, with fontconfig reading an
+// empty configuration so that no machine or user setting (an autohinter)
+// changes a glyph. Let it do so where the pictures must repeat byte for byte
+// (the pack build): an application made by the caller keeps the machine's
+// fontconfig setup. A process that made a plain QCoreApplication gets a clear
+// error.
 
 #include "datapack/Bitmaps.h"
 

@@ -42,6 +42,7 @@ void Save(const datapack::TMonoPicture& picture, const fs::path& path)
 {
     QImage image(picture.Width, picture.Height, QImage::Format_Mono);
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.fill(0); // the padding bits of each row too, so the files repeat byte for byte
     for (int y = 0; y < picture.Height; ++y)
         for (int x = 0; x < picture.Width; ++x)
             image.setPixel(x, y, picture.Black(x, y) ? 1 : 0);
