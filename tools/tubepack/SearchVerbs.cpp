@@ -1,9 +1,113 @@
+// The search verb: the parametric search of the program's search window,
+// driven from the command line through the same query model.
 #include "Verbs.h"
+
+#include "paramsearch/core/QueryModel.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <set>
 
 namespace tubepack {
 
-void AddSearchVerbs(TVerbTable&)
+namespace {
+
+using nlohmann::json;
+using namespace paramsearch;
+
+std::string Line(const json& j)
 {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string HeadingList()
+{
+    std::string list;
+    for (const auto& p : QueryParms)
+        list += (list.empty() ? "" : ", ") + std::string(p.Heading);
+    return list;
+}
+
+double ParseTolerance(const std::string& text)
+{
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0)
+        throw EUsage("--tolerance takes a percentage, a number of 0 or more");
+    return value;
+}
+
+// Rows as JSON arrays of every column's text, as soon as they are found.
+class TPrintRows : public TRunObserver {
+public:
+    TPrintRows(std::ostream& out, std::size_t columns) : Out(out), Columns(columns) {}
+    void AddResult(const TQueryResult& result) override
+    {
+        json row = json::array();
+        for (std::size_t c = 0; c < Columns; ++c)
+            row.push_back(result.Cells[c]);
+        Out << Line(row) << "\n";
+    }
+
+private:
+    std::ostream& Out;
+    std::size_t Columns;
+};
+
+int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    const auto a = ParseArgs(args, {{"--where", 3}, {"--tolerance", 1}, {"--blank-ok", 0}, {"--base", 1}, {"--basing", 1}});
+    a.Expect(1, "search");
+
+    TFixedQuery query;
+    std::set<std::string> given;
+    for (const auto& where : a.All("--where")) {
+        const std::string& heading = where[0];
+        const std::string& style = where[1];
+        if (QueryParmIndex(heading) < 0)
+            throw EUsage("--where: unknown heading \"" + heading + "\"; the headings are " + HeadingList());
+        if (style != "=" && style != "~" && style != "<" && style != ">")
+            throw EUsage("--where: the style \"" + style + "\" is none of = ~ < >");
+        if (!given.insert(heading).second)
+            throw EUsage("--where: the heading " + heading + " is given twice");
+        query.Where(heading, style, where[2]);
+    }
+    if (a.Has("--tolerance"))
+        query.TolerancePercent = ParseTolerance(a.Value("--tolerance"));
+    query.Blanks = a.Has("--blank-ok");
+    if (a.Has("--base") && a.Has("--basing"))
+        throw EUsage("give --base or --basing, not both");
+    if (a.Has("--base")) {
+        query.Pinout = TPinoutChoice::Basing;
+        query.Basing = a.Value("--base");
+    } else if (a.Has("--basing")) {
+        query.Pinout = TPinoutChoice::Pinout;
+        query.PinoutName = a.Value("--basing");
+    }
+
+    datapack::TDatabase db;
+    OpenPack(db, a.Positional[0]);
+    if (TParamSearch::NoFilters(query)) {
+        err << NoFiltersWarning << "\n";
+        return 1;
+    }
+    TParamSearch search(db);
+    out << Line({{"columns", search.Columns()}}) << "\n";
+    TPrintRows rows(out, search.Columns().size());
+    search.Run(query, rows);
+    return 0;
+}
+
+} // namespace
+
+void AddSearchVerbs(TVerbTable& verbs)
+{
+    verbs["search"] = {"search PACK [--where HEADING STYLE VALUE]... [--tolerance N] [--blank-ok] "
+                       "[--base NAME | --basing NAME]",
+                       "the parametric search, results as JSON Lines", Search};
 }
 
 } // namespace tubepack

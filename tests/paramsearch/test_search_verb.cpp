@@ -1,0 +1,164 @@
+// `tubepack search`: the query model from the command line.
+#include "SearchFixtures.h"
+
+#include "tools/tubepack/Verbs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+using namespace tubepack;
+using nlohmann::json;
+
+namespace {
+
+struct TRun {
+    int Status;
+    std::string Out, Err;
+
+    std::vector<json> Lines() const
+    {
+        std::vector<json> lines;
+        std::istringstream in(Out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(json::parse(line));
+        return lines;
+    }
+    std::vector<std::string> Designators() const
+    {
+        std::vector<std::string> d;
+        const auto lines = Lines();
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            d.push_back(lines[i][1]);
+        return d;
+    }
+};
+
+class SearchVerb : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Dir = std::filesystem::temp_directory_path() / ("search-verb-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(Dir);
+        Pack = (Dir / "match.pack").string();
+        WriteFileBytes(Pack, WritePack(searchfixtures::MatchSource()));
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
+
+    static TRun Search(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"search", Pack});
+        std::ostringstream out, err;
+        const int status = RunTubepack(args, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    static std::filesystem::path Dir;
+    static std::string Pack;
+};
+std::filesystem::path SearchVerb::Dir;
+std::string SearchVerb::Pack;
+
+} // namespace
+
+TEST_F(SearchVerb, ColumnsThenEveryCellOfEachRowInTableOrder)
+{
+    const auto r = Search({"--where", "VaMax", "<", "300"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const auto lines = r.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    const auto& columns = lines[0]["columns"];
+    ASSERT_EQ(columns.size(), 35u);
+    EXPECT_EQ(columns[0], "Match");
+    EXPECT_EQ(columns[1], "Designator");
+    EXPECT_EQ(columns[4], "Pinout");
+    EXPECT_EQ(columns[5], "Vh");
+    EXPECT_EQ(columns[16], "Notes");
+    EXPECT_EQ(columns[17], "Class");
+    EXPECT_EQ(columns[34], "Mu");
+    EXPECT_EQ(lines[1], json::parse(R"(["", "A299", "Double triode", "B9A", "9A", "12.6", "", "299",
+        "", "", "", "", "", "", "", "", "",  "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""])"));
+    EXPECT_EQ(lines[2][1], "ATWO");
+    EXPECT_EQ(lines[2][7], "250");
+    EXPECT_EQ(lines[2][16], "second row");
+}
+
+TEST_F(SearchVerb, OptionsReachTheQuery)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::vector<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {{"--where", "PaMax", "~", "100"}, {"P100", "P101", "P110", "P90", "P99"}},
+        {{"--where", "PaMax", "~", "100", "--tolerance", "1"}, {"P100", "P101", "P99"}},
+        {{"--where", "Vh", ">", "1000", "--blank-ok"},
+         {"A301", "ATWO", "P0", "P100", "P101", "P110", "P111", "P89", "P90", "P99"}},
+        {{"--where", "Vh", "=", "6,3"}, {"V63"}},
+        {{"--where", "VaMax", ">", "-1", "--where", "Vh", "<", "10"}, {"A300"}},
+        {{"--where", "Mu", "=", "25"}, {"C1"}},
+        {{"--base", "B9A"}, {"A299", "A300", "ABLANK", "V63"}},
+        {{"--basing", "9A"}, {"A299", "A300", "V63"}},
+        {{"--basing", "9a"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
+        const auto r = Search(c.Args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Designators(), c.Expected);
+    }
+}
+
+TEST_F(SearchVerb, NoFiltersIsTheWindowsWarning)
+{
+    const auto r = Search({"--blank-ok", "--tolerance", "5"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "You did not specify any filters before pressing \"Find\"\n");
+}
+
+TEST_F(SearchVerb, ARunErrorEndsWithItsMessage)
+{
+    const auto r = Search({"--where", "Vh", "~", "0"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tubepack: Floating point division by zero\n");
+    ASSERT_EQ(r.Lines().size(), 1u); // the columns, and no row before the error
+}
+
+TEST_F(SearchVerb, BadCommandLinesShowTheUsage)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {{"--where", "Va", "<", "300"}, "--where: unknown heading \"Va\"; the headings are Vh, Ih, VaMax, Vg2Max, "
+                                         "PaMax, Pg2Max, IkMax, Cgk, Cak, Cga, Ra, S, Mu"},
+        {{"--where", "VaMax", "<=", "300"}, "--where: the style \"<=\" is none of = ~ < >"},
+        {{"--where", "VaMax", "<", "300", "--where", "VaMax", ">", "1"}, "--where: the heading VaMax is given twice"},
+        {{"--base", "B9A", "--basing", "9A"}, "give --base or --basing, not both"},
+        {{"--where", "Vh", "~", "6.3", "--tolerance", "ten"}, "--tolerance takes a percentage, a number of 0 or more"},
+        {{"--where", "Vh", "~", "6.3", "--tolerance", "-1"}, "--tolerance takes a percentage, a number of 0 or more"},
+        {{"--where", "Vh", "~"}, "the option --where needs 3 values"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const auto r = Search(c.Args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')), "tubepack: " + c.Message);
+    }
+}
+
+TEST_F(SearchVerb, AMissingPackIsAnError)
+{
+    std::ostringstream out, err;
+    const int status = RunTubepack({"search", (Dir / "none.pack").string(), "--where", "Vh", "=", "1"}, out, err);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str(), "tubepack: cannot open " + (Dir / "none.pack").string() + "\n");
+}
