@@ -7,6 +7,8 @@
 
 #include "tools/tubepack/Pictures.h"
 
+#include "PackFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -415,6 +417,33 @@ TEST(DiagramGeometry, CaptionNamesTheBasing)
         DiffCentre(tubepack::DrawBasingDiagram(a, base, Abbreviations), tubepack::DrawBasingDiagram(b, base, Abbreviations));
     ASSERT_TRUE(centre);
     EXPECT_GT(centre->Y, tubepack::DiagramHeight - 30);
+}
+
+// ---- through the pack ---------------------------------------------------------
+
+TEST(Pictures, EveryKindSurvivesThePackWriterAndReader)
+{
+    tubepack::TPackSource source = fixtures::SmallSource();
+    source.Pictures.clear();
+    const std::vector<TBaseInfo> bases = {{"B9A", "gap", 9},      {"Duodecar", "gap", 12}, {"Octal", "key", 8},
+                                          {"Loctal", "key", 8},   {"UX7", "ux", 7},        {"Rimlock", "circle", 8},
+                                          {"SM5", "inline", 5},   {"Nuvistor", "other", 12}};
+    for (const auto& base : bases) {
+        TBasingInfo basing = AllPins(base.Name, base.Pins, "Heater centre tap");
+        basing.Name = base.Name + "-basing";
+        basing.Pins[0] = "Anode (2)";
+        basing.Pins[1] = "Grid 1 (1)";
+        source.Pictures.push_back({base.Name, tubepack::DrawBasePicture(base)});
+        source.Pictures.push_back({basing.Name, tubepack::DrawBasingDiagram(basing, base, Abbreviations)});
+    }
+    const auto db = fixtures::Load(tubepack::WritePack(source));
+    for (const auto& picture : source.Pictures) {
+        const auto decoded = db->DecodeBitmap(picture.Name);
+        ASSERT_TRUE(decoded) << picture.Name;
+        EXPECT_EQ(decoded->Width, picture.Picture.Width) << picture.Name;
+        EXPECT_EQ(decoded->Height, picture.Picture.Height) << picture.Name;
+        EXPECT_TRUE(decoded->Bits == picture.Picture.Bits) << picture.Name;
+    }
 }
 
 // ---- labels of functions the table lacks --------------------------------------
