@@ -23,7 +23,7 @@ constexpr std::array<std::uint8_t, 256> MakeReversed()
     }
     return table;
 }
-constexpr auto Reversed = MakeReversed();
+constexpr auto ReversedBits = MakeReversed();
 
 } // namespace
 
@@ -116,6 +116,8 @@ void TSubReadStream::FillBuffer()
     // Bytes a short read does not reach keep what an earlier block left.
     const std::int32_t n = Stream.Read(Buffer.data(), BufferSize);
     ValidBytes = static_cast<std::uint32_t>(std::max(n, 0));
+    for (std::uint32_t i = 0; i < ValidBytes; ++i)
+        Reversed[i] = ReversedBits[Buffer[i]];
     BitPos = 0;
     Loaded = true;
 }
@@ -124,6 +126,23 @@ std::uint32_t TSubReadStream::ReadBits(unsigned n)
 {
     if (n > 32)
         throw EPackDamage("a field is wider than 32 bits");
+    if (!Loaded)
+        FillBuffer();
+    const std::uint32_t byteIndex = BitPos >> 3;
+    const unsigned offset = BitPos & 7u;
+    // The common case: the whole field lies in filled bytes of this block.
+    if (BitPos + n < BufferBits && byteIndex + ((offset + n + 7) >> 3) <= ValidBytes) {
+        std::uint64_t window;
+        std::memcpy(&window, &Reversed[byteIndex], sizeof window);
+        BitPos += n;
+        return static_cast<std::uint32_t>((window >> offset) & ((std::uint64_t(1) << n) - 1));
+    }
+    return SlowReadBits(n);
+}
+
+// Bit by bit, across a block boundary or past the end of the pack.
+std::uint32_t TSubReadStream::SlowReadBits(unsigned n)
+{
     std::uint32_t result = 0;
     unsigned shift = 0;
     if (!Loaded)
@@ -134,7 +153,7 @@ std::uint32_t TSubReadStream::ReadBits(unsigned n)
         const unsigned take = std::min(n, 8u - offset);
         if (byteIndex >= ValidBytes)
             OverrunSeen = true;
-        const std::uint32_t chunk = (Reversed[Buffer[byteIndex]] >> offset) & ((1u << take) - 1u);
+        const std::uint32_t chunk = (ReversedBits[Buffer[byteIndex]] >> offset) & ((1u << take) - 1u);
         result |= chunk << shift;
         shift += take;
         n -= take;

@@ -91,6 +91,11 @@ public:
     bool Loaded = false;
 
 private:
+    std::uint32_t SlowReadBits(unsigned n);
+
+    // Buffer with each byte's bits reversed (plus padding), kept in step
+    // with Buffer, so a field is one unaligned load, a shift and a mask.
+    std::array<std::uint8_t, BufferSize + 8> Reversed{};
     std::uint32_t ValidBytes = 0;
     bool OverrunSeen = false;
 };

@@ -31,10 +31,9 @@ std::string Letter(TRandom& r)
     return std::string(1, char('A' + r.Below(26)));
 }
 
-std::string Designator(TRandom& r)
+// A type family such as "6SN7"; designators are families with endings.
+std::string Stem(TRandom& r)
 {
-    static const char* const suffixes[] = {"",   "",   "",   "A",  "B",  "GT", "-GT", "-G",   "-A",
-                                           "50", "00", "10", "20", "WA", "W",  "S",   " (RAF)"};
     std::string d = std::to_string(r.Below(r.Chance(70) ? 13 : 120));
     d += Letter(r);
     if (r.Chance(60))
@@ -42,13 +41,26 @@ std::string Designator(TRandom& r)
     if (r.Chance(25))
         d += Letter(r);
     d += std::to_string(1 + r.Below(r.Chance(80) ? 9 : 99));
-    d += suffixes[r.Below(int(std::size(suffixes)))];
     return d;
+}
+
+std::string Designator(TRandom& r, const std::vector<std::string>& stems)
+{
+    static const char* const suffixes[] = {"",   "",   "",   "A",  "B",  "GT", "-GT", "-G",   "-A",
+                                           "50", "00", "10", "20", "WA", "W",  "S",   " (RAF)"};
+    return stems[std::size_t(r.Below(int(stems.size())))] + suffixes[r.Below(int(std::size(suffixes)))];
 }
 
 std::string Number(TRandom& r, int magnitude)
 {
-    const int v = r.Below(magnitude);
+    // Three significant figures, as data book values mostly are.
+    int v = r.Below(magnitude);
+    int scale = 1;
+    while (v >= 1000) {
+        v /= 10;
+        scale *= 10;
+    }
+    v *= scale;
     char text[32];
     switch (r.Below(4)) {
     case 0:
@@ -133,7 +145,8 @@ TPackSource SynthesizeSource(int scale)
         b.Name = "SB" + std::to_string(i + 1);
         b.Base = bases[std::size_t(r.Below(baseCount))];
         if (r.Chance(85))
-            b.Description = "Synthetic tube type " + std::to_string(1 + r.Below(60));
+            b.Description = "Synthetic tube type " + std::to_string(1 + r.Below(120)) + " with " +
+                            std::to_string(1 + r.Below(3)) + " systems";
         const int pins = 4 + r.Below(9);
         for (int p = 0; p < pins; ++p)
             if (r.Chance(90))
@@ -145,8 +158,11 @@ TPackSource SynthesizeSource(int scale)
 
     std::set<std::string> seen;
     const int designatorCount = 16998 * scale;
+    std::vector<std::string> stems;
+    for (int i = 0; i < designatorCount / 2; ++i)
+        stems.push_back(Stem(r));
     while (int(s.Designators.size()) < designatorCount) {
-        std::string d = Designator(r);
+        std::string d = Designator(r, stems);
         // Every generated letter is a capital, so no two differ only in case.
         if (!seen.insert(d).second)
             continue;
@@ -209,8 +225,9 @@ TPackSource SynthesizeSource(int scale)
         sheet.Designator = anyDesignator();
         sheet.Site = r.Below(siteCount);
         sheet.Format = formats[r.Below(int(std::size(formats)))];
-        sheet.Url = "https://site" + std::to_string(sheet.Site + 1) + ".invalid/sheets/" + std::to_string(r.Below(100)) +
-                    "/" + std::to_string(i) + "-" + std::to_string(r.Below(1000000)) + ".pdf";
+        // Addresses share their site's folder; each adds a short name of its own.
+        sheet.Url = "https://site" + std::to_string(sheet.Site + 1) + ".invalid/sheets/" + std::to_string(r.Below(40)) +
+                    "/" + std::to_string(i) + ".pdf";
         s.Sheets.push_back(std::move(sheet));
     }
 
