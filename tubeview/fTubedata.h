@@ -2,18 +2,38 @@
 // The tube data frame: the working area of the main window. The filter list
 // of designators on the left, the five tabs of one designator on the right.
 //
-// (Skeleton: the interface the main window and the parametric search use.)
+// The headless core (tubeview/core) computes what is listed and shown; this
+// frame only renders it, step by step, so that an error leaves the tabs as
+// far filled as the steps before it got. Public members that throw are for
+// callers that are themselves inside a guarded event handler; the handlers
+// here (the names ending in Click, DblClick, Popup) catch and show errors.
 
 #include "datapack/Database.h"
 
 #include <QFrame>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QAction;
+class QLabel;
 class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QTabWidget;
+class QTreeWidget;
+class QWidget;
+
+namespace tubeview {
+class TTubedataCore;
+struct TValueList;
+} // namespace tubeview
 
 class TframeTubedata : public QFrame {
     Q_OBJECT
@@ -27,18 +47,87 @@ public:
     using TFindDialog = std::function<std::optional<QString>()>;
     void SetFindDialog(TFindDialog dialog) { FindDialog = std::move(dialog); }
 
+    // Lists every designator whose search key begins with prefix (a search
+    // key itself), then selects and shows the first. Throws.
     void FilterByPrefix(const QString& prefix);
+    // The find command: the find dialog, then FilterByPrefix. Throws.
     void FindByDesignator();
+    // Fills the five tabs and their lamps. Throws; what the steps before
+    // the error wrote stays.
     void ShowDesignator(const QString& designator);
     // Columns of the ratings and short-data lists from the loaded headings.
     void AddListColumns();
+    // The named picture of the pack as a two-colour image, black on white;
+    // a name the pack lacks leaves target as it was. Throws on a damaged
+    // picture.
     void DecodeBitmap(const QString& name, QImage& target) const;
 
+    // Event handlers.
     void lbFilterClick();
+    void pnlLeftTopClick();
+    void labMoreBasingClick(); // the pinout search
+    void lvwSubsClick();
+    void lvwSheetsDblClick();
+    void popSheetsPopup();
 
+    // The lamps, in tab order.
+    enum TLed { LedPinout, LedSubs, LedRatings, LedShort, LedSheets, LedCount };
+    // -1 before the first designator, 0 dark (no data), 1 lit (data).
+    int LedImage(TLed led) const { return LedImages[std::size_t(led)]; }
+
+    // Controls.
+    QSplitter* Splitter1 = nullptr;
+    QWidget* pnlLeft = nullptr;
+    QLabel* pnlLeftTop = nullptr;
     QListWidget* lbFilter = nullptr;
+    QWidget* pnlRight = nullptr;
+    QLabel* pnlRightTop = nullptr;
+    QFrame* pnlLed = nullptr;
+    std::array<QLabel*, LedCount> imgLeds{};
+    QLabel* labType = nullptr;
+    QTabWidget* pgeData = nullptr;
+
+    QWidget* tabPinout = nullptr;
+    QWidget* pnlPinoutLeft = nullptr;
+    QLabel* imgPinout = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* labPinout = nullptr;
+    QLabel* labDesc = nullptr;
+    QLabel* labMoreBasing = nullptr;
+    QPlainTextEdit* memPinout = nullptr;
+    QFrame* pnlPinoutRight = nullptr;
+    QLabel* imgSchematic = nullptr;
+
+    QTreeWidget* lvwSubs = nullptr;
+    QTreeWidget* lvwRatings = nullptr;
+    QTreeWidget* lvwShort = nullptr;
+    QTreeWidget* lvwSheets = nullptr;
+    QMenu* popSheets = nullptr;
+    QAction* Opendatasheet1 = nullptr;
+
+    // The pictures of imgPinout and imgSchematic.
+    QImage PinoutPicture;
+    QImage SchematicPicture;
+
+    bool HasSubs = false, HasRatings = false, HasShort = false, HasSheets = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildPinoutTab();
+    QTreeWidget* AddListTab(const QString& caption, const char* tabName, const char* listName);
+    void SetLed(TLed led, int image);
+    void PlaceLeds();
+    void PlaceSchematic();
+    void LayOutPinoutColumn();
+    void SetPinoutPicture(const QImage& picture);
+    void SetSchematicPicture(const QImage& picture);
+    void RenderValueList(QTreeWidget* list, const tubeview::TValueList& values, bool complete);
+
     datapack::TDatabase& Db;
+    std::unique_ptr<tubeview::TTubedataCore> Core;
     TFindDialog FindDialog;
+    std::array<int, LedCount> LedImages{-1, -1, -1, -1, -1};
+    std::array<QPixmap, 2> ilsLeds;
 };

@@ -1,0 +1,141 @@
+// tubepack find, pinout and show on a small pack.
+#include "ViewFixtures.h"
+
+#include "tools/tubepack/Verbs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
+
+using nlohmann::json;
+
+namespace {
+
+struct TRun {
+    int Status;
+    std::string Out, Err;
+};
+
+TRun Invoke(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = tubepack::RunTubepack(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+class ViewVerbs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Dir = std::filesystem::temp_directory_path() / ("tubeview-verbs-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(Dir);
+        Pack = (Dir / "view.pack").string();
+        tubepack::WriteFileBytes(Pack, tubepack::WritePack(viewfixtures::ViewSource()));
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
+    static std::filesystem::path Dir;
+    static std::string Pack;
+};
+std::filesystem::path ViewVerbs::Dir;
+std::string ViewVerbs::Pack;
+
+} // namespace
+
+TEST_F(ViewVerbs, FindTurnsTheTypedTextIntoAKey)
+{
+    struct TCase {
+        std::string Typed, Out;
+    };
+    for (const auto& c : std::vector<TCase>{
+             {"6sn7g", "6SN7-GT\n"},
+             {"6-SN-7", "6SN7\n6SN7-GT\n"},
+             {"-", "0A2\n12AX7\n5881\n6L6-GT\n6SN7\n6SN7-GT\n6V6-G\n807\nCV4004 (RAF)\nE88CC\nECC83\necc83b\nEL500\nKT66\n"},
+             {"zz", ""}}) {
+        SCOPED_TRACE(c.Typed);
+        const auto r = Invoke({"find", Pack, c.Typed});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out, c.Out);
+    }
+}
+
+TEST_F(ViewVerbs, FindRefusesAnEmptyText)
+{
+    const auto r = Invoke({"find", Pack, ""});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "tubepack: To find by designator, you must type in at least one character\n");
+}
+
+TEST_F(ViewVerbs, PinoutListsTheTubesOfTheSameBasing)
+{
+    auto r = Invoke({"pinout", Pack, "6SN7-GT"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "5881\n6L6-GT\n6SN7\n6SN7-GT\n6V6-G\nKT66\n");
+
+    r = Invoke({"pinout", Pack, "EL500"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "tubepack: EL500: No basing data available\n");
+}
+
+TEST_F(ViewVerbs, ShowPrintsTheFiveTabsAsJson)
+{
+    const auto r = Invoke({"show", Pack, "6SN7-GT"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const json j = json::parse(r.Out);
+    EXPECT_EQ(j["designator"], "6SN7-GT");
+    EXPECT_EQ(j["basing"]["name"], "7AC");
+    EXPECT_EQ(j["basing"]["base"], "Octal");
+    EXPECT_EQ(j["basing"]["description"], "");
+    EXPECT_EQ(j["basing"]["pins"], json({" 2 = Heater", " 3 = Anode", " 4 = Grid 2", " 5 = Grid 1", " 7 = Heater",
+                                         " 8 = Cathode"}));
+    EXPECT_EQ(j["substitutes"], json::array());
+    EXPECT_EQ(j["ratings"]["headings"], json({"Vh", "Ih", "VaMax", "Notes"}));
+    EXPECT_EQ(j["ratings"]["hidden"], json({"VaMax", "Notes"}));
+    EXPECT_EQ(j["ratings"]["rows"][1], json({"12.6", "0.3", "", ""}));
+    EXPECT_EQ(j["shortdata"]["headings"], json({"Class", "Va", "Ra", "S", "Notes", "Mu"}));
+    EXPECT_EQ(j["shortdata"]["hidden"], json({"Notes"}));
+    EXPECT_EQ(j["shortdata"]["rows"][0], json({"A", "250", "7,700", "2.2", "", "16.94"}));
+    EXPECT_EQ(j["sheets"], json::array());
+    EXPECT_EQ(j["lamps"], json({{"pinout", true}, {"subs", false}, {"ratings", true}, {"short", true}, {"sheets", false}}));
+
+    const json none = json::parse(Invoke({"show", Pack, "EL500"}).Out);
+    EXPECT_TRUE(none["basing"].is_null());
+    EXPECT_EQ(none["substitutes"], json::array({{{"tube", "6L6-GT"}, {"category", "Different pinout"}}}));
+    EXPECT_EQ(none["sheets"][0]["relation"], "This tube");
+    EXPECT_EQ(none["sheets"][0]["url"], "https://one.invalid/el500.pdf");
+}
+
+TEST_F(ViewVerbs, AnUnknownDesignatorIsAnError)
+{
+    for (const char* verb : {"show", "pinout"}) {
+        SCOPED_TRACE(verb);
+        const auto r = Invoke({verb, Pack, "NOPE"});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, "tubepack: Unable to find string NOPE\n");
+    }
+}
+
+TEST_F(ViewVerbs, ShowReportsAMissingMuColumn)
+{
+    const std::string pack = (Dir / "nora.pack").string();
+    tubepack::WriteFileBytes(pack, tubepack::WritePack(viewfixtures::RenamedShortHeading("Ra", "Rp")));
+    const auto r = Invoke({"show", pack, "ECC83"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tubepack: Column Ra not found\n");
+}
+
+TEST_F(ViewVerbs, WrongArgumentsShowTheUsage)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{"show", Pack}, {"find", Pack}, {"pinout"}}) {
+        const auto r = Invoke(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_NE(r.Err.find("usage: tubepack"), std::string::npos);
+    }
+}

@@ -1,0 +1,543 @@
+#include "TubedataCore.h"
+
+#include "datapack/PackError.h"
+#include "datapack/TextHelpers.h"
+
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
+namespace tubeview {
+
+using datapack::EPackError;
+
+namespace {
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsWordJoiner(char c)
+{
+    return c == '-' || c == '\'';
+}
+
+// Punctuation and spaces first, then digits, then letters (either case),
+// then anything outside ASCII.
+int Weight(char ch)
+{
+    const auto c = static_cast<unsigned char>(LowerAscii(ch));
+    if (c >= '0' && c <= '9')
+        return 200 + (c - '0');
+    if (c >= 'a' && c <= 'z')
+        return 300 + (c - 'a');
+    if (c >= 128)
+        return 400 + c;
+    return c;
+}
+
+int CompareWeights(std::string_view a, std::string_view b, bool skipJoiners)
+{
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        if (skipJoiners) {
+            while (i < a.size() && IsWordJoiner(a[i]))
+                ++i;
+            while (j < b.size() && IsWordJoiner(b[j]))
+                ++j;
+        }
+        if (i == a.size() || j == b.size())
+            return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
+        const int x = Weight(a[i++]), y = Weight(b[j++]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+}
+
+// Keeps a list in caption order as rows come: a row goes after the rows
+// that compare equal to it, so equal captions stay in table order.
+template <typename T, typename Caption>
+void InsertSorted(std::vector<T>& list, T row, Caption caption)
+{
+    const auto at = std::upper_bound(list.begin(), list.end(), row, [&](const T& x, const T& y) {
+        return CompareCaptions(caption(x), caption(y)) < 0;
+    });
+    list.insert(at, std::move(row));
+}
+
+void StartList(TValueList& out, std::vector<std::string> headings)
+{
+    out.Headings = std::move(headings);
+    out.Rows.clear();
+    out.ColumnUsed.assign(out.Headings.size(), false);
+}
+
+} // namespace
+
+std::string CategoryText(std::uint8_t kind)
+{
+    switch (kind) {
+    case 0:
+        return "Identical or close";
+    case 1:
+        return "Different ratings or performance";
+    case 2:
+        return "Different pinout";
+    case 3:
+        return "Different heater voltage";
+    default:
+        return "Other difference";
+    }
+}
+
+std::string PinLine(int slot, const std::string& function)
+{
+    return " " + datapack::PinLabel(slot) + " = " + function;
+}
+
+int CompareCaptions(std::string_view a, std::string_view b)
+{
+    if (const int r = CompareWeights(a, b, true))
+        return r;
+    if (const int r = CompareWeights(a, b, false))
+        return r;
+    // Now the texts differ at most in the case of letters.
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i])
+            return (a[i] >= 'a' && a[i] <= 'z') ? -1 : 1;
+    return 0;
+}
+
+int FindHeading(const std::vector<std::string>& headings, std::string_view heading)
+{
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        const auto& h = headings[i];
+        if (h.size() == heading.size() &&
+            std::equal(h.begin(), h.end(), heading.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); }))
+            return int(i);
+    }
+    return -1;
+}
+
+// ---- TTubedataCore -------------------------------------------------------
+
+TTubedataCore::TTubedataCore(const datapack::TDatabase& db, TLookup lookup) : Db(db), Mode(lookup)
+{
+    Roots.resize(128);
+}
+
+void TTubedataCore::BuildIndexes()
+{
+    BuildRowTexts();
+    BuildStringTree();
+    BuildKeyIndexes();
+    BuildBasingIndex();
+}
+
+void TTubedataCore::BuildRowTexts()
+{
+    if (HaveRowTexts)
+        return;
+    const auto& des = Db.Designators();
+    RowTexts.resize(std::size_t(des.Count));
+    RowKeys.resize(std::size_t(des.Count));
+    for (std::int32_t r = 0; r < des.Count; ++r) {
+        RowTexts[std::size_t(r)] = des.DesignatorText(r);
+        RowKeys[std::size_t(r)] = datapack::SearchKey(RowTexts[std::size_t(r)]);
+    }
+    HaveRowTexts = true;
+}
+
+void TTubedataCore::BuildStringTree()
+{
+    if (HaveStringTree)
+        return;
+    // An entry's text is its parent's text plus its character; a root's text
+    // is its character alone (see TStringTab::ExpandInto).
+    const auto& tab = Db.DesignatorStrings;
+    const std::int32_t roots = std::min(tab.RootCount, tab.Count);
+    for (auto& r : Roots)
+        r.clear();
+    Children.clear();
+    Children.reserve(std::size_t(std::max(0, tab.Count - roots)));
+    for (std::int32_t i = 0; i < tab.Count; ++i) {
+        const auto& e = tab.Items[std::size_t(i)];
+        if (i < roots)
+            Roots[e.Ch & 127u].push_back(i);
+        else
+            Children.push_back({e.Parent, e.Ch, i});
+    }
+    std::sort(Children.begin(), Children.end(), [](const TChild& x, const TChild& y) {
+        return std::tie(x.Parent, x.Ch, x.Entry) < std::tie(y.Parent, y.Ch, y.Entry);
+    });
+    HaveStringTree = true;
+}
+
+void TTubedataCore::BuildKeyIndexes()
+{
+    if (HaveKeyIndexes)
+        return;
+    auto finish = [](TKeyIndex& index) { std::sort(index.begin(), index.end()); };
+
+    SubsByKey.clear();
+    const auto& subs = Db.Substitutes().Items;
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+        SubsByKey.emplace_back(subs[i].First, std::int32_t(i));
+        if (subs[i].Second != subs[i].First) // a row that names the key twice is still one row
+            SubsByKey.emplace_back(subs[i].Second, std::int32_t(i));
+    }
+    finish(SubsByKey);
+
+    auto byFirstCell = [&](const auto& rows, TKeyIndex& index) {
+        index.clear();
+        index.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            index.emplace_back(rows[i][0], std::int32_t(i));
+        finish(index);
+    };
+    byFirstCell(Db.Ratings().Rows, RatingsByKey);
+    byFirstCell(Db.ShortData().Rows, ShortByKey);
+
+    SheetsByKey.clear();
+    const auto& sheets = Db.Sheets().Items;
+    SheetsByKey.reserve(sheets.size());
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        SheetsByKey.emplace_back(sheets[i].DesString, std::int32_t(i));
+    finish(SheetsByKey);
+    HaveKeyIndexes = true;
+}
+
+void TTubedataCore::BuildBasingIndex()
+{
+    if (HaveBasingIndex)
+        return;
+    BuildRowTexts();
+    const auto& des = Db.Designators();
+    const auto& basings = Db.Basings();
+    std::vector<std::string> names(std::size_t(basings.Count));
+    for (std::int32_t b = 0; b < basings.Count; ++b)
+        names[std::size_t(b)] = basings.Name(b);
+
+    RowsByBasingName.clear();
+    auto rowsOf = [&](const std::string& name) -> std::vector<std::int32_t>& {
+        auto at = std::lower_bound(RowsByBasingName.begin(), RowsByBasingName.end(), name,
+                                   [](const auto& entry, const std::string& n) { return entry.first < n; });
+        if (at == RowsByBasingName.end() || at->first != name)
+            at = RowsByBasingName.insert(at, {name, {}});
+        return at->second;
+    };
+    for (std::int32_t r = 0; r < des.Count; ++r) {
+        const std::uint16_t b = des.Items[std::size_t(r)].Basing;
+        // A row without basing has the empty basing name.
+        rowsOf(b == std::uint32_t(des.NoBasing) ? std::string() : names.at(b)).push_back(r);
+    }
+    HaveBasingIndex = true;
+}
+
+// ---- Searches --------------------------------------------------------------
+
+std::vector<std::string> TTubedataCore::FilterByPrefix(std::string_view prefix)
+{
+    std::vector<std::string> hits;
+    const auto& des = Db.Designators();
+    if (Mode == TLookup::Scan) {
+        for (std::int32_t r = 0; r < des.Count; ++r) {
+            std::string text = des.DesignatorText(r);
+            const std::string key = datapack::SearchKey(text);
+            if (key.size() >= prefix.size() && std::string_view(key).substr(0, prefix.size()) == prefix)
+                hits.push_back(std::move(text));
+        }
+        return hits;
+    }
+    BuildRowTexts();
+    for (std::size_t r = 0; r < RowKeys.size(); ++r) {
+        const std::string& key = RowKeys[r];
+        if (key.size() >= prefix.size() && key.compare(0, prefix.size(), prefix) == 0)
+            hits.push_back(RowTexts[r]);
+    }
+    return hits;
+}
+
+std::vector<std::string> TTubedataCore::PinoutSearch(std::string_view basingName)
+{
+    std::vector<std::string> hits;
+    const auto& des = Db.Designators();
+    if (Mode == TLookup::Scan) {
+        for (std::int32_t r = 0; r < des.Count; ++r) {
+            std::string text = des.DesignatorText(r);
+            if (des.BasingName(r) == basingName)
+                hits.push_back(std::move(text));
+        }
+        return hits;
+    }
+    BuildBasingIndex();
+    const auto at = std::lower_bound(RowsByBasingName.begin(), RowsByBasingName.end(), basingName,
+                                     [](const auto& entry, std::string_view n) { return entry.first < n; });
+    if (at != RowsByBasingName.end() && at->first == basingName)
+        for (const auto r : at->second)
+            hits.push_back(RowTexts[std::size_t(r)]);
+    return hits;
+}
+
+// ---- Finding a designator ------------------------------------------------
+
+bool TTubedataCore::FindDesString(const std::string& encoded, std::int32_t& index)
+{
+    if (Mode == TLookup::Scan || encoded.empty())
+        return Db.DesignatorStrings.FindDesString(encoded, index);
+    BuildStringTree();
+    // Walk down the tree; duplicate spellings may branch, and the scan
+    // answers with the lowest entry that spells the text.
+    const auto first = static_cast<unsigned char>(encoded[0]);
+    if (first >= 128)
+        return false;
+    std::vector<std::int32_t> at = Roots[first], next;
+    for (std::size_t i = 1; i < encoded.size() && !at.empty(); ++i) {
+        const auto ch = static_cast<std::uint8_t>(encoded[i]);
+        next.clear();
+        for (const auto parent : at) {
+            auto range = std::equal_range(Children.begin(), Children.end(), TChild{parent, ch, 0},
+                                          [](const TChild& x, const TChild& y) {
+                                              return std::tie(x.Parent, x.Ch) < std::tie(y.Parent, y.Ch);
+                                          });
+            for (auto it = range.first; it != range.second; ++it)
+                next.push_back(it->Entry);
+        }
+        at.swap(next);
+    }
+    if (at.empty())
+        return false;
+    index = *std::min_element(at.begin(), at.end());
+    return true;
+}
+
+std::int32_t TTubedataCore::FindDesignator(const std::string& designator)
+{
+    const auto& des = Db.Designators();
+    if (Mode == TLookup::Scan)
+        return des.FindDesignator(designator);
+    std::int32_t s = 0;
+    if (!FindDesString(datapack::EncodeDesignator(designator), s))
+        throw EPackError("Unable to find string " + designator);
+    // Rows are in ascending key order: the first row with the key.
+    const auto at = std::lower_bound(des.Items.begin(), des.Items.begin() + des.Count, s,
+                                     [](const datapack::TDesRec& row, std::int32_t key) { return row.DesString < key; });
+    if (at == des.Items.begin() + des.Count || at->DesString != s)
+        throw EPackError("Unabled to find designator " + designator);
+    return std::int32_t(at - des.Items.begin());
+}
+
+std::int32_t TTubedataCore::DesignatorKey(const std::string& designator)
+{
+    std::int32_t key = 0;
+    if (!FindDesString(datapack::EncodeDesignator(designator), key))
+        throw EPackError(designator + " not in string table");
+    return key;
+}
+
+TPinoutData TTubedataCore::Pinout(std::int32_t row) const
+{
+    const auto& des = Db.Designators();
+    TPinoutData p;
+    p.BasingName = des.BasingName(row);
+    p.HasBasing = !p.BasingName.empty();
+    if (!p.HasBasing)
+        return p;
+    p.BaseName = des.BaseName(row);
+    p.Description = des.BasingDescription(row);
+    if (const auto* pins = des.Pins(row))
+        for (std::size_t i = 0; i < pins->size() && i < std::size_t(datapack::PinSlots); ++i)
+            if (!(*pins)[i].empty())
+                p.PinLines.push_back(PinLine(int(i), (*pins)[i]));
+    return p;
+}
+
+std::optional<datapack::TMonoPicture> TTubedataCore::Picture(const std::string& name) const
+{
+    return Db.DecodeBitmap(name);
+}
+
+// ---- The rows of one key ----------------------------------------------------
+
+template <typename F>
+void TTubedataCore::ForSubstituteRows(std::int32_t key, F&& visit)
+{
+    const auto& items = Db.Substitutes().Items;
+    if (Mode == TLookup::Scan) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].First == key || items[i].Second == key)
+                visit(items[i]);
+        return;
+    }
+    BuildKeyIndexes();
+    auto range = std::equal_range(SubsByKey.begin(), SubsByKey.end(), std::pair{key, 0},
+                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto it = range.first; it != range.second; ++it)
+        visit(items[std::size_t(it->second)]);
+}
+
+template <typename F>
+void TTubedataCore::ForRatingRows(std::int32_t key, F&& visit)
+{
+    const auto& rows = Db.Ratings().Rows;
+    if (Mode == TLookup::Scan) {
+        for (const auto& row : rows)
+            if (row[0] == key)
+                visit(row);
+        return;
+    }
+    BuildKeyIndexes();
+    auto range = std::equal_range(RatingsByKey.begin(), RatingsByKey.end(), std::pair{key, 0},
+                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto it = range.first; it != range.second; ++it)
+        visit(rows[std::size_t(it->second)]);
+}
+
+template <typename F>
+void TTubedataCore::ForShortRows(std::int32_t key, F&& visit)
+{
+    const auto& rows = Db.ShortData().Rows;
+    if (Mode == TLookup::Scan) {
+        for (const auto& row : rows)
+            if (row[0] == key)
+                visit(row);
+        return;
+    }
+    BuildKeyIndexes();
+    auto range = std::equal_range(ShortByKey.begin(), ShortByKey.end(), std::pair{key, 0},
+                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto it = range.first; it != range.second; ++it)
+        visit(rows[std::size_t(it->second)]);
+}
+
+template <typename F>
+void TTubedataCore::ForSheetRows(std::int32_t key, F&& visit)
+{
+    const auto& items = Db.Sheets().Items;
+    if (Mode == TLookup::Scan) {
+        for (const auto& row : items)
+            if (row.DesString == key)
+                visit(row);
+        return;
+    }
+    BuildKeyIndexes();
+    auto range = std::equal_range(SheetsByKey.begin(), SheetsByKey.end(), std::pair{key, 0},
+                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto it = range.first; it != range.second; ++it)
+        visit(items[std::size_t(it->second)]);
+}
+
+// ---- The tabs -----------------------------------------------------------------
+
+std::string TTubedataCore::DataText(std::int32_t index) const
+{
+    return index == 0 ? std::string() : Db.DataStrings.ExpandString(index);
+}
+
+std::string TTubedataCore::DesignatorTextOfKey(std::int32_t key) const
+{
+    return datapack::DecodeDesignator(Db.DesignatorStrings.ExpandString(key));
+}
+
+void TTubedataCore::FillSubstitutes(std::int32_t key, std::vector<TSubstituteRow>& out)
+{
+    out.clear();
+    ForSubstituteRows(key, [&](const datapack::TSubsRec& row) {
+        const std::int32_t other = row.First == key ? row.Second : row.First;
+        InsertSorted(out, TSubstituteRow{DesignatorTextOfKey(other), CategoryText(row.Kind)},
+                     [](const TSubstituteRow& r) -> const std::string& { return r.Tube; });
+    });
+}
+
+void TTubedataCore::FillRatings(std::int32_t key, TValueList& out)
+{
+    const auto& headings = Db.Ratings().Headings;
+    StartList(out, headings);
+    ForRatingRows(key, [&](const datapack::TRatings::TRow& row) {
+        std::vector<std::string> cells;
+        for (std::size_t c = 0; c < headings.size(); ++c) {
+            cells.push_back(DataText(row[c + 1]));
+            if (!cells.back().empty())
+                out.ColumnUsed[c] = true;
+        }
+        InsertSorted(out.Rows, std::move(cells), [](const std::vector<std::string>& r) -> std::string_view {
+            return r.empty() ? std::string_view() : std::string_view(r.front());
+        });
+    });
+}
+
+void TTubedataCore::FillShortData(std::int32_t key, TValueList& out)
+{
+    const auto& headings = Db.ShortData().Headings;
+    auto all = headings;
+    all.emplace_back(MuHeading);
+    StartList(out, std::move(all));
+    const std::size_t mu = headings.size();
+    ForShortRows(key, [&](const datapack::TShort::TRow& row) {
+        out.Rows.emplace_back();
+        auto& cells = out.Rows.back();
+        for (std::size_t c = 0; c < mu; ++c) {
+            cells.push_back(DataText(row[c + 1]));
+            if (!cells.back().empty())
+                out.ColumnUsed[c] = true;
+        }
+        const int ra = FindHeading(headings, "Ra");
+        if (ra < 0)
+            throw EPackError("Column Ra not found");
+        const std::string raText = DataText(row[std::size_t(ra) + 1]);
+        const int s = FindHeading(headings, "S");
+        if (s < 0)
+            throw EPackError("Column S not found");
+        cells.push_back(datapack::MuText(raText, DataText(row[std::size_t(s) + 1])));
+        if (!cells.back().empty())
+            out.ColumnUsed[mu] = true;
+    });
+}
+
+void TTubedataCore::AddSheetRows(const char* relation, std::int32_t key, std::vector<TSheetRow>& out)
+{
+    ForSheetRows(key, [&](const datapack::TSheetRec& sheet) {
+        out.push_back({relation, DesignatorTextOfKey(sheet.DesString),
+                       Db.Sites().SiteName(static_cast<std::uint8_t>(sheet.Site)),
+                       Db.MiscStrings.ExpandString(sheet.FormatStr), Db.MiscStrings.ExpandString(sheet.UrlStr)});
+    });
+}
+
+void TTubedataCore::AddSubstituteSheets(const char* relation, std::uint8_t kind, std::int32_t key,
+                                        std::vector<TSheetRow>& out)
+{
+    // Collected first: the sheet lookups use the same indexes.
+    std::vector<datapack::TSubsRec> pairs;
+    ForSubstituteRows(key, [&](const datapack::TSubsRec& row) { pairs.push_back(row); });
+    for (const auto& row : pairs) {
+        if (row.First == key && row.Kind == kind)
+            AddSheetRows(relation, row.Second, out);
+        if (row.Second == key && row.Kind == kind)
+            AddSheetRows(relation, row.First, out);
+    }
+}
+
+void TTubedataCore::FillSheets(std::int32_t key, std::vector<TSheetRow>& out)
+{
+    out.clear();
+    AddSheetRows(ThisTubeRelation, key, out);
+    AddSubstituteSheets(SubstituteRelation, 0, key, out);
+    AddSubstituteSheets(DifferentRatingRelation, 1, key, out);
+}
+
+TDesignatorData TTubedataCore::Show(const std::string& designator)
+{
+    TDesignatorData d;
+    d.Designator = designator;
+    const std::int32_t row = FindDesignator(designator);
+    d.Pinout = Pinout(row);
+    const std::int32_t key = DesignatorKey(designator);
+    FillSubstitutes(key, d.Substitutes);
+    FillRatings(key, d.Ratings);
+    FillShortData(key, d.ShortData);
+    FillSheets(key, d.Sheets);
+    return d;
+}
+
+} // namespace tubeview
