@@ -1,0 +1,134 @@
+// The tube data view's searches and its presentation of one designator, on
+// synthetic packs of scale 1 and 10: through the indexes (built once, timed
+// apart as BuildIndexes) and as plain table scans, the way the program
+// always walked the tables. Second argument: 0 indexed, 1 scan.
+#include "tools/tubepack/Synth.h"
+#include "tubeview/core/TubedataCore.h"
+
+#include "datapack/Declares.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+namespace {
+
+struct TLoaded {
+    std::unique_ptr<datapack::TDatabase> Db;
+    std::string Busiest;    // the designator with the most substitutes and data sheets
+    std::string BasingName; // the pinout search's name: the busiest tube's basing
+};
+
+const TLoaded& Loaded(int scale)
+{
+    static std::map<int, TLoaded> packs;
+    auto& p = packs[scale];
+    if (p.Db)
+        return p;
+    const auto bytes = tubepack::WritePack(tubepack::SynthesizeSource(scale));
+    p.Db = std::make_unique<datapack::TDatabase>();
+    p.Db->CreateTables();
+    bool failed = false;
+    datapack::LoadDatabase(*p.Db, bytes, [](const std::string&) {}, [](const std::string&) {}, failed);
+    if (failed)
+        std::abort();
+
+    std::map<std::int32_t, int> count;
+    for (const auto& s : p.Db->Substitutes().Items) {
+        ++count[s.First];
+        if (s.Second != s.First)
+            ++count[s.Second];
+    }
+    for (const auto& s : p.Db->Sheets().Items)
+        ++count[s.DesString];
+    const auto& des = p.Db->Designators();
+    std::int32_t best = 0;
+    for (std::int32_t r = 0; r < des.Count; ++r)
+        if (count[des.Items[std::size_t(r)].DesString] > count[des.Items[std::size_t(best)].DesString] &&
+            des.HasBasing(r))
+            best = r;
+    p.Busiest = des.DesignatorText(best);
+    p.BasingName = des.BasingName(best);
+    return p;
+}
+
+tubeview::TLookup Mode(const benchmark::State& state)
+{
+    return state.range(1) == 0 ? tubeview::TLookup::Indexed : tubeview::TLookup::Scan;
+}
+
+template <typename F>
+void Run(benchmark::State& state, F&& work)
+{
+    const auto& p = Loaded(int(state.range(0)));
+    tubeview::TTubedataCore core(*p.Db, Mode(state));
+    if (Mode(state) == tubeview::TLookup::Indexed)
+        core.BuildIndexes();
+    for (auto _ : state)
+        work(core, p);
+}
+
+void FilterEverything(benchmark::State& state)
+{
+    Run(state, [&](auto& core, const TLoaded&) {
+        const auto hits = core.FilterByPrefix("");
+        benchmark::DoNotOptimize(hits.data());
+        state.counters["hits"] = double(hits.size());
+    });
+}
+
+void FilterSix(benchmark::State& state)
+{
+    Run(state, [&](auto& core, const TLoaded&) {
+        const auto hits = core.FilterByPrefix("6");
+        benchmark::DoNotOptimize(hits.data());
+        state.counters["hits"] = double(hits.size());
+    });
+}
+
+void PinoutSearch(benchmark::State& state)
+{
+    Run(state, [&](auto& core, const TLoaded& p) {
+        const auto hits = core.PinoutSearch(p.BasingName);
+        benchmark::DoNotOptimize(hits.data());
+        state.counters["hits"] = double(hits.size());
+    });
+}
+
+void ShowBusiest(benchmark::State& state)
+{
+    Run(state, [&](auto& core, const TLoaded& p) {
+        const auto d = core.Show(p.Busiest);
+        benchmark::DoNotOptimize(d.Sheets.data());
+        state.counters["subs"] = double(d.Substitutes.size());
+        state.counters["sheets"] = double(d.Sheets.size());
+    });
+}
+
+void BuildIndexes(benchmark::State& state)
+{
+    const auto& p = Loaded(int(state.range(0)));
+    for (auto _ : state) {
+        tubeview::TTubedataCore core(*p.Db);
+        core.BuildIndexes();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BothModes(benchmark::internal::Benchmark* b)
+{
+    for (int scale : {1, 10})
+        for (int mode : {0, 1})
+            b->Args({scale, mode});
+    b->ArgNames({"scale", "scan"})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(FilterEverything)->Apply(BothModes);
+BENCHMARK(FilterSix)->Apply(BothModes);
+BENCHMARK(PinoutSearch)->Apply(BothModes);
+BENCHMARK(ShowBusiest)->Apply(BothModes);
+BENCHMARK(BuildIndexes)->Arg(1)->Arg(10)->ArgName("scale")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();
