@@ -42,18 +42,21 @@ void ExpectSameTables(const TPackSource& src, const TDatabase& db)
 {
     auto& des = db.Designators();
     ASSERT_EQ(des.Count, std::int32_t(src.Designators.size()));
-    std::vector<std::string> texts;
+    std::vector<std::string> texts, rootTexts;
     std::map<std::string, int> basingOf;
     for (const auto& d : src.Designators)
         basingOf[d.Text] = d.Basing;
     for (std::int32_t r = 0; r < des.Count; ++r) {
-        texts.push_back(des.DesignatorText(r));
-        const int b = basingOf.at(texts.back());
+        // Designators stored as one character are roots and come first.
+        auto& list = des.Items[std::size_t(r)].DesString < 104 ? rootTexts : texts;
+        list.push_back(des.DesignatorText(r));
+        const int b = basingOf.at(list.back());
         EXPECT_EQ(des.BasingName(r), b < 0 ? std::string() : src.Basings[std::size_t(b)].Name);
         if (r > 0)
             EXPECT_LT(des.Items[std::size_t(r - 1)].DesString, des.Items[std::size_t(r)].DesString);
     }
     EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), DesignatorLess)) << "table order is display order";
+    EXPECT_TRUE(std::is_sorted(rootTexts.begin(), rootTexts.end(), DesignatorLess));
 
     auto& basings = db.Basings();
     ASSERT_EQ(basings.Count, std::int32_t(src.Basings.size()));
@@ -141,6 +144,20 @@ TEST(PackWriter, TheSameInputGivesTheSameBytes)
     auto shuffled = fixtures::SmallSource();
     std::reverse(shuffled.Designators.begin(), shuffled.Designators.end());
     EXPECT_EQ(WritePack(shuffled), WritePack(fixtures::SmallSource())) << "designators are ordered by the writer";
+}
+
+TEST(PackWriter, OneCharacterDesignatorsComeFirstInReadingOrder)
+{
+    TPackSource src;
+    for (const char* d : {"1A3", "10", "0", "00", "1", "50", "5U4", "-A", "0A2"})
+        src.Designators.push_back({d, -1});
+    const auto db = fixtures::Load(WritePack(src));
+    std::vector<std::string> order;
+    for (std::int32_t r = 0; r < db->Designators().Count; ++r)
+        order.push_back(db->Designators().DesignatorText(r));
+    EXPECT_EQ(order, (std::vector<std::string>{"-A", "0", "00", "1", "10", "50", "0A2", "1A3", "5U4"}));
+    for (const auto& d : order)
+        EXPECT_EQ(db->Designators().DesignatorText(db->Designators().FindDesignator(d)), d);
 }
 
 TEST(PackWriter, StringsShareTheirPrefixes)

@@ -239,7 +239,10 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
     TCsvFile tubes;
     std::unordered_map<std::string, int> designatorLine;
     std::map<std::string, std::pair<std::string, int>> designatorByLower;
-    if (r.Open("tubes.csv", {"designator", "basing"}, tubes)) {
+    // Without a readable tube list every row elsewhere would be "unknown";
+    // its own problem is told once instead.
+    const bool tubesRead = r.Open("tubes.csv", {"designator", "basing"}, tubes);
+    if (tubesRead) {
         for (const auto& row : tubes.Rows) {
             const auto& d = r.Field(tubes, row, "designator");
             const auto& basing = r.Field(tubes, row, "basing");
@@ -274,6 +277,8 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
     auto knownTube = [&](const TCsvFile& file, const TCsvRow& row, const std::string& d) {
         if (designatorLine.count(d))
             return true;
+        if (!tubesRead)
+            return false;
         auto lower = designatorByLower.find(Lower(d));
         if (lower != designatorByLower.end())
             r.Error(file.Path, row.Line, "the designator \"" + d + "\" is not in tubes.csv (did you mean \"" +

@@ -13,6 +13,7 @@ struct TParseState {
     std::vector<TCsvRow> Rows;
     TCsvRow Current;
     int Line = 1;
+    int RowStart = 1; // where the row being read began
 };
 
 void OnField(void* data, std::size_t length, void* state)
@@ -27,6 +28,7 @@ void OnRow(int, void* state)
     s.Current.Line = s.Line;
     s.Rows.push_back(std::move(s.Current));
     s.Current = TCsvRow{};
+    s.RowStart = s.Line + 1;
 }
 
 } // namespace
@@ -68,7 +70,8 @@ TCsvFile ParseCsv(const std::string& path, const std::string& input)
     if (failed) {
         const std::string message = csv_strerror(csv_error(&parser));
         csv_free(&parser);
-        throw ECsvError(path + ":" + std::to_string(state.Line) + ": the CSV is malformed (" + message + ")");
+        throw ECsvError(path + ":" + std::to_string(state.RowStart) + ": the CSV is malformed (" + message +
+                        "; perhaps an unmatched quote)");
     }
     csv_free(&parser);
 

@@ -96,10 +96,25 @@ void CheckText(const std::string& text, const std::string& what)
 // chain costs 8 bits per character after its first.
 class TStringTableBuilder {
 public:
-    TStringTableBuilder()
+    // The roots of a freshly constructed table, codes 24 to 127 in order.
+    TStringTableBuilder() : TStringTableBuilder(ConstructedRoots()) {}
+
+    // The pack stores the 104 root characters itself, so their order is
+    // ours to choose.
+    explicit TStringTableBuilder(const std::vector<std::uint8_t>& roots)
     {
+        for (auto c : roots) {
+            RootOf[c] = std::int32_t(Entries.size());
+            Entries.push_back({std::int32_t(Entries.size()) - 1, c});
+        }
+    }
+
+    static std::vector<std::uint8_t> ConstructedRoots()
+    {
+        std::vector<std::uint8_t> roots;
         for (int c = datapack::TStringTab::FirstRootChar; c < 128; ++c)
-            Entries.push_back({std::int32_t(Entries.size()) - 1, std::uint8_t(c)});
+            roots.push_back(std::uint8_t(c));
+        return roots;
     }
 
     std::int32_t Add(const std::string& text)
@@ -109,7 +124,7 @@ public:
         const auto first = static_cast<unsigned char>(text[0]);
         if (first < datapack::TStringTab::FirstRootChar || first >= 128)
             throw EWriteError("the text \"" + text + "\" starts with a character no string table can hold");
-        std::int32_t at = first - datapack::TStringTab::FirstRootChar;
+        std::int32_t at = RootOf[first];
         for (std::size_t i = 1; i < text.size(); ++i) {
             const auto c = static_cast<unsigned char>(text[i]);
             if (c >= 128)
@@ -162,7 +177,22 @@ public:
 private:
     std::vector<datapack::TStringEntry> Entries;
     std::unordered_map<std::uint64_t, std::int32_t> Children;
+    std::array<std::int32_t, 128> RootOf{};
 };
+
+// A designator whose stored form is one character is a root entry, and so
+// comes before every longer one in the table. Ordering the roots by the text
+// they stand for ("0", "00", "1", "10", ...) keeps those few in reading order
+// among themselves.
+std::vector<std::uint8_t> DesignatorRoots()
+{
+    auto roots = TStringTableBuilder::ConstructedRoots();
+    std::stable_sort(roots.begin(), roots.end(), [](std::uint8_t a, std::uint8_t b) {
+        return DesignatorLess(datapack::DecodeDesignator(std::string(1, char(a))),
+                              datapack::DecodeDesignator(std::string(1, char(b))));
+    });
+    return roots;
+}
 
 // The sorted name lists as the reader files them, refusing names that the
 // reader's comparison would fold into one.
@@ -321,18 +351,18 @@ std::vector<std::uint8_t> WritePack(const TPackSource& src)
             throw EWriteError("The designator \"" + src.Designators[order[i]].Text + "\" is listed twice");
 
     // Designators go into their table in display order, so their keys ascend
-    // in that order too (a new terminal entry is always the newest entry).
-    TStringTableBuilder designatorStrings;
+    // in that order too (a new terminal entry is always the newest entry);
+    // only those stored as a single character take the key of their root.
+    TStringTableBuilder designatorStrings(DesignatorRoots());
     std::unordered_map<std::string, std::int32_t> keyOf;
     std::vector<std::pair<std::int32_t, int>> designatorRows; // key, basing
     for (std::size_t i : order) {
         const auto& d = src.Designators[i];
         const std::int32_t key = designatorStrings.Add(datapack::EncodeDesignator(d.Text));
-        if (!designatorRows.empty() && key <= designatorRows.back().first)
-            throw EWriteError("internal error: designator keys out of order at \"" + d.Text + "\"");
         keyOf.emplace(d.Text, key);
         designatorRows.emplace_back(key, d.Basing);
     }
+    std::sort(designatorRows.begin(), designatorRows.end());
     auto key = [&](const std::string& text, const std::string& where) {
         auto found = keyOf.find(text);
         if (found == keyOf.end())
