@@ -292,6 +292,7 @@ void TParamSearch::RunPlain(const TQueryControls& controls, TRunObserver& observ
 namespace {
 
 constexpr double Blank = std::numeric_limits<double>::quiet_NaN();
+constexpr double Unparsed = std::numeric_limits<double>::infinity();
 
 // Row lists per designator: rows of designator d are Rows[Start[d] .. Start[d+1]).
 struct TRowLists {
@@ -326,8 +327,13 @@ struct TQueryIndex {
     TRowLists RatingRows, ShortRows;
     // Column of each criterion in the result, or -1 (a heading error when tested).
     std::array<int, QueryParmCount> Column{};
-    // Per criterion, the number of each row of its source; NaN = blank.
+    // Per criterion, the number of each row of its source (NaN = blank),
+    // made when a run first tests the criterion.
     std::array<std::vector<double>, QueryParmCount> Values;
+    std::array<bool, QueryParmCount> HaveValues{};
+    // The number of each data string, +inf until it is parsed.
+    std::vector<double> Parsed;
+    int RaColumn = -1, SColumn = -1;
     // Per row, the first value index that does not expand (0: none).
     std::vector<std::int32_t> RatingBad, ShortBad;
     bool RaMissing = false, SMissing = false;
@@ -395,25 +401,11 @@ void TParamSearch::Prepare() const
     for (std::int32_t r = 0; r < shortData.Count; ++r)
         ix.ShortBad[std::size_t(r)] = firstBad(shortData.Rows[std::size_t(r)], shortData.HeadingCount());
 
-    const int ra = FindHeadingIgnoringCase(shortData.Headings, "Ra");
-    const int s = FindHeadingIgnoringCase(shortData.Headings, "S");
-    ix.RaMissing = ra < 0;
-    ix.SMissing = s < 0;
+    ix.RaColumn = FindHeadingIgnoringCase(shortData.Headings, "Ra");
+    ix.SColumn = FindHeadingIgnoringCase(shortData.Headings, "S");
+    ix.RaMissing = ix.RaColumn < 0;
+    ix.SMissing = ix.SColumn < 0;
 
-    // Numbers of the tested cells. Many rows share a value text, so each
-    // data string is parsed once.
-    std::vector<double> parsed(std::size_t(std::max(dataCount, 0)), Blank);
-    std::vector<std::uint8_t> done(parsed.size(), 0);
-    auto number = [&](std::int32_t v) {
-        if (v <= 0 || v >= dataCount)
-            return Blank; // a bad index never gets this far: the row fails first
-        if (!done[std::size_t(v)]) {
-            parsed[std::size_t(v)] = ParseValue(Db.DataStrings.ExpandString(v));
-            done[std::size_t(v)] = 1;
-        }
-        return parsed[std::size_t(v)];
-    };
-    std::vector<double> mu;
     for (int i = 0; i < QueryParmCount; ++i) {
         const auto& parm = QueryParms[std::size_t(i)];
         const bool rating = parm.Source == TSource::Ratings;
@@ -424,35 +416,63 @@ void TParamSearch::Prepare() const
             if (ColumnCaptions[std::size_t(c)] == parm.Heading)
                 column = c;
         ix.Column[std::size_t(i)] = column;
-        if (column < 0)
-            continue;
-        auto& values = ix.Values[std::size_t(i)];
-        if (rating) {
-            values.resize(std::size_t(ratings.Count));
-            for (std::int32_t r = 0; r < ratings.Count; ++r)
-                values[std::size_t(r)] = number(ratings.Rows[std::size_t(r)][std::size_t(column - first + 1)]);
-        } else if (column == MuCell) {
-            if (mu.empty() && !ix.RaMissing && !ix.SMissing) {
-                mu.resize(std::size_t(shortData.Count));
-                for (std::int32_t r = 0; r < shortData.Count; ++r) {
-                    const auto& row = shortData.Rows[std::size_t(r)];
-                    const auto cellOf = [&](int h) {
-                        const std::int32_t v = row[std::size_t(h + 1)];
-                        return (v <= 0 || v >= dataCount) ? std::string() : Db.DataStrings.ExpandString(v);
-                    };
-                    const std::string text = datapack::MuText(cellOf(ra), cellOf(s));
-                    mu[std::size_t(r)] = text.empty() ? Blank : ParseValue(text);
-                }
-            }
-            values = mu;
-            values.resize(std::size_t(shortData.Count), Blank);
-        } else {
-            values.resize(std::size_t(shortData.Count));
-            for (std::int32_t r = 0; r < shortData.Count; ++r)
-                values[std::size_t(r)] = number(shortData.Rows[std::size_t(r)][std::size_t(column - first + 1)]);
-        }
     }
+    ix.Parsed.assign(std::size_t(std::max(dataCount, 0)), Unparsed);
     Index = std::move(index);
+}
+
+const std::vector<double>& TParamSearch::CriterionValues(int parm) const
+{
+    auto& ix = *Index;
+    auto& values = ix.Values[std::size_t(parm)];
+    if (ix.HaveValues[std::size_t(parm)])
+        return values;
+    const int column = ix.Column[std::size_t(parm)];
+    const std::int32_t dataCount = Db.DataStrings.Count;
+    // Many rows share a value text, so each data string is parsed once.
+    auto number = [&](std::int32_t v) {
+        if (v <= 0 || v >= dataCount)
+            return Blank; // a bad index never gets this far: its row fails first
+        double& n = ix.Parsed[std::size_t(v)];
+        if (std::isinf(n))
+            n = ParseValue(Db.DataStrings.ExpandString(v));
+        return n;
+    };
+    const auto& ratings = Db.Ratings();
+    const auto& shortData = Db.ShortData();
+    if (column < 0) {
+        values.clear(); // tested only to raise the heading error
+    } else if (QueryParms[std::size_t(parm)].Source == TSource::Ratings) {
+        values.resize(std::size_t(ratings.Count));
+        const auto cell = std::size_t(column - FirstRatingColumn + 1);
+        for (std::int32_t r = 0; r < ratings.Count; ++r)
+            values[std::size_t(r)] = number(ratings.Rows[std::size_t(r)][cell]);
+    } else if (column == MuCell) {
+        // The number the Mu cell's text reads back as, as the plain scan
+        // would read it.
+        values.assign(std::size_t(shortData.Count), Blank);
+        if (!ix.RaMissing && !ix.SMissing)
+            for (std::int32_t r = 0; r < shortData.Count; ++r) {
+                const auto& row = shortData.Rows[std::size_t(r)];
+                const std::int32_t ra = row[std::size_t(ix.RaColumn + 1)];
+                const std::int32_t s = row[std::size_t(ix.SColumn + 1)];
+                // A blank or zero Ra or S gives a blank Mu: no text needed.
+                if (ra <= 0 || s <= 0 || ra >= dataCount || s >= dataCount)
+                    continue;
+                if (number(ra) == 0 || number(s) == 0)
+                    continue;
+                const std::string text =
+                    datapack::MuText(Db.DataStrings.ExpandString(ra), Db.DataStrings.ExpandString(s));
+                values[std::size_t(r)] = text.empty() ? Blank : ParseValue(text);
+            }
+    } else {
+        values.resize(std::size_t(shortData.Count));
+        const auto cell = std::size_t(column - FirstShortColumn + 1);
+        for (std::int32_t r = 0; r < shortData.Count; ++r)
+            values[std::size_t(r)] = number(shortData.Rows[std::size_t(r)][cell]);
+    }
+    ix.HaveValues[std::size_t(parm)] = true;
+    return values;
 }
 
 namespace {
@@ -463,6 +483,7 @@ struct TCriteriaSnapshot {
         int Parm;
         char Style;
         double Value;
+        const std::vector<double>* Cells; // the numbers of its source's rows
     };
     std::vector<TTest> Tests[2]; // per source, in table order
     bool BlanksOK = false;
@@ -473,7 +494,8 @@ struct TCriteriaSnapshot {
     std::vector<std::uint8_t> Accepts;
     bool AcceptsNoBasing = false;
 
-    void Read(const TQueryControls& controls, const TQueryIndex& ix)
+    template <typename TValuesOf>
+    void Read(const TQueryControls& controls, const TQueryIndex& ix, TValuesOf&& valuesOf)
     {
         for (auto& t : Tests)
             t.clear();
@@ -482,7 +504,7 @@ struct TCriteriaSnapshot {
             if (style.empty())
                 continue;
             Tests[int(QueryParms[std::size_t(i)].Source)].push_back(
-                {i, style[0], ParseValue(controls.ValueText(i))});
+                {i, style[0], ParseValue(controls.ValueText(i)), &valuesOf(i)});
         }
         BlanksOK = controls.BlanksOK();
         const auto choice = controls.PinoutChoice();
@@ -522,7 +544,8 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
     const auto& ix = *Index;
     const auto& des = Db.Designators();
     TCriteriaSnapshot now;
-    now.Read(controls, ix);
+    auto valuesOf = [this](int parm) -> const std::vector<double>& { return CriterionValues(parm); };
+    now.Read(controls, ix, valuesOf);
 
     // The first row of the list whose tested cells pass, or -1. A row that
     // fills its cells with errors fails exactly as filling them would.
@@ -542,7 +565,7 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
             for (const auto& t : tests) {
                 if (ix.Column[std::size_t(t.Parm)] < 0)
                     throw EQueryError(HeadingNotFound(QueryParms[std::size_t(t.Parm)].Heading));
-                const double v = ix.Values[std::size_t(t.Parm)][std::size_t(r)];
+                const double v = (*t.Cells)[std::size_t(r)];
                 if (std::isnan(v)) {
                     if (now.BlanksOK)
                         continue;
@@ -586,7 +609,7 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
         }
         if (d % 100 == 0) {
             observer.ProcessEvents();
-            now.Read(controls, ix);
+            now.Read(controls, ix, valuesOf);
         }
         if (d % 250 == 0)
             observer.SetProgress(d);

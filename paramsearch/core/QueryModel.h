@@ -171,6 +171,9 @@ private:
     void RunIndexed(const TQueryControls& controls, TRunObserver& observer, TActiveSources active,
                     double tolerance);
     std::string DataText(std::int32_t index) const;
+    // The numbers a criterion tests, one per row of its source; made on
+    // first use, after Prepare.
+    const std::vector<double>& CriterionValues(int parm) const;
 
     const datapack::TDatabase& Db;
     std::vector<std::string> ColumnCaptions;
