@@ -434,6 +434,8 @@ bool TframeTubedata::eventFilter(QObject* watched, QEvent* event)
 // the panel up to its right edge.
 void TframeTubedata::PlaceLeds()
 {
+    if (pgeData == nullptr || labType == nullptr) // still being built
+        return;
     auto* bar = pgeData->tabBar();
     int right = 0;
     for (int i = 0; i < LedCount; ++i) {
@@ -453,6 +455,8 @@ void TframeTubedata::PlaceLeds()
 // lines than the design had room for; the pin list takes the rest.
 void TframeTubedata::LayOutPinoutColumn()
 {
+    if (memPinout == nullptr) // still being built
+        return;
     constexpr int width = 125;
     int y = 128;
     for (QLabel* label : {labPinout, labDesc}) {
@@ -492,6 +496,8 @@ void TframeTubedata::SetSchematicPicture(const QImage& picture)
 // a picture larger than the panel starts left of and above it.
 void TframeTubedata::PlaceSchematic()
 {
+    if (imgSchematic == nullptr) // still being built
+        return;
     const int w = SchematicPicture.width(), h = SchematicPicture.height();
     imgSchematic->setGeometry((pnlPinoutRight->width() - w) / 2, (pnlPinoutRight->height() - h) / 2, std::max(w, 1),
                               std::max(h, 1));
