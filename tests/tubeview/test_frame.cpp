@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -279,6 +280,30 @@ private slots:
         QCOMPARE(Frame->PinoutPicture.size(), QSize(6, 5));
     }
 
+    void eachLampStandsAboveItsTab()
+    {
+        Frame->ShowDesignator(QStringLiteral("ECC83"));
+        QTabBar* bar = Frame->pgeData->tabBar();
+        for (int i = 0; i < TframeTubedata::LedCount; ++i) {
+            const QLabel* led = Frame->imgLeds[std::size_t(i)];
+            const int ledCentre = led->mapTo(Frame.get(), led->rect().center()).x();
+            const int tabCentre = bar->mapTo(Frame.get(), bar->tabRect(i).center()).x();
+            QVERIFY2(std::abs(ledCentre - tabCentre) <= 1, qPrintable(QString::number(i)));
+        }
+        // The designator label takes the room right of the last lamp.
+        QVERIFY(Frame->labType->geometry().left() > Frame->imgLeds.back()->geometry().right());
+        QCOMPARE(Frame->labType->geometry().right(), Frame->pnlLed->width() - 7);
+    }
+
+    void theDiagramStaysCentredWhenTheWindowChanges()
+    {
+        Frame->ShowDesignator(QStringLiteral("ECC83"));
+        Frame->resize(1100, 700);
+        QTest::qWait(20);
+        const QWidget* panel = Frame->pnlPinoutRight;
+        QCOMPARE(Frame->imgSchematic->pos(), QPoint((panel->width() - 12) / 2, (panel->height() - 3) / 2));
+    }
+
     void decodeBitmapDrawsBlackOnWhite()
     {
         QImage image;
@@ -338,6 +363,7 @@ private slots:
         QCOMPARE(frame->lvwShort->topLevelItem(0)->text(2), QStringLiteral("62500"));
         QCOMPARE(frame->lvwShort->topLevelItem(0)->text(5), QString());
         QCOMPARE(Hidden(frame->lvwShort), QList<bool>(6, false));
+        QVERIFY(frame->lvwShort->updatesEnabled());
         QCOMPARE(frame->LedImage(TframeTubedata::LedShort), 0);
         // ...and the data sheets are still 807's.
         QCOMPARE(Column(frame->lvwSheets, 1), (QStringList{"807"}));
