@@ -38,11 +38,13 @@ QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int 
 
 void TResultModel::Clear()
 {
+    // Rows are removed, not the model reset: a reset would also reset the
+    // column widths, which a failed run leaves as they were.
     if (Rows.empty())
         return;
-    beginResetModel();
+    beginRemoveRows(QModelIndex(), 0, int(Rows.size()) - 1);
     Rows.clear();
-    endResetModel();
+    endRemoveRows();
 }
 
 void TResultModel::Append(std::vector<QStringList> rows)

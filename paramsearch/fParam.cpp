@@ -8,6 +8,7 @@
 #include "datapack/TextHelpers.h"
 #include "tubeview/fTubedata.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -160,8 +161,10 @@ TfrmOrvaParam::~TfrmOrvaParam() = default;
 
 void TfrmOrvaParam::BuildControls()
 {
-    // Font first: every control takes the window's.
-    QFont face = QApplication::font();
+    // Font first: every control takes the window's. The designed 11-pixel
+    // font in the face of the theme's message-box font.
+    QFont face = font();
+    face.setFamilies({QApplication::font("QMessageBoxLabel").family()});
     face.setPixelSize(11);
     setFont(face);
 
@@ -220,7 +223,11 @@ void TfrmOrvaParam::BuildControls()
         const auto& parm = QueryParms[std::size_t(i)];
         QGroupBox* box = parm.Source == TSource::Ratings ? gbStatic : gbDynamic;
         const int top = CriterionTops[i];
-        AddLabel(box, QLatin1String(parm.Label), 16, top + 4);
+        // A caption wider than the designed font's ("Vg2 max") moves left
+        // rather than run under its style list.
+        auto* label = AddLabel(box, QLatin1String(parm.Label), 16, top + 4);
+        if (label->x() + label->width() > 60)
+            label->move(std::max(4, 60 - label->width()), label->y());
         auto* style = AddDropDown(box, "", 64, top, 39);
         style->setObjectName(QStringLiteral("com%1Style").arg(QLatin1String(parm.Name)));
         for (const char* item : StyleItems)
@@ -239,10 +246,6 @@ void TfrmOrvaParam::BuildControls()
         auto* r = new QRadioButton(caption, gbPinout);
         r->setObjectName(QLatin1String(name));
         r->setGeometry(16, top, width, 17);
-        connect(r, &QRadioButton::toggled, this, [this](bool on) {
-            if (on)
-                comVhStyleChange();
-        });
         return r;
     };
     rbPinoutDontcare = radio("rbPinoutDontcare", QStringLiteral("Don't care"), 24, 81);
@@ -251,6 +254,11 @@ void TfrmOrvaParam::BuildControls()
     rbPinoutDontcare->setChecked(true);
     comBasing = AddDropDown(gbPinout, "comBasing", 72, 45, 73);
     comPinout = AddDropDown(gbPinout, "comPinout", 72, 71, 73);
+    for (QRadioButton* r : {rbPinoutDontcare, rbPinoutBasing, rbPinoutPinout})
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                comVhStyleChange();
+        });
     connect(comBasing, &QComboBox::activated, this, [this] { comBasingClick(); });
     connect(comPinout, &QComboBox::activated, this, [this] { comPinoutClick(); });
     comPinout->installEventFilter(this);
@@ -330,6 +338,13 @@ void TfrmOrvaParam::FormCreate()
             comPinout->addItem(Latin(basings.Name(b)));
     } catch (const std::exception& e) {
         ruzedo::ShowError(e, this);
+    }
+    // The lists are narrow as designed; their drop-downs show whole names.
+    for (QComboBox* list : {comBasing, comPinout}) {
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+        list->view()->setMinimumWidth(widest + 32);
     }
     comTolerance->setCurrentIndex(3);
     comBasing->setCurrentIndex(comBasing->count() > 0 ? 0 : -1);

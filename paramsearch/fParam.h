@@ -77,6 +77,7 @@ public:
     // The pixel width of a result column; 0 for a hidden one.
     int ColumnWidth(int column) const;
     paramsearch::TParamSearch& Search() { return *Query; }
+    const paramsearch::TParamSearch& Search() const { return *Query; }
 
     // Controls.
     QGroupBox* gbStatic = nullptr;

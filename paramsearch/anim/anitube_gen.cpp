@@ -92,8 +92,8 @@ void DrawTube(TCanvas& c, int cx, int heat)
 
     const std::uint8_t edge = heat == 2 ? HeaterWarm : HeaterDim;
     const std::uint8_t core = heat == 2 ? HeaterHot : heat == 1 ? HeaterWarm : HeaterDim;
-    c.Fill(cx - 2, 11, cx + 2, 22, heat == 0 ? Black : edge);
-    c.Fill(cx - 1, 12, cx + 1, 21, heat == 0 ? HeaterDim : core);
+    c.Fill(cx - 2, 11, cx + 2, 22, heat == 0 ? std::uint8_t(Black) : edge);
+    c.Fill(cx - 1, 12, cx + 1, 21, heat == 0 ? std::uint8_t(HeaterDim) : core);
     if (heat == 2) {
         // The glow spills over the top mica and lights the glass.
         c.Fill(cx - 3, 6, cx + 3, 7, Glow);

@@ -1,0 +1,113 @@
+// Screenshots of the parametric search window for review (not a test):
+//
+//     xvfb-run -a -s "-screen 0 1280x1024x24" search_shot PACK OUTDIR
+//
+// Opens the window over a tube data frame, runs "VaMax < 300" with
+// "PaMax > 10", sorts by VaMax, selects a row, widens the window, and
+// writes a PNG after each step, plus the four frames of the animation.
+#include "paramsearch/anim/TAnimate.h"
+#include "paramsearch/fParam.h"
+
+#include "app/platform/Messages.h"
+#include "tools/tubepack/Verbs.h"
+#include "tubeview/fTubedata.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <cstdio>
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+void Save(QWidget* w, const QString& dir, const char* name)
+{
+    Settle();
+    const QString path = QDir(dir).filePath(QLatin1String(name));
+    if (!w->grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("RUZEDO"));
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: search_shot PACK OUTDIR\n");
+        return 2;
+    }
+    ruzedo::SetMessageHook([](ruzedo::TBoxKind, const QString&, const QString& text) {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
+    });
+    datapack::TDatabase db;
+    try {
+        tubepack::OpenPack(db, argv[1]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+
+    TframeTubedata frame(db);
+    frame.resize(800, 500);
+    TfrmOrvaParam form(db, frame);
+    form.show();
+    Save(&form, out, "01-open.png");
+
+    auto where = [&](const char* name, const char* style, const char* value) {
+        auto* combo = form.findChild<QComboBox*>(QStringLiteral("com%1Style").arg(QLatin1String(name)));
+        auto* edit = form.findChild<QLineEdit*>(QStringLiteral("edt%1").arg(QLatin1String(name)));
+        combo->setCurrentText(QLatin1String(style));
+        edit->setText(QLatin1String(value));
+    };
+    where("VaMax", "<", "300");
+    where("PaMax", ">", "10");
+    Save(&form, out, "02-criteria.png");
+    form.btnFind->click();
+    Save(&form, out, "03-results.png");
+
+    const int vaMax = int(form.Search().Columns().size()) > 7 ? 7 : 1;
+    form.lvwResults->header()->sectionClicked(vaMax);
+    form.lvwResults->selectionModel()->select(form.lvwResults->model()->index(2, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Save(&form, out, "04-sorted-selected.png");
+
+    form.resize(858, 600);
+    Save(&form, out, "05-wide.png");
+
+    frame.show();
+    Save(&frame, out, "06-frame.png");
+
+    // The animation's frames side by side, three times enlarged.
+    const int frames = form.aniTubes->FrameCount();
+    if (frames > 0) {
+        const QImage first = form.aniTubes->FrameImage(1);
+        QImage strip(first.width() * 3, first.height() * 3 * frames + 4 * (frames - 1), QImage::Format_ARGB32);
+        strip.fill(form.palette().color(QPalette::Window));
+        QPainter p(&strip);
+        for (int f = 1; f <= frames; ++f)
+            p.drawImage(QRect(0, (f - 1) * (first.height() * 3 + 4), first.width() * 3, first.height() * 3),
+                        form.aniTubes->FrameImage(f));
+        p.end();
+        strip.save(QDir(out).filePath(QStringLiteral("07-animation.png")));
+    } else {
+        std::fprintf(stderr, "the animation has no frames\n");
+    }
+    std::printf("rows %d, filter list %d\n", form.lvwResults->model()->rowCount(), frame.lbFilter->count());
+    return 0;
+}

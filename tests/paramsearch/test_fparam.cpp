@@ -1,0 +1,497 @@
+// The parametric search window, offscreen: its first state, enabling and
+// colours, runs and what they hand to the main window, sorting, selection,
+// Stop, errors, layout, and the animation.
+#include "SearchFixtures.h"
+
+#include "../PackFixtures.h"
+
+#include "app/platform/Messages.h"
+#include "paramsearch/anim/TAnimate.h"
+#include "paramsearch/fParam.h"
+#include "tubeview/fTubedata.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace paramsearch;
+
+namespace {
+
+struct TBox {
+    ruzedo::TBoxKind Kind;
+    QString Text;
+};
+
+// A window over a tube data frame on one pack.
+struct TWindow {
+    explicit TWindow(const tubepack::TPackSource& source)
+        : Db(fixtures::Load(tubepack::WritePack(source))), Frame(*Db), Form(*Db, Frame)
+    {
+        Frame.AddListColumns();
+        Form.show();
+    }
+
+    int Column(const QString& caption) const
+    {
+        const auto& c = Form.Search().Columns();
+        for (std::size_t i = 0; i < c.size(); ++i)
+            if (QString::fromStdString(c[i]) == caption)
+                return int(i);
+        return -1;
+    }
+    void Where(const char* heading, const char* style, const char* value)
+    {
+        const int i = QueryParmIndex(heading);
+        Form.StyleCombos[std::size_t(i)]->setCurrentText(QLatin1String(style));
+        Form.ValueEdits[std::size_t(i)]->setText(QLatin1String(value));
+    }
+    int Rows() const { return Form.lvwResults->model()->rowCount(); }
+    QString Text(int row, int column) const
+    {
+        return Form.lvwResults->model()->index(row, column).data().toString();
+    }
+    QStringList ColumnTexts(int column) const
+    {
+        QStringList texts;
+        for (int r = 0; r < Rows(); ++r)
+            texts.append(Text(r, column));
+        return texts;
+    }
+    QStringList FilterList() const
+    {
+        QStringList texts;
+        for (int i = 0; i < Frame.lbFilter->count(); ++i)
+            texts.append(Frame.lbFilter->item(i)->text());
+        return texts;
+    }
+    int CaptionWidth(const QString& text) const
+    {
+        return QFontMetrics(Form.lvwResults->font()).horizontalAdvance(text) + 14;
+    }
+    void ClickHeader(int column) { emit Form.lvwResults->header()->sectionClicked(column); }
+    void Reopen()
+    {
+        Form.hide();
+        Form.show();
+    }
+    bool Idle() const
+    {
+        return !Form.Running() && !Form.btnStop->isVisibleTo(&Form) && !Form.aniTubes->isVisibleTo(&Form) &&
+               !Form.aniTubes->Active() && !Form.ProgressBar1->isVisibleTo(&Form);
+    }
+
+    std::unique_ptr<datapack::TDatabase> Db;
+    TframeTubedata Frame;
+    TfrmOrvaParam Form;
+};
+
+QColor Background(const QWidget* w)
+{
+    return w->palette().color(QPalette::Active, QPalette::Base);
+}
+
+} // namespace
+
+class TestSearchWindow : public QObject {
+    Q_OBJECT
+
+private:
+    QList<TBox> Boxes;
+
+private slots:
+    void initTestCase()
+    {
+        ruzedo::SetMessageHook(
+            [this](ruzedo::TBoxKind kind, const QString&, const QString& text) { Boxes.append({kind, text}); });
+    }
+    void cleanupTestCase() { ruzedo::SetMessageHook(nullptr); }
+    void init() { Boxes.clear(); }
+
+    void firstOpening()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        auto& f = w.Form;
+        QCOMPARE(f.windowTitle(), QStringLiteral("Parametric Search"));
+        for (int i = 0; i < QueryParmCount; ++i) {
+            QCOMPARE(f.StyleCombos[std::size_t(i)]->currentText(), QString());
+            QCOMPARE(f.StyleCombos[std::size_t(i)]->count(), 5);
+            QCOMPARE(f.ValueEdits[std::size_t(i)]->text(), QStringLiteral("0"));
+            QVERIFY(!f.ValueEdits[std::size_t(i)]->isEnabled());
+            QCOMPARE(Background(f.ValueEdits[std::size_t(i)]), TfrmOrvaParam::EnabledColours(false));
+        }
+        QCOMPARE(f.findChild<QComboBox*>(QStringLiteral("comCgaStyle")), f.StyleCombos[9]);
+        QCOMPARE(f.findChild<QLineEdit*>(QStringLiteral("edtMu")), f.ValueEdits[12]);
+        QVERIFY(f.rbPinoutDontcare->isChecked());
+        QVERIFY(!f.comBasing->isEnabled());
+        QVERIFY(!f.comPinout->isEnabled());
+        QCOMPARE(Background(f.comBasing), TfrmOrvaParam::EnabledColours(false));
+        QCOMPARE(f.comTolerance->currentText(), QStringLiteral("10"));
+        QCOMPARE(f.comTolerance->count(), 6);
+        QVERIFY(!f.cbBlanksOK->isChecked());
+        // Base types sorted, basing names in record order.
+        QStringList bases, basings;
+        for (int i = 0; i < f.comBasing->count(); ++i)
+            bases.append(f.comBasing->itemText(i));
+        for (int i = 0; i < f.comPinout->count(); ++i)
+            basings.append(f.comPinout->itemText(i));
+        QCOMPARE(bases, (QStringList{"B9A", "Octal"}));
+        QCOMPARE(basings, (QStringList{"9A", "7AC", "9AJ"}));
+        QCOMPARE(f.comBasing->currentIndex(), 0);
+        QCOMPARE(f.comPinout->currentIndex(), 0);
+        // Columns sized to their captions, the progress bar shown empty.
+        QCOMPARE(w.Rows(), 0);
+        QCOMPARE(f.lvwResults->model()->columnCount(), 35);
+        for (int c = 0; c < 35; ++c)
+            QCOMPARE(f.ColumnWidth(c), w.CaptionWidth(f.lvwResults->model()->headerData(c, Qt::Horizontal).toString()));
+        QVERIFY(f.ProgressBar1->isVisibleTo(&f));
+        QCOMPARE(f.ProgressBar1->value(), 0);
+        QVERIFY(!f.btnStop->isVisibleTo(&f));
+        QVERIFY(!f.aniTubes->isVisibleTo(&f));
+        QCOMPARE(f.lvwResults->toolTip(), QStringLiteral("Click on column headings to sort"));
+    }
+
+    void enablingAndColours()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        auto& f = w.Form;
+        auto* style = f.StyleCombos[0];
+        auto* value = f.ValueEdits[0];
+        style->setCurrentText(QStringLiteral("="));
+        QVERIFY(value->isEnabled());
+        QCOMPARE(Background(value), TfrmOrvaParam::EnabledColours(true));
+        QVERIFY(!f.ValueEdits[1]->isEnabled());
+        style->setCurrentIndex(0); // the empty item
+        QVERIFY(!value->isEnabled());
+        QCOMPARE(Background(value), TfrmOrvaParam::EnabledColours(false));
+        QVERIFY(TfrmOrvaParam::EnabledColours(true) != TfrmOrvaParam::EnabledColours(false));
+
+        f.rbPinoutBasing->click();
+        QVERIFY(f.comBasing->isEnabled());
+        QVERIFY(!f.comPinout->isEnabled());
+        QCOMPARE(Background(f.comBasing), TfrmOrvaParam::EnabledColours(true));
+        QCOMPARE(Background(f.comPinout), TfrmOrvaParam::EnabledColours(false));
+        f.rbPinoutPinout->click();
+        QVERIFY(!f.comBasing->isEnabled());
+        QVERIFY(f.comPinout->isEnabled());
+        f.rbPinoutDontcare->click();
+        QVERIFY(!f.comBasing->isEnabled());
+        QVERIFY(!f.comPinout->isEnabled());
+
+        // Choosing in a list, or entering the pinout list, chooses its radio button.
+        emit f.comBasing->activated(1);
+        QVERIFY(f.rbPinoutBasing->isChecked());
+        QVERIFY(f.comBasing->isEnabled());
+        f.comPinoutClick();
+        QVERIFY(f.rbPinoutPinout->isChecked());
+        QVERIFY(f.comPinout->isEnabled());
+    }
+
+    void ratingRunListsValuesAndFillsTheMainList()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        auto& f = w.Form;
+        w.Where("VaMax", "<", "300");
+        f.btnFind->click();
+        QVERIFY(Boxes.isEmpty());
+        QCOMPARE(w.ColumnTexts(1), (QStringList{"A299", "ATWO"}));
+        QCOMPARE(w.FilterList(), (QStringList{"A299", "ATWO"}));
+        const int vaMax = w.Column("VaMax");
+        QCOMPARE(w.ColumnTexts(vaMax), (QStringList{"299", "250"}));
+        QCOMPARE(w.Text(1, vaMax + 9), QStringLiteral("second row"));
+        QVERIFY(w.Idle());
+        // Widths: caption or widest text plus 14; empty columns hidden.
+        QCOMPARE(f.ColumnWidth(0), 0); // Match
+        QCOMPARE(f.ColumnWidth(vaMax), std::max(w.CaptionWidth("VaMax"), w.CaptionWidth("299")));
+        QCOMPARE(f.ColumnWidth(1), std::max(w.CaptionWidth("Designator"), w.CaptionWidth("ATWO")));
+        QCOMPARE(f.ColumnWidth(2), w.CaptionWidth("Double triode"));
+        QCOMPARE(f.ColumnWidth(w.Column("Ih")), 0);
+        for (int c = f.Search().ShortColumn(); c <= f.Search().MuColumn(); ++c)
+            QCOMPARE(f.ColumnWidth(c), 0);
+    }
+
+    void aRunThatFindsNothingHidesEveryColumn()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        w.Frame.lbFilter->addItems({"A300", "C1"});
+        w.Where("VaMax", ">", "100000");
+        w.Form.btnFind->click();
+        QCOMPARE(w.Rows(), 0);
+        QCOMPARE(w.FilterList(), QStringList());
+        for (int c = 0; c < 35; ++c)
+            QCOMPARE(w.Form.ColumnWidth(c), 0);
+    }
+
+    void noFiltersWarnsAndKeepsTheResults()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        w.Where("VaMax", "=", "300");
+        w.Form.btnFind->click();
+        QCOMPARE(w.Rows(), 1);
+        w.Form.StyleCombos[std::size_t(QueryParmIndex("VaMax"))]->setCurrentIndex(0);
+        w.Form.cbBlanksOK->setChecked(true); // no filter either
+        w.Frame.lbFilter->addItem(QStringLiteral("kept"));
+        w.Form.btnFind->click();
+        QCOMPARE(Boxes.size(), 1);
+        QCOMPARE(Boxes[0].Kind, ruzedo::TBoxKind::Warning);
+        QCOMPARE(Boxes[0].Text, QStringLiteral("You did not specify any filters before pressing \"Find\""));
+        QCOMPARE(w.ColumnTexts(1), QStringList{"A300"});
+        QCOMPARE(w.FilterList(), (QStringList{"A300", "kept"}));
+        QVERIFY(w.Idle());
+        // A basing choice alone is a filter: only columns 1 to 4.
+        w.Form.rbPinoutBasing->click();
+        w.Form.comBasing->setCurrentText(QStringLiteral("Octal"));
+        w.Form.btnFind->click();
+        QCOMPARE(w.ColumnTexts(1), (QStringList{"A301", "ATWO"}));
+        for (int c = 0; c < 35; ++c)
+            QCOMPARE(w.Form.ColumnWidth(c) > 0, c == 1 || c == 3 || c == 4);
+    }
+
+    void sortComparisons_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("byText");
+        QTest::addColumn<int>("byValue");
+        QTest::newRow("digits") << "10" << "9" << -1 << 1;
+        QTest::newRow("upper case first") << "B" << "a" << -1 << 0;
+        QTest::newRow("equal") << "6.3" << "6.3" << 0 << 0;
+        QTest::newRow("blank is 0") << "" << "-1" << -1 << 1;
+        QTest::newRow("blank equals 0") << "" << "0" << -1 << 0;
+        QTest::newRow("unit after the number") << "6.3V" << "12.6" << 1 << -1;
+        QTest::newRow("comma") << "6,3" << "7" << -1 << 1;
+    }
+    void sortComparisons()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, byText);
+        QFETCH(int, byValue);
+        const QStringList rowA{"", "X", a}, rowB{"", "Y", b};
+        QCOMPARE(TfrmOrvaParam::SortByText(rowA, rowB, 1), byText);
+        QCOMPARE(TfrmOrvaParam::SortByText(rowB, rowA, 1), -byText);
+        QCOMPARE(TfrmOrvaParam::SortByValue(rowA, rowB, 1), byValue);
+        QCOMPARE(TfrmOrvaParam::SortByValue(rowB, rowA, 1), -byValue);
+        // n < 0 compares the first texts.
+        QCOMPARE(TfrmOrvaParam::SortByText(QStringList{a}, QStringList{b}, -1), byText);
+    }
+
+    void columnClicksSortAscending()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        w.Where("Vh", ">", "1000");
+        w.Form.cbBlanksOK->setChecked(true);
+        w.Form.btnFind->click();
+        const QStringList found = w.ColumnTexts(1);
+        QCOMPARE(found.size(), 10);
+        const int vaMax = w.Column("VaMax");
+        const int notes = vaMax + 9;
+        w.ClickHeader(vaMax);
+        // Numeric, blanks as 0: the blank ones first, then 301, then 500.
+        QStringList expected(8, QString());
+        expected << "301" << "500";
+        QCOMPARE(w.ColumnTexts(vaMax), expected);
+        w.ClickHeader(vaMax); // a second click keeps ascending order
+        QCOMPARE(w.ColumnTexts(vaMax), expected);
+        w.ClickHeader(w.Column("PaMax"));
+        QStringList pa = w.ColumnTexts(w.Column("PaMax"));
+        QCOMPARE(pa.mid(3), (QStringList{"89", "90", "99", "100", "101", "110", "111"}));
+        QStringList zeros = pa.mid(0, 3); // two blanks tie with "0"
+        zeros.sort();
+        QCOMPARE(zeros, (QStringList{"", "", "0"}));
+        // A text column sorts by character codes.
+        w.ClickHeader(notes);
+        QCOMPARE(w.ColumnTexts(notes).last(), QStringLiteral("first row"));
+        w.ClickHeader(1);
+        QCOMPARE(w.ColumnTexts(1), (QStringList{"A301", "ATWO", "P0", "P100", "P101", "P110", "P111", "P89",
+                                                "P90", "P99"}));
+        // Sorting leaves the main list alone until the window shows again.
+        w.ClickHeader(w.Column("PaMax"));
+        QCOMPARE(w.FilterList(), found);
+        w.Reopen();
+        QCOMPARE(w.FilterList(), w.ColumnTexts(1));
+        QVERIFY(w.FilterList() != found);
+    }
+
+    void selectingARowShowsTheTube()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        QSignalSpy shown(&w.Form, &TfrmOrvaParam::DesignatorShown);
+        w.Where("VaMax", ">", "0");
+        w.Form.btnFind->click();
+        QVERIFY(w.Rows() >= 3);
+        auto* view = w.Form.lvwResults;
+        view->setCurrentIndex(view->model()->index(1, 1));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.last().at(0).toString(), w.Text(1, 1));
+        view->setCurrentIndex(view->model()->index(2, 3));
+        QCOMPARE(shown.last().at(0).toString(), w.Text(2, 1));
+        QVERIFY(Boxes.isEmpty());
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<int>("clientWidth");
+        QTest::addColumn<int>("t");
+        QTest::addColumn<int>("dynamicLeft");
+        QTest::addColumn<int>("pinoutLeft");
+        QTest::addColumn<int>("resultsWidth");
+        QTest::addColumn<int>("findLeft");
+        QTest::addColumn<int>("closeLeft");
+        QTest::addColumn<int>("animationLeft");
+        // The outer width is the client width plus the designed 8-pixel border.
+        QTest::newRow("566") << 558 << 177 << 192 << 376 << 545 << 385 << 468 << 388;
+        QTest::newRow("866") << 858 << 277 << 292 << 576 << 845 << 635 << 718 << 638;
+    }
+    void layout()
+    {
+        QFETCH(int, clientWidth);
+        QFETCH(int, t);
+        QFETCH(int, dynamicLeft);
+        QFETCH(int, pinoutLeft);
+        QFETCH(int, resultsWidth);
+        QFETCH(int, findLeft);
+        QFETCH(int, closeLeft);
+        QFETCH(int, animationLeft);
+        TWindow w(searchfixtures::MatchSource());
+        auto& f = w.Form;
+        f.resize(clientWidth, 500);
+        QCOMPARE(f.gbStatic->geometry(), QRect(8, 8, t, 273));
+        QCOMPARE(f.gbDynamic->geometry(), QRect(dynamicLeft, 8, t, 273));
+        QCOMPARE(f.gbPinout->geometry(), QRect(pinoutLeft, 8, t, 105));
+        QCOMPARE(f.gbQuery->geometry(), QRect(pinoutLeft, 120, t, 73));
+        QCOMPARE(f.ProgressBar1->geometry(), QRect(pinoutLeft, 237, t, 13));
+        QCOMPARE(f.gbResults->geometry(), QRect(8, 288, resultsWidth, 500 - 288 - 8));
+        QCOMPARE(f.lvwResults->geometry(), QRect(8, 16, resultsWidth - 16, 500 - 288 - 8 - 16));
+        QCOMPARE(f.btnFind->geometry(), QRect(findLeft, 256, 75, 25));
+        QCOMPARE(f.btnStop->geometry(), QRect(findLeft, 256, 75, 25));
+        QCOMPARE(f.btnCancel->geometry(), QRect(closeLeft, 256, 75, 25));
+        QCOMPARE(f.aniTubes->geometry(), QRect(animationLeft, 194, 153, 41));
+        // The criteria stay as designed.
+        QCOMPARE(f.ValueEdits[0]->geometry().topLeft(), QPoint(120, 32));
+        QCOMPARE(f.StyleCombos[12]->geometry(), QRect(64, 80, 39, 21));
+    }
+
+    void minimumSize()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        w.Form.resize(300, 200);
+        QCOMPARE(w.Form.size(), QSize(558, 443));
+    }
+
+    void anErrorKeepsTheRowsAndSkipsShowResults()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        w.Frame.lbFilter->addItem(QStringLiteral("before"));
+        w.Where("PaMax", "~", "0");
+        w.Form.cbBlanksOK->setChecked(true);
+        w.Form.btnFind->click();
+        QCOMPARE(Boxes.size(), 1);
+        QCOMPARE(Boxes[0].Kind, ruzedo::TBoxKind::Error);
+        QCOMPARE(Boxes[0].Text, QStringLiteral("Invalid floating point operation."));
+        QCOMPARE(w.ColumnTexts(1), (QStringList{"A299", "A300", "A301", "ABLANK", "ATWO"}));
+        QCOMPARE(w.FilterList(), QStringList{"before"});
+        QCOMPARE(w.Form.ColumnWidth(0), w.CaptionWidth("Match")); // not sized
+        QVERIFY(w.Idle());
+        QVERIFY(w.Form.btnFind->isEnabled());
+    }
+
+    void stopKeepsTheRowsFoundAndFinishes()
+    {
+        TWindow w(searchfixtures::NumberedSource(1000));
+        w.Where("VaMax", ">", "-1");
+        bool runningSeen = false;
+        connect(w.Form.ProgressBar1, &QProgressBar::valueChanged, &w.Form, [&](int value) {
+            if (value == 250) {
+                runningSeen = w.Form.Running() && w.Form.btnStop->isVisibleTo(&w.Form) &&
+                              w.Form.aniTubes->isVisibleTo(&w.Form) && w.Form.aniTubes->Active();
+                w.Form.btnStop->click();
+            }
+        });
+        w.Form.btnFind->click();
+        QVERIFY(runningSeen);
+        QCOMPARE(w.Rows(), 251);
+        QCOMPARE(w.FilterList().size(), 251);
+        QCOMPARE(w.FilterList().last(), QStringLiteral("D0250"));
+        QVERIFY(w.Form.ColumnWidth(1) > 0);
+        QVERIFY(w.Idle());
+    }
+
+    void findAndCloseDuringARun()
+    {
+        TWindow w(searchfixtures::NumberedSource(1000));
+        w.Where("VaMax", ">", "-1");
+        bool stillShown = false;
+        connect(w.Form.ProgressBar1, &QProgressBar::valueChanged, &w.Form, [&](int value) {
+            if (value == 500) {
+                w.Form.btnFindClick(); // a second run must not start
+                w.Form.reject();       // closing waits for the run's end
+                stillShown = w.Form.isVisible();
+            }
+        });
+        w.Form.btnFind->click();
+        QVERIFY(stillShown);
+        QCOMPARE(w.Rows(), 1000);
+        QCOMPARE(w.FilterList().size(), 1000);
+        QVERIFY(!w.Form.isVisible());
+        QVERIFY(Boxes.isEmpty());
+    }
+
+    void theAnimationClip()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        auto* a = w.Form.aniTubes;
+        QCOMPARE(a->FrameCount(), 4);
+        QCOMPARE(a->FrameInterval(), 300);
+        QCOMPARE(a->FrameImage(1).size(), QSize(153, 41));
+        QVERIFY(a->FrameImage(1) != a->FrameImage(2));
+        // The background is left out, so the window colour shows.
+        QCOMPARE(qAlpha(a->FrameImage(1).pixel(0, 0)), 0);
+        a->Play(1, 4);
+        QVERIFY(a->Active());
+        QCOMPARE(a->CurrentFrame(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(a->CurrentFrame(), 2, 2000);
+        a->Stop();
+        QVERIFY(!a->Active());
+
+        // Found by name without regard to case.
+        TAnimate other;
+        QVERIFY(other.LoadResource(QStringLiteral("Ani_Tube")));
+        QVERIFY(!other.LoadResource(QStringLiteral("no_such_clip")));
+        QCOMPARE(other.FrameCount(), 0);
+    }
+
+    void aDamagedClipLeavesTheAnimationBlank()
+    {
+        QFile file(QStringLiteral(":/AVI/ANI_TUBE"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray good = file.readAll();
+        TAnimate a;
+        a.resize(153, 41);
+        for (const QByteArray& bad : {good.left(good.size() / 2), good.left(100), QByteArray("RIFF"), QByteArray()}) {
+            QVERIFY(!a.LoadClip(bad));
+            QCOMPARE(a.FrameCount(), 0);
+            a.Play(1, 4);
+            QVERIFY(!a.Active());
+            QVERIFY(!a.grab().isNull());
+        }
+        QByteArray flipped = good;
+        flipped[flipped.size() - 40] = char(0xFF);
+        a.LoadClip(flipped); // either refused or played; never a crash
+        a.grab();
+    }
+};
+
+QTEST_MAIN(TestSearchWindow)
+#include "test_fparam.moc"
