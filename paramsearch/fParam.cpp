@@ -576,12 +576,9 @@ void TfrmOrvaParam::RunSearch()
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     {
+        // The observer holds the rows back until the run ends, so the list
+        // is not repainted row by row.
         TObserver observer(*this);
-        lvwResults->setUpdatesEnabled(false);
-        struct TRepaint {
-            QWidget* List;
-            ~TRepaint() { List->setUpdatesEnabled(true); }
-        } repaint{lvwResults};
         Query->Run(controls, observer);
         observer.Flush();
     }

@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -78,6 +81,11 @@ int main(int argc, char** argv)
     where("VaMax", "<", "300");
     where("PaMax", ">", "10");
     Save(&form, out, "02-criteria.png");
+    // Half-way through the run: Stop over Find, the animation, the progress.
+    QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (value == 5000)
+            Save(&form, out, "03-running.png");
+    });
     form.btnFind->click();
     Save(&form, out, "03-results.png");
 
@@ -92,6 +100,14 @@ int main(int argc, char** argv)
 
     frame.show();
     Save(&frame, out, "06-frame.png");
+
+    // The base type list opened, on the whole screen.
+    form.rbPinoutBasing->click();
+    form.comBasing->showPopup();
+    Settle();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QDir(out).filePath(QStringLiteral("08-base-list.png")));
+    form.comBasing->hidePopup();
 
     // The animation's frames side by side, three times enlarged.
     const int frames = form.aniTubes->FrameCount();
