@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTreeView>
@@ -71,6 +72,19 @@ QComboBox* AddDropDown(QWidget* parent, const char* name, int left, int top, int
     combo->setGeometry(left, top, width, RowHeight);
     return combo;
 }
+
+// Choosing a row never scrolls the list sideways: a click on a long
+// "Type" cell would otherwise carry the designator out of sight.
+class TResultView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override
+    {
+        const int across = horizontalScrollBar()->value();
+        QTreeView::scrollTo(index, hint);
+        horizontalScrollBar()->setValue(across);
+    }
+};
 
 } // namespace
 
@@ -275,7 +289,7 @@ void TfrmOrvaParam::BuildControls()
     cbBlanksOK->setGeometry(72, 46, 25, 17);
 
     // Results.
-    lvwResults = new QTreeView(gbResults);
+    lvwResults = new TResultView(gbResults);
     lvwResults->setObjectName(QStringLiteral("lvwResults"));
     lvwResults->setGeometry(8, 16, 505, 121);
     lvwResults->setRootIsDecorated(false);

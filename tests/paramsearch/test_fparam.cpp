@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
@@ -338,6 +339,13 @@ private slots:
         view->setCurrentIndex(view->model()->index(2, 3));
         QCOMPARE(shown.last().at(0).toString(), w.Text(2, 1));
         QVERIFY(Boxes.isEmpty());
+        // A click far right in a narrow list keeps the designators in sight.
+        view->resize(120, 100);
+        QCoreApplication::processEvents();
+        QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+        view->setCurrentIndex(view->model()->index(0, w.Column("VaMax") + 9));
+        QCOMPARE(shown.last().at(0).toString(), w.Text(0, 1));
+        QCOMPARE(view->horizontalScrollBar()->value(), 0);
     }
 
     void layout_data()
