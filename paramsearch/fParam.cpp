@@ -52,6 +52,13 @@ const char* const ToleranceItems[] = {"1", "2", "5", "10", "20", "50"};
 // Row tops of the criteria, in the order of QueryParms.
 constexpr int CriterionTops[QueryParmCount] = {32, 55, 78, 101, 124, 148, 171, 194, 217, 240, 32, 56, 80};
 
+// Help topics by context number: the number F1 asks for is read from this
+// property of the focused control or its nearest parent that carries one.
+void SetHelp(QWidget* widget, int context)
+{
+    widget->setProperty("ruzedoHelpContext", context);
+}
+
 QString Latin(const std::string& text)
 {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
@@ -167,7 +174,7 @@ TfrmOrvaParam::TfrmOrvaParam(datapack::TDatabase& db, TframeTubedata& frame, QWi
     resize(DesignedClientWidth, DesignedClientHeight);
     setMinimumSize(MinimumOuterWidth - DesignedBorderWidth, MinimumOuterHeight - DesignedCaptionHeight);
     setAutoFillBackground(true);
-    setProperty("ruzedoHelpContext", 32);
+    SetHelp(this, 32);
     ruzedo::Guarded([this] { FormCreate(); }, this);
 }
 
@@ -187,7 +194,7 @@ void TfrmOrvaParam::BuildControls()
         auto* box = new QGroupBox(caption, this);
         box->setObjectName(QLatin1String(name));
         box->setGeometry(left, top, width, height);
-        box->setProperty("ruzedoHelpContext", help);
+        SetHelp(box, help);
         return box;
     };
     gbStatic = group("gbStatic", QStringLiteral("Static parameters"), 8, 8, 177, 273, 41);
@@ -205,9 +212,9 @@ void TfrmOrvaParam::BuildControls()
     };
     btnFind = button("btnFind", QStringLiteral("Find"), 376);
     btnCancel = button("btnCancel", QStringLiteral("Close"), 456);
-    btnCancel->setProperty("ruzedoHelpContext", 45);
+    SetHelp(btnCancel, 45);
     btnStop = button("btnStop", QStringLiteral("Stop"), 376);
-    btnStop->setProperty("ruzedoHelpContext", 45);
+    SetHelp(btnStop, 45);
     btnStop->hide();
     btnStop->raise();
     // Enter in a value field starts the search.
