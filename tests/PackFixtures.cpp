@@ -5,6 +5,16 @@
 
 namespace fixtures {
 
+std::string ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
 using namespace tubepack;
 
 datapack::TMonoPicture Picture(const std::vector<std::string>& rows)

@@ -5,11 +5,15 @@
 
 #include "datapack/Database.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace fixtures {
+
+// The message of the error f raises, or "(no error)".
+std::string ErrorOf(const std::function<void()>& f);
 
 // A handful of tubes with every kind of table row and two pictures.
 tubepack::TPackSource SmallSource();

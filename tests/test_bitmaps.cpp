@@ -11,15 +11,7 @@ using fixtures::TRaw;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using fixtures::ErrorOf;
 
 // Codes written for these tests: "0" -> run 1, "10" -> run 2, "11" -> run 0
 // (first bit in bit 0).

@@ -1,6 +1,7 @@
 // tubepack build and lint on a small source tree: read back equal, the
 // same bytes every time, and every broken source told as FILE:LINE.
 #include "PackFixtures.h"
+#include "ToolRun.h"
 
 #include "tools/tubepack/Verbs.h"
 
@@ -17,17 +18,8 @@ using namespace tubepack;
 
 namespace {
 
-struct TRun {
-    int Status;
-    std::string Out, Err;
-};
-
-TRun Invoke(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = RunTubepack(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using fixtures::Invoke;
+using fixtures::TRun;
 
 std::string ReadText(const fs::path& p)
 {

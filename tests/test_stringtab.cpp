@@ -11,15 +11,7 @@ using fixtures::TRaw;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using fixtures::ErrorOf;
 
 // A string table section: the 104 roots of a fresh table, then the given
 // entries as {char, parent} (parent -1: the entry just before).

@@ -11,15 +11,7 @@ using fixtures::TRaw;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using fixtures::ErrorOf;
 
 // The rows above fill exactly the bits given: nothing was read past them.
 bool s_overrun(const TRaw& raw)

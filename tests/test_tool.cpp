@@ -1,5 +1,6 @@
 // The tubepack verbs on a synthetic pack and on broken input.
 #include "PackFixtures.h"
+#include "ToolRun.h"
 
 #include "tools/tubepack/Verbs.h"
 
@@ -15,17 +16,8 @@ using namespace tubepack;
 
 namespace {
 
-struct TRun {
-    int Status;
-    std::string Out, Err;
-};
-
-TRun Invoke(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = RunTubepack(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using fixtures::Invoke;
+using fixtures::TRun;
 
 class Tool : public ::testing::Test {
 protected:

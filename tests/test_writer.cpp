@@ -17,15 +17,7 @@ using namespace tubepack;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using fixtures::ErrorOf;
 
 std::string Cell(const TDatabase& db, std::int32_t v)
 {
