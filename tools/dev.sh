@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcsv-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
-  libgl-dev xvfb xauth python3 fonts-dejavu-core imagemagick
+  libgl-dev xvfb xauth python3 fonts-dejavu-core fonts-liberation2 imagemagick
 )
 
 install_packages() {
@@ -35,9 +35,12 @@ case "${1:-}" in
   run)
     install_packages
     configure_and_build
-    # Until the window program exists: the statistics of a synthetic pack.
-    "$build/tools/tubepack/tubepack" synth --scale 1 -o "$build/synth.pack"
-    "$build/tools/tubepack/tubepack" stats "$build/synth.pack"
+    if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+      echo "ruzedo is built ($build/app/ruzedo), but there is no display to show it on;" >&2
+      echo "start it from a desktop session, or try: xvfb-run -a $build/app/ruzedo" >&2
+      exit 1
+    fi
+    exec "$build/app/ruzedo"
     ;;
   test)
     install_packages

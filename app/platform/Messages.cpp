@@ -11,7 +11,23 @@ TMessageHook& Hook()
     static TMessageHook hook;
     return hook;
 }
+
+QString& Title()
+{
+    static QString title;
+    return title;
+}
 } // namespace
+
+void SetApplicationTitle(const QString& title)
+{
+    Title() = title;
+}
+
+QString ApplicationTitle()
+{
+    return Title().isNull() ? QGuiApplication::applicationDisplayName() : Title();
+}
 
 void SetMessageHook(TMessageHook hook)
 {
@@ -20,7 +36,7 @@ void SetMessageHook(TMessageHook hook)
 
 void ShowMessage(TBoxKind kind, const QString& text, QWidget* parent)
 {
-    const QString title = QGuiApplication::applicationDisplayName();
+    const QString title = ApplicationTitle();
     if (Hook()) {
         Hook()(kind, title, text);
         return;

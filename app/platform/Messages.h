@@ -20,6 +20,13 @@ enum class TBoxKind { Error, Warning, Information };
 
 using TMessageHook = std::function<void(TBoxKind kind, const QString& title, const QString& text)>;
 
+// The application title: the caption of every message box. Kept here
+// rather than in QGuiApplication's display name, which the X11 platform
+// would append to every window title.
+void SetApplicationTitle(const QString& title);
+// The title set last; before any, the application's display name.
+QString ApplicationTitle();
+
 // Replaces the real boxes (pass nullptr to go back to them).
 void SetMessageHook(TMessageHook hook);
 

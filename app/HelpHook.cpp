@@ -1,0 +1,148 @@
+#include "HelpHook.h"
+
+#include "Settings.h"
+#include "app/platform/Messages.h"
+#include "app/platform/Shell.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QHelpEngineCore>
+#include <QHelpLink>
+#include <QToolBar>
+
+namespace {
+
+THookHelpSystem::TViewerHook& ViewerHook()
+{
+    static THookHelpSystem::TViewerHook hook;
+    return hook;
+}
+
+QString ContextId(int context)
+{
+    return QStringLiteral("context.%1").arg(context);
+}
+
+} // namespace
+
+THelpBrowser::THelpBrowser(QHelpEngineCore& engine, QWidget* parent) : QTextBrowser(parent), Engine(engine)
+{
+    setOpenLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        const QUrl url = link.isRelative() ? source().resolved(link) : link;
+        if (url.scheme() == QLatin1String("qthelp"))
+            setSource(url);
+        else
+            ruzedo::Guarded([&url] { ruzedo::OpenUrl(url.toString()); }, this);
+    });
+}
+
+QVariant THelpBrowser::loadResource(int type, const QUrl& name)
+{
+    // Style sheets and links come with relative names: they are resolved
+    // against the topic being loaded, which source() names only later.
+    const QUrl url = name.isRelative() ? Base.resolved(name) : name;
+    if (url.scheme() != QLatin1String("qthelp"))
+        return QTextBrowser::loadResource(type, name);
+    if (type == QTextDocument::HtmlResource)
+        Base = url;
+    const QByteArray data = Engine.fileData(url);
+    if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
+        return QString::fromUtf8(data);
+    return data;
+}
+
+THelpWindow::THelpWindow(QHelpEngineCore& engine, const QUrl& contents)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(ruzedo::settings::Text(ruzedo::settings::ApplicationName) + QStringLiteral(" Help"));
+    Browser = new THelpBrowser(engine, this);
+    Browser->setObjectName(QStringLiteral("HelpBrowser"));
+    setCentralWidget(Browser);
+    auto* bar = addToolBar(QStringLiteral("Navigation"));
+    bar->setMovable(false);
+    QAction* back = bar->addAction(QStringLiteral("Back"), Browser, &QTextBrowser::backward);
+    back->setShortcut(QKeySequence::Back);
+    QAction* forward = bar->addAction(QStringLiteral("Forward"), Browser, &QTextBrowser::forward);
+    forward->setShortcut(QKeySequence::Forward);
+    bar->addAction(QStringLiteral("Contents"), this, [this, contents] { ShowTopic(contents); });
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    connect(Browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(Browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    resize(620, 560);
+}
+
+void THelpWindow::ShowTopic(const QUrl& topic)
+{
+    Browser->setSource(topic);
+}
+
+void THookHelpSystem::SetViewerHook(TViewerHook hook)
+{
+    ViewerHook() = std::move(hook);
+}
+
+THookHelpSystem::THookHelpSystem(const QString& helpFile, const QString& windowType)
+    : HelpFile(helpFile), WindowType(windowType)
+{
+    Previous = ruzedo::SetHelpHandler([this](int context) { HelpContext(context); });
+    ruzedo::InstallF1Routing();
+}
+
+THookHelpSystem::~THookHelpSystem()
+{
+    ruzedo::SetHelpHandler(std::move(Previous));
+    delete HelpWindow.data();
+}
+
+bool THookHelpSystem::OpenEngine()
+{
+    if (Engine)
+        return true;
+    const QFileInfo file(HelpFile);
+    if (!file.isFile() || !file.isReadable()) {
+        ruzedo::ShowMessage(ruzedo::TBoxKind::Warning,
+                            QStringLiteral("The help file %1 cannot be found, so help cannot be shown.")
+                                .arg(QDir::toNativeSeparators(HelpFile)));
+        return false;
+    }
+    auto engine = std::make_unique<QHelpEngineCore>(HelpFile);
+    engine->setReadOnly(true);
+    if (!engine->setupData() || engine->registeredDocumentations().isEmpty()) {
+        ruzedo::ShowMessage(ruzedo::TBoxKind::Warning,
+                            QStringLiteral("The help file %1 cannot be read, so help cannot be shown.")
+                                .arg(QDir::toNativeSeparators(HelpFile)));
+        return false;
+    }
+    Engine = std::move(engine);
+    return true;
+}
+
+void THookHelpSystem::HelpContext(int context)
+{
+    if (ViewerHook()) {
+        ViewerHook()(HelpFile + QLatin1Char('>') + WindowType, context);
+        return;
+    }
+    if (!OpenEngine())
+        return;
+    const QList<QHelpLink> topics = Engine->documentsForIdentifier(ContextId(context));
+    if (topics.isEmpty() || Engine->fileData(topics.first().url).isEmpty()) {
+        ruzedo::ShowMessage(ruzedo::TBoxKind::Warning,
+                            QStringLiteral("The help file %1 has no topic for context number %2.")
+                                .arg(QDir::toNativeSeparators(HelpFile))
+                                .arg(context));
+        return;
+    }
+    if (!HelpWindow) {
+        const QList<QHelpLink> contents = Engine->documentsForIdentifier(ContextId(1));
+        HelpWindow = new THelpWindow(*Engine, contents.isEmpty() ? topics.first().url : contents.first().url);
+        HelpWindow->setObjectName(WindowType);
+    }
+    HelpWindow->ShowTopic(topics.first().url);
+    HelpWindow->showNormal();
+    HelpWindow->raise();
+    HelpWindow->activateWindow();
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The main window: the tube data frame above the advertisement strip, the
+// menus and actions that open the find dialog, the database information,
+// the parametric search and the About window, and help by F1.
+
+#include "datapack/Database.h"
+
+#include <QLabel>
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QMenu;
+class TframeTubedata;
+class TfrmRuzeDoStartup;
+class THookHelpSystem;
+
+// The advertisement picture: a click opens the advertiser's page.
+class TAdvertImage : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TfrmRuzeDo : public QMainWindow {
+    Q_OBJECT
+public:
+    // splash: kept for its LoadFailed flag and its picture; it outlives
+    // this window.
+    TfrmRuzeDo(datapack::TDatabase& db, TfrmRuzeDoStartup& splash, QWidget* parent = nullptr);
+    ~TfrmRuzeDo() override;
+
+    // The parametric search window that Ctrl+S shows.
+    void SetParamWindow(QWidget* window) { ParamWindow = window; }
+
+    // Help file: the directory of the executable, then help/ruzedo.qhc.
+    static QString HelpFilePathFor(const QString& executableDir);
+
+    void FormActivate();
+    void actFileExitExecute();
+    void actPrintSetupExecute() {}
+    void actPrintExecute() {}
+    void actPrintPreviewExecute() {}
+    void actFileInfo1Click();
+    void actHelpAboutExecute();
+    void actSearchDesignatorExecute();
+    void actSearchParametricExecute();
+    void actHelpContentsExecute();
+    void imgAdvertClick();
+
+    TframeTubedata* TubeFrame = nullptr;
+    QFrame* pnlAdvert = nullptr;
+    TAdvertImage* imgAdvert = nullptr;
+    QString HelpFilePath;
+    std::unique_ptr<THookHelpSystem> HelpHook;
+
+    QMenu* File1 = nullptr;
+    QMenu* Search1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* actFileExit = nullptr;
+    QAction* actPrintSetup = nullptr;
+    QAction* actPrint = nullptr;
+    QAction* actFileInfo = nullptr;
+    QAction* actHelpAbout = nullptr;
+    QAction* actSearchDesignator = nullptr;
+    QAction* actSearchHistory = nullptr;
+    QAction* actPrintPreview = nullptr;
+    QAction* actSearchParametric = nullptr;
+    QAction* actHelpContents = nullptr;
+
+    // Tests follow the first activation here.
+    static inline std::function<void(const QString&)> ActivationTrace;
+
+signals:
+    // The window has closed: the program ends.
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    QAction* MakeAction(const char* name, const char* category, const char* caption, const char* hint,
+                        const QKeySequence& shortcut, bool visible);
+
+    datapack::TDatabase& Db;
+    TfrmRuzeDoStartup& Splash;
+    QWidget* ParamWindow = nullptr;
+    bool Activated = false;
+};

@@ -1,0 +1,95 @@
+#pragma once
+// Helpers for the window tests: small packs, message boxes seen without a
+// person, and acting on a modal window while it runs.
+
+#include "tests/PackFixtures.h"
+
+#include "app/platform/Messages.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace apptest {
+
+struct TBox {
+    ruzedo::TBoxKind Kind;
+    QString Title;
+    QString Text;
+};
+
+// Records every message box for as long as it lives.
+class TBoxRecorder {
+public:
+    TBoxRecorder()
+    {
+        ruzedo::SetMessageHook([this](ruzedo::TBoxKind kind, const QString& title, const QString& text) {
+            Boxes.push_back({kind, title, text});
+        });
+    }
+    ~TBoxRecorder() { ruzedo::SetMessageHook(nullptr); }
+    std::vector<TBox> Boxes;
+};
+
+// Runs action on the first modal window that comes up while it lives (then
+// closes that window unless the action did); gives up after a few seconds
+// so that a missing window fails the test instead of hanging it.
+class TOnModal {
+public:
+    explicit TOnModal(std::function<void(QWidget* modal)> action) : Action(std::move(action))
+    {
+        Clock.start();
+        Timer.setInterval(10);
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal && Clock.elapsed() < 5000)
+                return;
+            Timer.stop();
+            if (!modal)
+                return;
+            Seen = true;
+            Action(modal);
+            if (QApplication::activeModalWidget() == modal)
+                modal->close();
+        });
+        Timer.start();
+    }
+    bool Seen = false;
+
+private:
+    std::function<void(QWidget*)> Action;
+    QTimer Timer;
+    QElapsedTimer Clock;
+};
+
+// The pack of the information window's figures: three tubes, one with a
+// basing (33.3 %), none with short data (0.0 %), all with data sheets
+// (100.0 %); two rating rows of one tube; one substitute pair.
+inline std::vector<std::uint8_t> InfoPack()
+{
+    tubepack::TPackSource s;
+    s.Notice = "Info test";
+    s.Created = 41044.876770833; // Tuesday 15 May 2012 21:02:33
+    tubepack::TBasingSource noval{"9A", "B9A", "Double triode", {}};
+    noval.Pins[4] = "Anode";
+    s.Basings = {noval};
+    s.Designators = {{"ECC83", 0}, {"12AX7", -1}, {"EL84", -1}};
+    s.Substitutes = {{"12AX7", "EL84", tubepack::TSubstituteKind::Pinout}};
+    s.RatingHeadings = {"Vh", "Ih"};
+    s.Ratings = {{"ECC83", {"6.3", "0.3"}}, {"ECC83", {"12.6", "0.15"}}};
+    s.ShortHeadings = {"Ra", "S"};
+    s.Sites = {{"Site", "https://site.invalid/"}};
+    s.Sheets = {{"ECC83", 0, "PDF", "https://site.invalid/a.pdf"},
+                {"12AX7", 0, "PDF", "https://site.invalid/b.pdf"},
+                {"EL84", 0, "PDF", "https://site.invalid/c.pdf"},
+                {"EL84", 0, "GIF", "https://site.invalid/c.gif"}};
+    s.Pictures = {{"B9A", fixtures::Picture({"#.#", ".#."})}};
+    return tubepack::WritePack(s);
+}
+
+} // namespace apptest

@@ -1,0 +1,292 @@
+// The main window: its menus and actions, the shortcuts that act and the
+// hidden ones that do not, F1, the advertisement, and the modal windows
+// that leave the start-up state alone.
+#include "AppTestSupport.h"
+
+#include "app/HelpHook.h"
+#include "app/Program.h"
+#include "app/Settings.h"
+#include "app/VerView.h"
+#include "app/fAbout.h"
+#include "app/fInfo.h"
+#include "app/fRuzeDo.h"
+#include "app/fStartup.h"
+#include "app/platform/Shell.h"
+#include "paramsearch/fParam.h"
+#include "tubeview/fTubedata.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void menusShowTheDesignedItems();
+    void actions_data();
+    void actions();
+    void shortcuts_data();
+    void shortcuts();
+    void f1ShowsTopicOneWhereverTheFocusIs();
+    void f1InInformationAndAboutDoesNothing_data();
+    void f1InInformationAndAboutDoesNothing();
+    void closingModalWindowsKeepsTheStartUpState();
+    void eachInfoCountsAnew();
+    void aboutShowsTheSplashPictureAndStartsOnItsFirstTab();
+    void advertOpensItsPageAndReportsNothing();
+
+private:
+    std::vector<std::uint8_t> Pack;
+    std::unique_ptr<TRuzeDoProgram> Program;
+    TfrmRuzeDo* Main = nullptr;
+    QList<std::pair<QString, int>> HelpRequests;
+    int Activations = 0;
+};
+
+void TestMainWindow::init()
+{
+    Pack = tubepack::WritePack(fixtures::SmallSource());
+    Activations = 0;
+    TfrmRuzeDo::ActivationTrace = [this](const QString& step) {
+        if (step == QLatin1String("painted"))
+            ++Activations;
+    };
+    Program = std::make_unique<TRuzeDoProgram>(Pack);
+    Main = Program->frmRuzeDo.get();
+    HelpRequests.clear();
+    THookHelpSystem::SetViewerHook([this](const QString& name, int context) { HelpRequests.push_back({name, context}); });
+    Main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Main));
+    Main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Main));
+    QTRY_COMPARE(Activations, 1);
+}
+
+void TestMainWindow::cleanup()
+{
+    THookHelpSystem::SetViewerHook(nullptr);
+    TfrmRuzeDo::ActivationTrace = nullptr;
+    ruzedo::SetUrlHook(nullptr);
+    Main = nullptr;
+    Program.reset();
+}
+
+void TestMainWindow::menusShowTheDesignedItems()
+{
+    auto shown = [](QMenu* menu) {
+        QStringList items;
+        for (QAction* action : menu->actions())
+            if (action->isVisible())
+                items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return items;
+    };
+    QCOMPARE(Main->File1->title(), QStringLiteral("&File"));
+    QCOMPARE(shown(Main->File1), (QStringList{"&Info", "-", "E&xit"}));
+    QCOMPARE(Main->Search1->title(), QStringLiteral("&Search"));
+    QCOMPARE(shown(Main->Search1), (QStringList{"&Find by designator", "Parametric &search"}));
+    QCOMPARE(Main->Help1->title(), QStringLiteral("&Help"));
+    QCOMPARE(shown(Main->Help1), (QStringList{"&Contents", "&About..."}));
+    QCOMPARE(Main->File1->actions().size(), 7);
+    QCOMPARE(Main->Search1->actions().size(), 3);
+}
+
+void TestMainWindow::actions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("exit") << "actFileExit" << "File" << "E&xit" << "Exit the application"
+                          << QKeySequence(Qt::ALT | Qt::Key_F4) << true;
+    QTest::newRow("print setup") << "actPrintSetup" << "File" << "Print setup" << "Adjust the printer settings"
+                                 << QKeySequence() << false;
+    QTest::newRow("print") << "actPrint" << "File" << "&Print" << "Print the current data sheet"
+                           << QKeySequence(Qt::CTRL | Qt::Key_P) << false;
+    QTest::newRow("info") << "actFileInfo" << "File" << "&Info" << "Display the database information summary"
+                          << QKeySequence(Qt::CTRL | Qt::Key_I) << true;
+    QTest::newRow("about") << "actHelpAbout" << "Help" << "&About..." << "About this application"
+                           << QKeySequence() << true;
+    QTest::newRow("find") << "actSearchDesignator" << "Search" << "&Find by designator"
+                          << "Find a tube by its designator" << QKeySequence(Qt::CTRL | Qt::Key_F) << true;
+    QTest::newRow("history") << "actSearchHistory" << "Search" << "&History" << "View the history of searches"
+                             << QKeySequence(Qt::CTRL | Qt::Key_H) << false;
+    QTest::newRow("preview") << "actPrintPreview" << "File" << "Print pre&view" << "Preview the prinout"
+                             << QKeySequence() << false;
+    QTest::newRow("parametric") << "actSearchParametric" << "Search" << "Parametric &search" << "Parametric search"
+                                << QKeySequence(Qt::CTRL | Qt::Key_S) << true;
+    QTest::newRow("contents") << "actHelpContents" << "Help" << "&Contents" << "" << QKeySequence(Qt::Key_F1)
+                              << true;
+}
+
+void TestMainWindow::actions()
+{
+    QFETCH(QString, name);
+    auto* action = Main->findChild<QAction*>(name);
+    QVERIFY(action);
+    QTEST(action->property("category").toString(), "category");
+    QTEST(action->text(), "caption");
+    QTEST(action->statusTip(), "hint");
+    QTEST(action->shortcut(), "shortcut");
+    QTEST(action->isVisible(), "visible");
+}
+
+void TestMainWindow::shortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("action");     // the action that runs; empty: none
+    QTest::addColumn<QString>("modalClass"); // the modal window it shows
+    QTest::newRow("Ctrl+I") << int(Qt::Key_I) << int(Qt::ControlModifier) << "actFileInfo" << "TfrmRuzeDoInfo";
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << int(Qt::ControlModifier) << "actSearchParametric"
+                            << "TfrmOrvaParam";
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier) << "actSearchDesignator" << "";
+    QTest::newRow("F1") << int(Qt::Key_F1) << 0 << "actHelpContents" << "";
+    QTest::newRow("Alt+F4") << int(Qt::Key_F4) << int(Qt::AltModifier) << "actFileExit" << "";
+    QTest::newRow("Ctrl+P is hidden") << int(Qt::Key_P) << int(Qt::ControlModifier) << "" << "";
+    QTest::newRow("Ctrl+H is hidden") << int(Qt::Key_H) << int(Qt::ControlModifier) << "" << "";
+}
+
+void TestMainWindow::shortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, action);
+    QFETCH(QString, modalClass);
+
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    const QList<QAction*> all = Main->findChildren<QAction*>(QRegularExpression(QStringLiteral("^act")));
+    QCOMPARE(all.size(), 10);
+    for (QAction* a : all)
+        spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
+    QString modalSeen;
+    // The find dialog of Ctrl+F, if the frame shows it, is cancelled too.
+    apptest::TOnModal onModal1([&](QWidget* modal) { modalSeen = QString::fromLatin1(modal->metaObject()->className()); });
+    QSignalSpy closed(Main, &TfrmRuzeDo::Closed);
+
+    QTest::keyClick(Main, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QStringList triggered;
+    for (std::size_t i = 0; i < spies.size(); ++i)
+        if (spies[i]->count() > 0)
+            triggered << all[qsizetype(i)]->objectName();
+    QCOMPARE(triggered, action.isEmpty() ? QStringList() : QStringList{action});
+    if (!modalClass.isEmpty())
+        QCOMPARE(modalSeen, modalClass);
+    if (action == QLatin1String("actHelpContents"))
+        QCOMPARE(HelpRequests.size(), 1);
+    QCOMPARE(closed.count(), action == QLatin1String("actFileExit") ? 1 : 0);
+    QCOMPARE(Activations, 1);
+}
+
+void TestMainWindow::f1ShowsTopicOneWhereverTheFocusIs()
+{
+    QListWidget* list = Main->TubeFrame->lbFilter;
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_F1);
+    QCOMPARE(HelpRequests.size(), 1);
+    QCOMPARE(HelpRequests[0].second, 1);
+    QVERIFY2(HelpRequests[0].first.endsWith(QLatin1String("help/ruzedo.qhc>windefault")),
+             qPrintable(HelpRequests[0].first));
+    QCOMPARE(Main->HelpFilePath, QCoreApplication::applicationDirPath() + QStringLiteral("/help/ruzedo.qhc"));
+}
+
+void TestMainWindow::f1InInformationAndAboutDoesNothing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("information") << "actFileInfo";
+    QTest::newRow("about") << "actHelpAbout";
+}
+
+void TestMainWindow::f1InInformationAndAboutDoesNothing()
+{
+    QFETCH(QString, action);
+    bool seen = false;
+    apptest::TOnModal onModal2([&](QWidget* modal) {
+        seen = true;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : modal;
+        QTest::keyClick(target, Qt::Key_F1);
+    });
+    Main->findChild<QAction*>(action)->trigger();
+    QVERIFY(seen);
+    QVERIFY(HelpRequests.isEmpty());
+}
+
+void TestMainWindow::closingModalWindowsKeepsTheStartUpState()
+{
+    for (const char* action : {"actFileInfo", "actHelpAbout", "actSearchParametric"}) {
+        apptest::TOnModal onModal3([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        Main->findChild<QAction*>(QLatin1String(action))->trigger();
+    }
+    QTest::qWait(50);
+    QCOMPARE(Activations, 1);
+}
+
+void TestMainWindow::eachInfoCountsAnew()
+{
+    QStringList counted;
+    for (int i = 0; i < 2; ++i) {
+        apptest::TOnModal onModal4([&](QWidget* modal) {
+            auto* info = qobject_cast<TfrmRuzeDoInfo*>(modal);
+            QVERIFY(info);
+            counted << info->labDesignators->text();
+        });
+        Main->actFileInfo->trigger();
+    }
+    QCOMPARE(counted, (QStringList{"9", "9"}));
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestMainWindow::aboutShowsTheSplashPictureAndStartsOnItsFirstTab()
+{
+    const QImage splashPicture = Program->frmRuzeDoStartup->Picture().toImage();
+    QVERIFY(!splashPicture.isNull());
+    QVERIFY(!Program->frmRuzeDoStartup->isVisible());
+    for (int i = 0; i < 2; ++i) {
+        bool seen = false;
+        apptest::TOnModal onModal5([&](QWidget* modal) {
+            auto* about = qobject_cast<TfrmRuzeDoAbout*>(modal);
+            QVERIFY(about);
+            seen = true;
+            QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
+            QCOMPARE(about->PageControl1->currentIndex(), 0);
+            QCOMPARE(about->Image1->pixmap().toImage(), splashPicture);
+            QCOMPARE(about->VersionLabel->text(), QStringLiteral("Version: 1.1.1.40"));
+            QCOMPARE(about->labApplication->text(), QStringLiteral("ORVA Personal Edition 1.1"));
+            about->PageControl1->setCurrentIndex(2);
+        });
+        Main->actHelpAbout->trigger();
+        QVERIFY(seen);
+    }
+}
+
+void TestMainWindow::advertOpensItsPageAndReportsNothing()
+{
+    apptest::TBoxRecorder boxes;
+    QStringList opened;
+    bool hourglass = false;
+    ruzedo::SetUrlHook([&](const QString& address) {
+        opened << address;
+        hourglass = QGuiApplication::overrideCursor() != nullptr;
+        return false; // no browser
+    });
+    QVERIFY(Main->imgAdvert->isVisible());
+    QCOMPARE(Main->imgAdvert->pixmap().size(), QSize(370, 40));
+    QTest::mouseClick(Main->imgAdvert, Qt::LeftButton);
+    QCOMPARE(opened, QStringList{ruzedo::settings::Text(ruzedo::settings::AdvertUrl)});
+    QVERIFY2(hourglass, "the cursor shows the work while the page is handed over");
+    QVERIFY(boxes.Boxes.empty());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(Main->imgAdvert->toolTip().isEmpty());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
