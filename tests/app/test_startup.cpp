@@ -10,6 +10,7 @@
 #include "paramsearch/fParam.h"
 #include "tubeview/fTubedata.h"
 
+#include <QFile>
 #include <QListWidget>
 #include <QStatusBar>
 #include <QtTest>
@@ -51,6 +52,7 @@ private slots:
     void normalStart();
     void failedLoadEndsAfterOneErrorBox();
     void missingPackFailsWithAMessage();
+    void embeddedPackIsThePackFileUncompressed();
 };
 
 void TestStartup::normalStart()
@@ -137,6 +139,16 @@ void TestStartup::missingPackFailsWithAMessage()
     QVERIFY(program.frmRuzeDoStartup->LoadFailed);
     QCOMPARE(boxes.Boxes.size(), std::size_t(1));
     QVERIFY(!boxes.Boxes[0].Text.isEmpty());
+}
+
+void TestStartup::embeddedPackIsThePackFileUncompressed()
+{
+    QFile file(QStringLiteral(RUZEDO_TEST_PACK_FILE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray expected = file.readAll();
+    const datapack::TPackBytes embedded = EmbeddedPack();
+    QCOMPARE(qsizetype(embedded.size()), expected.size());
+    QVERIFY(std::equal(embedded.begin(), embedded.end(), reinterpret_cast<const std::uint8_t*>(expected.data())));
 }
 
 QTEST_MAIN(TestStartup)
