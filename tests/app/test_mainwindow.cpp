@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/VerView.h"
 #include "app/fAbout.h"
+#include "app/fFind.h"
 #include "app/fInfo.h"
 #include "app/fRuzeDo.h"
 #include "app/fStartup.h"
@@ -40,6 +41,8 @@ private slots:
     void eachInfoCountsAnew();
     void aboutShowsTheSplashPictureAndStartsOnItsFirstTab();
     void advertOpensItsPageAndReportsNothing();
+    void findThroughTheFrame_data();
+    void findThroughTheFrame();
 
 private:
     std::vector<std::uint8_t> Pack;
@@ -286,6 +289,54 @@ void TestMainWindow::advertOpensItsPageAndReportsNothing()
     QVERIFY(boxes.Boxes.empty());
     QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(Main->imgAdvert->toolTip().isEmpty());
+}
+
+void TestMainWindow::findThroughTheFrame_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("cancel changes nothing") << "el" << int(Qt::Key_Escape) << QStringList{"0A2"} << 0;
+    QTest::newRow("empty text: a notice, the list stays")
+        << "" << int(Qt::Key_Return) << QStringList{"0A2"} << 1;
+    QTest::newRow("letters find by prefix, any case") << "el" << int(Qt::Key_Return) << QStringList{"EL500"} << 0;
+    QTest::newRow("punctuation only lists every tube")
+        << "-" << int(Qt::Key_Return)
+        << QStringList{"0A2", "12AX7", "6L6-GT", "6V6-G", "807", "CV4004 (RAF)", "ECC83", "ecc83b", "EL500"} << 0;
+}
+
+void TestMainWindow::findThroughTheFrame()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QStringList, listed);
+    QFETCH(int, boxes);
+    apptest::TBoxRecorder recorder;
+    QListWidget* list = Main->TubeFrame->lbFilter;
+    QCOMPARE(list->count(), 1); // the start-up list: keys beginning with "0"
+
+    apptest::TOnModal onModal([&](QWidget* modal) {
+        QCOMPARE(modal, static_cast<QWidget*>(Program->frmRuzeDoFind.get()));
+        QWidget* field = QApplication::focusWidget();
+        QVERIFY(field);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key(key));
+    });
+    QTest::keyClick(Main, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(onModal.Seen);
+
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i)
+        shown << list->item(i)->text();
+    if (typed == QLatin1String("-"))
+        QCOMPARE(shown.size(), listed.size());
+    else
+        QCOMPARE(shown, listed);
+    QCOMPARE(int(recorder.Boxes.size()), boxes);
+    if (boxes)
+        QCOMPARE(recorder.Boxes[0].Text,
+                 QStringLiteral("To find by designator, you must type in at least one character"));
 }
 
 QTEST_MAIN(TestMainWindow)
