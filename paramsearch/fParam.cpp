@@ -3,6 +3,7 @@
 #include "ResultModel.h"
 #include "anim/TAnimate.h"
 
+#include "app/platform/HelpContext.h"
 #include "app/platform/Messages.h"
 #include "app/platform/Shell.h"
 #include "datapack/TextHelpers.h"
@@ -52,11 +53,11 @@ const char* const ToleranceItems[] = {"1", "2", "5", "10", "20", "50"};
 // Row tops of the criteria, in the order of QueryParms.
 constexpr int CriterionTops[QueryParmCount] = {32, 55, 78, 101, 124, 148, 171, 194, 217, 240, 32, 56, 80};
 
-// Help topics by context number: the number F1 asks for is read from this
-// property of the focused control or its nearest parent that carries one.
+// Help topics by context number: F1 asks for the number of the focused
+// control or of its nearest parent that carries one.
 void SetHelp(QWidget* widget, int context)
 {
-    widget->setProperty("ruzedoHelpContext", context);
+    ruzedo::SetHelpContext(widget, context);
 }
 
 QString Latin(const std::string& text)

@@ -5,6 +5,7 @@
 
 #include "../PackFixtures.h"
 
+#include "app/platform/HelpContext.h"
 #include "app/platform/Messages.h"
 #include "paramsearch/anim/TAnimate.h"
 #include "paramsearch/fParam.h"
@@ -454,6 +455,20 @@ private slots:
         QCOMPARE(w.FilterList().size(), 1000);
         QVERIFY(!w.Form.isVisible());
         QVERIFY(Boxes.isEmpty());
+    }
+
+    void helpContexts()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        const int vh = QueryParmIndex("Vh"), ra = QueryParmIndex("Ra");
+        const std::pair<QWidget*, int> cases[] = {
+            {w.Form.ValueEdits[std::size_t(vh)], 41}, {w.Form.StyleCombos[std::size_t(ra)], 42},
+            {w.Form.rbPinoutBasing, 43},              {w.Form.comTolerance, 44},
+            {w.Form.btnCancel, 45},                   {w.Form.btnStop, 45},
+            {w.Form.lvwResults, 46},                  {w.Form.btnFind, 32},
+        };
+        for (const auto& [widget, context] : cases)
+            QCOMPARE(ruzedo::HelpContextFor(widget), context);
     }
 
     void theAnimationClip()
