@@ -360,72 +360,60 @@ std::optional<datapack::TMonoPicture> TTubedataCore::Picture(const std::string& 
 
 // ---- The rows of one key ----------------------------------------------------
 
+namespace {
+
+// The rows of one table that belong to a key: every row scanned in table
+// order, or the index's run of row numbers (also in table order).
+template <typename TRows, typename TMatches, typename F>
+void ForKeyRows(TLookup mode, const TRows& rows, const std::vector<std::pair<std::int32_t, std::int32_t>>& index, std::int32_t key, TMatches&& matches,
+                F&& visit)
+{
+    if (mode == TLookup::Scan) {
+        for (const auto& row : rows)
+            if (matches(row))
+                visit(row);
+        return;
+    }
+    auto range = std::equal_range(index.begin(), index.end(), std::pair{key, 0},
+                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto it = range.first; it != range.second; ++it)
+        visit(rows[std::size_t(it->second)]);
+}
+
+} // namespace
+
 template <typename F>
 void TTubedataCore::ForSubstituteRows(std::int32_t key, F&& visit)
 {
-    const auto& items = Db.Substitutes().Items;
-    if (Mode == TLookup::Scan) {
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].First == key || items[i].Second == key)
-                visit(items[i]);
-        return;
-    }
-    BuildKeyIndexes();
-    auto range = std::equal_range(SubsByKey.begin(), SubsByKey.end(), std::pair{key, 0},
-                                  [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (auto it = range.first; it != range.second; ++it)
-        visit(items[std::size_t(it->second)]);
+    if (Mode != TLookup::Scan)
+        BuildKeyIndexes();
+    ForKeyRows(Mode, Db.Substitutes().Items, SubsByKey, key,
+               [key](const datapack::TSubsRec& row) { return row.First == key || row.Second == key; }, visit);
 }
 
 template <typename F>
 void TTubedataCore::ForRatingRows(std::int32_t key, F&& visit)
 {
-    const auto& rows = Db.Ratings().Rows;
-    if (Mode == TLookup::Scan) {
-        for (const auto& row : rows)
-            if (row[0] == key)
-                visit(row);
-        return;
-    }
-    BuildKeyIndexes();
-    auto range = std::equal_range(RatingsByKey.begin(), RatingsByKey.end(), std::pair{key, 0},
-                                  [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (auto it = range.first; it != range.second; ++it)
-        visit(rows[std::size_t(it->second)]);
+    if (Mode != TLookup::Scan)
+        BuildKeyIndexes();
+    ForKeyRows(Mode, Db.Ratings().Rows, RatingsByKey, key, [key](const auto& row) { return row[0] == key; }, visit);
 }
 
 template <typename F>
 void TTubedataCore::ForShortRows(std::int32_t key, F&& visit)
 {
-    const auto& rows = Db.ShortData().Rows;
-    if (Mode == TLookup::Scan) {
-        for (const auto& row : rows)
-            if (row[0] == key)
-                visit(row);
-        return;
-    }
-    BuildKeyIndexes();
-    auto range = std::equal_range(ShortByKey.begin(), ShortByKey.end(), std::pair{key, 0},
-                                  [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (auto it = range.first; it != range.second; ++it)
-        visit(rows[std::size_t(it->second)]);
+    if (Mode != TLookup::Scan)
+        BuildKeyIndexes();
+    ForKeyRows(Mode, Db.ShortData().Rows, ShortByKey, key, [key](const auto& row) { return row[0] == key; }, visit);
 }
 
 template <typename F>
 void TTubedataCore::ForSheetRows(std::int32_t key, F&& visit)
 {
-    const auto& items = Db.Sheets().Items;
-    if (Mode == TLookup::Scan) {
-        for (const auto& row : items)
-            if (row.DesString == key)
-                visit(row);
-        return;
-    }
-    BuildKeyIndexes();
-    auto range = std::equal_range(SheetsByKey.begin(), SheetsByKey.end(), std::pair{key, 0},
-                                  [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (auto it = range.first; it != range.second; ++it)
-        visit(items[std::size_t(it->second)]);
+    if (Mode != TLookup::Scan)
+        BuildKeyIndexes();
+    ForKeyRows(Mode, Db.Sheets().Items, SheetsByKey, key,
+               [key](const datapack::TSheetRec& row) { return row.DesString == key; }, visit);
 }
 
 // ---- The tabs -----------------------------------------------------------------
