@@ -31,7 +31,8 @@ public:
     std::vector<std::string> Lines;
 };
 
-#pragma pack(push, 1)
+// Filled field by field, never read as raw bytes, so the records keep
+// their natural alignment.
 struct TBasingRec {
     std::int32_t NameStr;
     std::uint8_t BaseType;
@@ -47,7 +48,6 @@ struct TSubsRec {
     std::int32_t Second;
     std::uint8_t Kind;
 };
-#pragma pack(pop)
 
 struct TSheetRec {
     std::int32_t DesString;
