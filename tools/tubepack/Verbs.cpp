@@ -253,22 +253,22 @@ void TParsedArgs::Expect(std::size_t n, const std::string& verb) const
         throw EUsage(verb + " takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
 }
 
-TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<TOptionSpec>& options)
+TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<TOption>& options)
 {
     TParsedArgs parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
-            auto spec = std::find_if(options.begin(), options.end(), [&](const TOptionSpec& o) { return o.Name == a; });
-            if (spec == options.end())
+            auto option = std::find_if(options.begin(), options.end(), [&](const TOption& o) { return o.Name == a; });
+            if (option == options.end())
                 throw EUsage("unknown option " + a);
-            if (spec->Values > 0 && i + std::size_t(spec->Values) >= args.size())
-                throw EUsage("the option " + a + " needs " + std::to_string(spec->Values) + " value" +
-                             (spec->Values == 1 ? "" : "s"));
+            if (option->Values > 0 && i + std::size_t(option->Values) >= args.size())
+                throw EUsage("the option " + a + " needs " + std::to_string(option->Values) + " value" +
+                             (option->Values == 1 ? "" : "s"));
             std::vector<std::string> values(args.begin() + std::ptrdiff_t(i + 1),
-                                            args.begin() + std::ptrdiff_t(i + 1 + std::size_t(spec->Values)));
+                                            args.begin() + std::ptrdiff_t(i + 1 + std::size_t(option->Values)));
             parsed.Options.emplace_back(a, std::move(values));
-            i += std::size_t(spec->Values);
+            i += std::size_t(option->Values);
         } else {
             parsed.Positional.push_back(a);
         }

@@ -20,7 +20,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct TOptionSpec {
+struct TOption {
     std::string Name; // "-o", "--scale"
     int Values = 1;   // how many words follow it (0 for a flag)
 };
@@ -37,7 +37,7 @@ struct TParsedArgs {
     void Expect(std::size_t n, const std::string& verb) const;
 };
 
-TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<TOptionSpec>& options);
+TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<TOption>& options);
 int ParseWholeNumber(const std::string& text, const std::string& option, int low, int high);
 
 using TVerb = std::function<int(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)>;
