@@ -52,6 +52,17 @@ int CompareText(const std::string& a, const std::string& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+int FindHeading(const std::vector<std::string>& headings, std::string_view heading)
+{
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        const auto& h = headings[i];
+        if (h.size() == heading.size() &&
+            std::equal(h.begin(), h.end(), heading.begin(), [](char x, char y) { return Lower(x) == Lower(y); }))
+            return int(i);
+    }
+    return -1;
+}
+
 void TSortedList::Add(std::string line)
 {
     auto at = std::lower_bound(Lines.begin(), Lines.end(), line,
@@ -275,15 +286,6 @@ void TValueTable<Capacity>::LoadFromStream(TSubReadStream& stream)
     }
     CheckOverrun(stream);
     Count = count;
-}
-
-template <int Capacity>
-int TValueTable<Capacity>::HeadingIndex(const std::string& heading) const
-{
-    for (std::size_t i = 0; i < Headings.size(); ++i)
-        if (Headings[i] == heading)
-            return int(i);
-    return -1;
 }
 
 template class TValueTable<14>;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace datapack {
@@ -18,6 +19,10 @@ namespace datapack {
 // without regard to case, everything else by byte value. It does not depend
 // on the process locale, so a pack reads the same everywhere.
 int CompareText(const std::string& a, const std::string& b);
+
+// The position of the first heading equal to `heading`, ASCII letters
+// compared without regard to case; -1 when there is none.
+int FindHeading(const std::vector<std::string>& headings, std::string_view heading);
 
 // A sorted list that ignores a line equal (under CompareText) to one it holds.
 class TSortedList {
@@ -137,8 +142,8 @@ public:
 
     void LoadFromStream(TSubReadStream& stream);
     std::int32_t HeadingCount() const { return std::int32_t(Headings.size()); }
-    // The index of a heading, or -1.
-    int HeadingIndex(const std::string& heading) const;
+    // The index of a heading (letter case ignored), or -1.
+    int HeadingIndex(const std::string& heading) const { return FindHeading(Headings, heading); }
 
     std::vector<std::string> Headings;
     std::vector<TRow> Rows;

@@ -82,18 +82,6 @@ bool Passes(char style, double v, double e, double tolerance)
 namespace {
 
 // The first heading equal to name without regard to ASCII case, or -1.
-int FindHeadingIgnoringCase(const std::vector<std::string>& headings, const std::string& name)
-{
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < headings.size(); ++i) {
-        const auto& h = headings[i];
-        if (h.size() == name.size() && std::equal(h.begin(), h.end(), name.begin(),
-                                                  [&](char a, char b) { return lower(a) == lower(b); }))
-            return int(i);
-    }
-    return -1;
-}
-
 std::string HeadingNotFound(const std::string& heading)
 {
     return "Heading \"" + heading + "\" not found";
@@ -165,10 +153,10 @@ void TParamSearch::FillShortCells(std::int32_t row, TQueryResult& result) const
     const auto& cells = shortData.Rows[std::size_t(row)];
     for (int h = 0; h < shortData.HeadingCount(); ++h)
         result.Cells[std::size_t(FirstShortColumn + h)] = DataText(cells[std::size_t(h + 1)]);
-    const int ra = FindHeadingIgnoringCase(shortData.Headings, "Ra");
+    const int ra = datapack::FindHeading(shortData.Headings, "Ra");
     if (ra < 0)
         throw EQueryError("Column Ra not found");
-    const int s = FindHeadingIgnoringCase(shortData.Headings, "S");
+    const int s = datapack::FindHeading(shortData.Headings, "S");
     if (s < 0)
         throw EQueryError("Column S not found");
     // Mu reads "." whatever the locale, like every data text, so that a Mu
@@ -401,8 +389,8 @@ void TParamSearch::Prepare() const
     for (std::int32_t r = 0; r < shortData.Count; ++r)
         ix.ShortBad[std::size_t(r)] = firstBad(shortData.Rows[std::size_t(r)], shortData.HeadingCount());
 
-    ix.RaColumn = FindHeadingIgnoringCase(shortData.Headings, "Ra");
-    ix.SColumn = FindHeadingIgnoringCase(shortData.Headings, "S");
+    ix.RaColumn = datapack::FindHeading(shortData.Headings, "Ra");
+    ix.SColumn = datapack::FindHeading(shortData.Headings, "S");
     ix.RaMissing = ix.RaColumn < 0;
     ix.SMissing = ix.SColumn < 0;
 

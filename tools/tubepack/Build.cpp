@@ -169,7 +169,6 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
     TCsvFile basings;
     std::unordered_map<std::string, int> basingIndex;
     std::map<std::string, std::pair<std::string, int>> functionByLower; // lower -> (spelling, line)
-    std::map<std::string, std::pair<std::string, int>> baseUsedByLower;
     std::vector<std::string> basingColumns{"basing", "base", "description"};
     basingColumns.insert(basingColumns.end(), std::begin(slotColumns), std::end(slotColumns));
     if (r.Open("basings.csv", basingColumns, basings)) {
@@ -471,13 +470,7 @@ std::vector<TProblem> LintWarnings(const std::string& dir, const TDatabaseSource
     auto valueAt = [](const TValueRowSource& row, int column) {
         return column >= 0 && std::size_t(column) < row.Values.size() ? row.Values[std::size_t(column)] : std::string();
     };
-    auto headingIndex = [](const std::vector<std::string>& headings, const std::string& h) {
-        for (std::size_t i = 0; i < headings.size(); ++i)
-            if (Lower(headings[i]) == Lower(h))
-                return int(i);
-        return -1;
-    };
-    const int vh = headingIndex(pack.RatingHeadings, "Vh");
+    const int vh = datapack::FindHeading(pack.RatingHeadings, "Vh");
     for (std::size_t i = 0; i < pack.Ratings.size(); ++i) {
         const double v = datapack::ParseValue(valueAt(pack.Ratings[i], vh));
         if (v > 120)
@@ -485,7 +478,7 @@ std::vector<TProblem> LintWarnings(const std::string& dir, const TDatabaseSource
                  "the heater voltage of \"" + pack.Ratings[i].Designator + "\" is " + valueAt(pack.Ratings[i], vh) +
                      " V, above 120 V");
     }
-    const int ra = headingIndex(pack.ShortHeadings, "Ra"), s = headingIndex(pack.ShortHeadings, "S");
+    const int ra = datapack::FindHeading(pack.ShortHeadings, "Ra"), s = datapack::FindHeading(pack.ShortHeadings, "S");
     for (std::size_t i = 0; i < pack.ShortData.size(); ++i) {
         const auto& row = pack.ShortData[i];
         const double gm = datapack::ParseValue(valueAt(row, s));
@@ -518,15 +511,6 @@ std::vector<TProblem> LintWarnings(const std::string& dir, const TDatabaseSource
     for (std::size_t i = 0; i < used.size(); ++i)
         if (!used[i])
             warn("basings.csv", lineOf(sources.BasingLines, i), "no tube uses the basing \"" + pack.Basings[i].Name + "\"");
-
-    std::set<std::string> knownBases;
-    for (const auto& b : sources.Bases)
-        knownBases.insert(b.Name);
-    for (std::size_t i = 0; i < pack.Basings.size(); ++i)
-        for (const auto& f : pack.Basings[i].Pins)
-            if (!f.empty() && !sources.Abbreviations.count(f))
-                warn("basings.csv", lineOf(sources.BasingLines, i),
-                     "the pin function \"" + f + "\" is not in pinfunctions.csv; its diagram label is a guess");
 
     for (std::size_t i = 0; i < pack.Sheets.size(); ++i) {
         const auto& url = pack.Sheets[i].Url;

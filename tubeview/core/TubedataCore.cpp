@@ -109,17 +109,6 @@ int CompareCaptions(std::string_view a, std::string_view b)
     return 0;
 }
 
-int FindHeading(const std::vector<std::string>& headings, std::string_view heading)
-{
-    for (std::size_t i = 0; i < headings.size(); ++i) {
-        const auto& h = headings[i];
-        if (h.size() == heading.size() &&
-            std::equal(h.begin(), h.end(), heading.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); }))
-            return int(i);
-    }
-    return -1;
-}
-
 // ---- TTubedataCore -------------------------------------------------------
 
 TTubedataCore::TTubedataCore(const datapack::TDatabase& db, TLookup lookup) : Db(db), Mode(lookup)
@@ -470,11 +459,11 @@ void TTubedataCore::FillShortData(std::int32_t key, TValueList& out)
             if (!cells.back().empty())
                 out.ColumnUsed[c] = true;
         }
-        const int ra = FindHeading(headings, "Ra");
+        const int ra = datapack::FindHeading(headings, "Ra");
         if (ra < 0)
             throw EPackError("Column Ra not found");
         const std::string raText = DataText(row[std::size_t(ra) + 1]);
-        const int s = FindHeading(headings, "S");
+        const int s = datapack::FindHeading(headings, "S");
         if (s < 0)
             throw EPackError("Column S not found");
         cells.push_back(datapack::MuText(raText, DataText(row[std::size_t(s) + 1])));

@@ -85,9 +85,6 @@ std::string PinLine(int slot, const std::string& function);
 // case; ties go to lower case first, then to the bytes. Returns <0, 0, >0.
 int CompareCaptions(std::string_view a, std::string_view b);
 
-// The position of a heading, letter case ignored; -1 when there is none.
-int FindHeading(const std::vector<std::string>& headings, std::string_view heading);
-
 enum class TLookup { Indexed, Scan };
 
 class TTubedataCore {
