@@ -1,8 +1,8 @@
 #include "HelpHook.h"
 
-#include "Settings.h"
-#include "app/platform/Messages.h"
-#include "app/platform/Shell.h"
+#include "platform/Settings.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
 
 #include <QAction>
 #include <QDir>

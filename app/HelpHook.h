@@ -8,7 +8,7 @@
 // Destroying the hook closes the help windows it opened and gives the
 // program back the help handling it had before (none: nothing is shown).
 
-#include "app/platform/HelpContext.h"
+#include "platform/HelpContext.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "Program.h"
 
-#include "Settings.h"
+#include "platform/Settings.h"
 #include "UiFont.h"
 #include "fFind.h"
 #include "fRuzeDo.h"
 #include "fStartup.h"
-#include "app/platform/Messages.h"
+#include "platform/Messages.h"
 #include "paramsearch/fParam.h"
 #include "tubeview/fTubedata.h"
 
@@ -39,7 +39,12 @@ TRuzeDoProgram::TRuzeDoProgram(datapack::TPackBytes pack, const ruzedo::TVersion
     frmRuzeDoFind = std::make_unique<TfrmRuzeDoFind>(frmRuzeDo.get());
     Step(QStringLiteral("find dialog"));
     frmRuzeDo->TubeFrame->SetFindDialog([find = frmRuzeDoFind.get()] { return find->Execute(); });
-    frmOrvaParam = std::make_unique<TfrmOrvaParam>(Db, *frmRuzeDo->TubeFrame, frmRuzeDo.get());
+    frmOrvaParam = std::make_unique<TfrmOrvaParam>(Db, frmRuzeDo.get());
+    // The search window and the tube data frame know nothing of each other.
+    TframeTubedata* frame = frmRuzeDo->TubeFrame;
+    QObject::connect(frmOrvaParam.get(), &TfrmOrvaParam::DesignatorsFound, frame, &TframeTubedata::ShowFound);
+    QObject::connect(frmOrvaParam.get(), &TfrmOrvaParam::ShowDesignatorRequested, frame,
+                     &TframeTubedata::ShowDesignator);
     frmOrvaParam->hide();
     frmRuzeDo->SetParamWindow(frmOrvaParam.get());
     Step(QStringLiteral("parametric search window"));

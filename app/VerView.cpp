@@ -1,7 +1,7 @@
 #include "VerView.h"
 
 #include "RuzedoVersion.h"
-#include "app/Settings.h"
+#include "platform/Settings.h"
 
 namespace ruzedo {
 
@@ -57,7 +57,7 @@ TVersionBlock CompiledVersionBlock()
     block.Strings = {
         {table + "CompanyName", maker},
         {table + "FileDescription",
-         QStringLiteral("ORVA Personal Edition ") + QString::fromLatin1(build::ProductVersion)},
+         settings::Text(settings::ProductName) + QLatin1Char(' ') + QString::fromLatin1(build::ProductVersion)},
         {table + "FileVersion", QString::fromLatin1(build::FileVersion)},
         {table + "ProductVersion", QString::fromLatin1(build::ProductVersion)},
         {table + "LegalCopyright",

@@ -1,10 +1,10 @@
 #include "fAbout.h"
 
-#include "Settings.h"
+#include "platform/Settings.h"
 #include "UiFont.h"
 #include "VerView.h"
-#include "app/platform/Messages.h"
-#include "app/platform/Shell.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,7 +22,7 @@ constexpr char UpxHomeFirst[] = "https://www.oberhumer.com/opensource/upx/";
 constexpr char UpxHomeSecond[] = "https://upx.github.io/";
 
 const char Credits[] =
-    "ORVA Personal Edition 1.1 was written by the Ruzedo developers in C++ with Qt.\n"
+    RUZEDO_APPLICATION_NAME " was written by the Ruzedo developers in C++ with Qt.\n"
     "\n"
     "Thanks to\n"
     "- the collectors and publishers of tube data sheets on the web, whose pages the data sheet links lead to;\n"

@@ -1,7 +1,7 @@
 #include "fFind.h"
 
 #include "UiFont.h"
-#include "app/platform/HelpContext.h"
+#include "platform/HelpContext.h"
 
 #include <QLabel>
 #include <QLineEdit>

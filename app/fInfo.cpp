@@ -1,8 +1,8 @@
 #include "fInfo.h"
 
 #include "UiFont.h"
-#include "app/platform/Messages.h"
-#include "app/platform/Shell.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

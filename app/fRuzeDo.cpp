@@ -1,15 +1,15 @@
 #include "fRuzeDo.h"
 
 #include "HelpHook.h"
-#include "Settings.h"
+#include "platform/Settings.h"
 #include "UiFont.h"
 #include "fAbout.h"
 #include "fInfo.h"
 #include "fStartup.h"
-#include "app/platform/HelpContext.h"
-#include "app/platform/Messages.h"
-#include "app/platform/Modal.h"
-#include "app/platform/Shell.h"
+#include "platform/HelpContext.h"
+#include "platform/Messages.h"
+#include "platform/Modal.h"
+#include "platform/Shell.h"
 #include "tubeview/fTubedata.h"
 
 #include <QAction>

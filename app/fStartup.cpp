@@ -1,10 +1,10 @@
 #include "fStartup.h"
 
-#include "Settings.h"
+#include "platform/Settings.h"
 #include "UiFont.h"
 #include "VerView.h"
-#include "app/platform/Messages.h"
-#include "app/platform/Modal.h"
+#include "platform/Messages.h"
+#include "platform/Modal.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,5 +1,5 @@
 // Loading and reading the pack, on synthetic packs of scale 1 and 10.
-#include "tools/tubepack/Synth.h"
+#include "packwriter/Synth.h"
 
 #include "datapack/Declares.h"
 
@@ -14,7 +14,7 @@ const std::vector<std::uint8_t>& Pack(int scale)
     static std::map<int, std::vector<std::uint8_t>> packs;
     auto& p = packs[scale];
     if (p.empty())
-        p = tubepack::WritePack(tubepack::SynthesizeSource(scale));
+        p = packwriter::WritePack(packwriter::SynthesizeSource(scale));
     return p;
 }
 

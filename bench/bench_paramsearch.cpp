@@ -7,7 +7,7 @@
 //     bench/paramsearch_bench --benchmark_filter=scale1
 //
 // Medians over repetitions are reported beside the means.
-#include "tools/tubepack/Synth.h"
+#include "packwriter/Synth.h"
 
 #include "datapack/Declares.h"
 #include "paramsearch/core/QueryModel.h"
@@ -30,7 +30,7 @@ datapack::TDatabase& Loaded(int scale)
         db = std::make_unique<datapack::TDatabase>();
         db->CreateTables();
         bool failed = false;
-        datapack::LoadDatabase(*db, tubepack::WritePack(tubepack::SynthesizeSource(scale)),
+        datapack::LoadDatabase(*db, packwriter::WritePack(packwriter::SynthesizeSource(scale)),
                                [](const std::string&) {}, [](const std::string&) {}, failed);
         if (failed)
             std::abort();

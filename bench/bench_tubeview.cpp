@@ -2,7 +2,7 @@
 // synthetic packs of scale 1 and 10: through the indexes (built once, timed
 // apart as BuildIndexes) and as plain table scans, the way the program
 // always walked the tables. Second argument: 0 indexed, 1 scan.
-#include "tools/tubepack/Synth.h"
+#include "packwriter/Synth.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include "datapack/Declares.h"
@@ -25,7 +25,7 @@ const TLoaded& Loaded(int scale)
     auto& p = packs[scale];
     if (p.Db)
         return p;
-    const auto bytes = tubepack::WritePack(tubepack::SynthesizeSource(scale));
+    const auto bytes = packwriter::WritePack(packwriter::SynthesizeSource(scale));
     p.Db = std::make_unique<datapack::TDatabase>();
     p.Db->CreateTables();
     bool failed = false;

@@ -3,11 +3,10 @@
 #include "ResultModel.h"
 #include "anim/TAnimate.h"
 
-#include "app/platform/HelpContext.h"
-#include "app/platform/Messages.h"
-#include "app/platform/Shell.h"
+#include "platform/HelpContext.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
 #include "datapack/TextHelpers.h"
-#include "tubeview/fTubedata.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -166,8 +165,8 @@ private:
 
 // ---- Creation --------------------------------------------------------------
 
-TfrmOrvaParam::TfrmOrvaParam(datapack::TDatabase& db, TframeTubedata& frame, QWidget* parent)
-    : QDialog(parent), Db(db), Frame(frame)
+TfrmOrvaParam::TfrmOrvaParam(datapack::TDatabase& db, QWidget* parent)
+    : QDialog(parent), Db(db)
 {
     setObjectName(QStringLiteral("frmOrvaParam"));
     setWindowTitle(QStringLiteral("Parametric Search"));
@@ -466,19 +465,13 @@ void TfrmOrvaParam::ClearResults()
 void TfrmOrvaParam::ShowResults()
 {
     ruzedo::THourglass hourglass;
-    // The main window's list gets the designators in the list's order; its
-    // selection and the tube it shows stay as they are.
+    // The main window's list gets the designators in the list's order.
     {
-        QListWidget* list = Frame.lbFilter;
-        const QSignalBlocker quiet(list);
-        list->setUpdatesEnabled(false);
-        list->clear();
         QStringList designators;
         designators.reserve(Results->rowCount());
         for (int r = 0; r < Results->rowCount(); ++r)
             designators.append(Results->Text(r, 1));
-        list->addItems(designators);
-        list->setUpdatesEnabled(true);
+        emit DesignatorsFound(designators);
     }
 
     const QFontMetrics metrics(lvwResults->font());
@@ -543,7 +536,7 @@ void TfrmOrvaParam::lvwResultsSelectItem(const QItemSelection& selected, const Q
     if (row < 0 || row >= Results->rowCount())
         return;
     const QString designator = Results->Text(row, 1);
-    Frame.ShowDesignator(designator);
+    emit ShowDesignatorRequested(designator);
     emit DesignatorShown(designator);
 }
 

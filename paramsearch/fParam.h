@@ -1,9 +1,10 @@
 #pragma once
 // The parametric search window: collects up to 13 criteria and a pinout
 // choice, runs the query model (paramsearch/core) over the whole database,
-// lists the matching tubes in a sortable list, and hands them to the main
-// window: the designators found replace its filter list, a chosen row is
-// shown in its tube data frame.
+// lists the matching tubes in a sortable list, and tells the main window:
+// DesignatorsFound after a run (they replace its filter list), and
+// ShowDesignatorRequested when a row is chosen (its tube data frame shows
+// it). The window knows nothing of the frame; the shell wires the two.
 //
 // The run happens inside the Find button's event. Pending events run at
 // its start and after every 100th designator, so Stop, the animation and
@@ -34,7 +35,6 @@ class QRadioButton;
 class QTreeView;
 class QItemSelection;
 class TAnimate;
-class TframeTubedata;
 
 namespace paramsearch {
 class TResultModel;
@@ -43,9 +43,8 @@ class TResultModel;
 class TfrmOrvaParam : public QDialog {
     Q_OBJECT
 public:
-    // db holds the process-wide tables, loaded; frame is the main window's
-    // tube data frame, whose filter list receives the results.
-    TfrmOrvaParam(datapack::TDatabase& db, TframeTubedata& frame, QWidget* parent = nullptr);
+    // db holds the process-wide tables, loaded.
+    explicit TfrmOrvaParam(datapack::TDatabase& db, QWidget* parent = nullptr);
     ~TfrmOrvaParam() override;
 
     // Event handlers.
@@ -104,7 +103,12 @@ public:
     std::array<QLineEdit*, paramsearch::QueryParmCount> ValueEdits{};
 
 signals:
-    // A result row was chosen and handed to the tube data frame.
+    // The designators of a run, in the list's order.
+    void DesignatorsFound(const QStringList& designators);
+    // A result row was chosen: show its tube. Connected directly, so an
+    // error of the showing reaches the handler that chose the row.
+    void ShowDesignatorRequested(const QString& designator);
+    // ... and after it was shown.
     void DesignatorShown(const QString& designator);
 
 protected:
@@ -125,7 +129,6 @@ private:
     void RunSearch();
 
     datapack::TDatabase& Db;
-    TframeTubedata& Frame;
     std::unique_ptr<paramsearch::TParamSearch> Query;
     paramsearch::TResultModel* Results = nullptr;
     bool IsRunning = false;

@@ -15,7 +15,7 @@ std::string ErrorOf(const std::function<void()>& f)
     return "(no error)";
 }
 
-using namespace tubepack;
+using namespace packwriter;
 
 datapack::TMonoPicture Picture(const std::vector<std::string>& rows)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Small packs for the tests, written with the pack writer.
 
-#include "tools/tubepack/PackWriter.h"
+#include "packwriter/PackWriter.h"
 
 #include "datapack/Database.h"
 
@@ -16,7 +16,7 @@ namespace fixtures {
 std::string ErrorOf(const std::function<void()>& f);
 
 // A handful of tubes with every kind of table row and two pictures.
-tubepack::TPackSource SmallSource();
+packwriter::TPackSource SmallSource();
 
 datapack::TMonoPicture Picture(const std::vector<std::string>& rows); // '#' = black
 

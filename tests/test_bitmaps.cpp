@@ -157,7 +157,7 @@ TEST(Bitmaps, WrittenPicturesDecodeToThemselves)
     big.Bits[0] |= 0x80;        // and the first
     source.Pictures.push_back({"Big", big});
     source.Pictures.push_back({"Empty", fixtures::Picture({"...", "..."})});
-    const auto db = fixtures::Load(tubepack::WritePack(source));
+    const auto db = fixtures::Load(packwriter::WritePack(source));
     for (const auto& p : source.Pictures) {
         const auto decoded = db->DecodeBitmap(p.Name);
         ASSERT_TRUE(decoded) << p.Name;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+using namespace packwriter;
 using namespace tubepack;
 
 namespace {

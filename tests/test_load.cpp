@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::uint8_t> SmallPack()
 {
-    return tubepack::WritePack(fixtures::SmallSource());
+    return packwriter::WritePack(fixtures::SmallSource());
 }
 
 // Header field offsets, in header order.

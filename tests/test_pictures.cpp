@@ -5,7 +5,7 @@
 // is removed, and the positions of those labels must run clockwise from
 // just left of the bottom, as a bottom view in a data book does.
 
-#include "tools/tubepack/Pictures.h"
+#include "packwriter/qtpictures/Pictures.h"
 
 #include "PackFixtures.h"
 
@@ -31,8 +31,8 @@
 namespace {
 
 using datapack::TMonoPicture;
-using tubepack::TBaseInfo;
-using tubepack::TBasingInfo;
+using packwriter::TBaseInfo;
+using packwriter::TBasingInfo;
 
 const std::map<std::string, std::string> Abbreviations = {
     {"Anode", "a"}, {"Grid 1", "g1"}, {"Grid 2", "g2"}, {"Cathode", "k"}, {"Heater", "h"},
@@ -85,12 +85,12 @@ TBasingInfo AllPins(const std::string& base, int pins, const std::string& functi
 std::vector<TPoint> LabelCentres(const TBaseInfo& base)
 {
     const TBasingInfo full = AllPins(base.Name, base.Pins, "Anode");
-    const TMonoPicture all = tubepack::DrawBasingDiagram(full, base, Abbreviations);
+    const TMonoPicture all = packwriter::DrawBasingDiagram(full, base, Abbreviations);
     std::vector<TPoint> centres;
     for (int pin = 1; pin <= base.Pins; ++pin) {
         TBasingInfo less = full;
         less.Pins[std::size_t(pin + 1)].clear();
-        const auto centre = DiffCentre(all, tubepack::DrawBasingDiagram(less, base, Abbreviations));
+        const auto centre = DiffCentre(all, packwriter::DrawBasingDiagram(less, base, Abbreviations));
         if (!centre) {
             ADD_FAILURE() << base.Name << ": pin " << pin << " has no label";
             return {};
@@ -123,9 +123,9 @@ TEST_P(PictureSizes, FitTheirBoxesAndHoldInk)
 {
     const TSizeCase c = GetParam();
     const TBaseInfo base{c.Name, c.Layout, c.Pins};
-    const TMonoPicture picture = tubepack::DrawBasePicture(base);
-    EXPECT_EQ(picture.Width, tubepack::BasePictureSide);
-    EXPECT_EQ(picture.Height, tubepack::BasePictureSide);
+    const TMonoPicture picture = packwriter::DrawBasePicture(base);
+    EXPECT_EQ(picture.Width, packwriter::BasePictureSide);
+    EXPECT_EQ(picture.Height, packwriter::BasePictureSide);
     ASSERT_EQ(picture.Bits.size(), std::size_t(picture.Stride() * picture.Height));
     EXPECT_GT(BlackCount(picture), 0);
     EXPECT_LT(BlackCount(picture), picture.Width * picture.Height / 3);
@@ -133,9 +133,9 @@ TEST_P(PictureSizes, FitTheirBoxesAndHoldInk)
     TBasingInfo basing = AllPins(c.Name, std::min(c.Pins, 12), "Grid 1");
     basing.Pins[0] = "Anode";
     basing.Pins[1] = "Grid 2";
-    const TMonoPicture diagram = tubepack::DrawBasingDiagram(basing, base, Abbreviations);
-    EXPECT_EQ(diagram.Width, tubepack::DiagramWidth);
-    EXPECT_EQ(diagram.Height, tubepack::DiagramHeight);
+    const TMonoPicture diagram = packwriter::DrawBasingDiagram(basing, base, Abbreviations);
+    EXPECT_EQ(diagram.Width, packwriter::DiagramWidth);
+    EXPECT_EQ(diagram.Height, packwriter::DiagramHeight);
     EXPECT_LE(diagram.Width, datapack::MaxBitmapSide);
     EXPECT_LE(diagram.Height, datapack::MaxBitmapSide);
     ASSERT_EQ(diagram.Bits.size(), std::size_t(diagram.Stride() * diagram.Height));
@@ -159,8 +159,8 @@ TEST(Pictures, SameInputGivesSamePixelsWhateverTheApplicationFont)
     const TBaseInfo base{"B9A", "gap", 9};
     TBasingInfo basing = AllPins("B9A", 9, "Heater");
     basing.Pins[0] = "Anode";
-    const TMonoPicture picture = tubepack::DrawBasePicture(base);
-    const TMonoPicture diagram = tubepack::DrawBasingDiagram(basing, base, Abbreviations);
+    const TMonoPicture picture = packwriter::DrawBasePicture(base);
+    const TMonoPicture diagram = packwriter::DrawBasingDiagram(basing, base, Abbreviations);
 
     // A program that sets its own default font must not change the pack.
     const QFont before = QGuiApplication::font();
@@ -168,8 +168,8 @@ TEST(Pictures, SameInputGivesSamePixelsWhateverTheApplicationFont)
     odd.setPixelSize(23);
     odd.setBold(true);
     QGuiApplication::setFont(odd);
-    const TMonoPicture picture2 = tubepack::DrawBasePicture(base);
-    const TMonoPicture diagram2 = tubepack::DrawBasingDiagram(basing, base, Abbreviations);
+    const TMonoPicture picture2 = packwriter::DrawBasePicture(base);
+    const TMonoPicture diagram2 = packwriter::DrawBasingDiagram(basing, base, Abbreviations);
     QGuiApplication::setFont(before);
 
     EXPECT_EQ(picture.Bits, picture2.Bits);
@@ -186,8 +186,8 @@ TEST(PictureChild, DrawsIntoAFile)
     TBasingInfo basing = AllPins("Octal", 8, "Grid 1 (2)");
     basing.Pins[0] = "Anode";
     const TBaseInfo base{"Octal", "key", 8};
-    const TMonoPicture a = tubepack::DrawBasePicture(base);
-    const TMonoPicture b = tubepack::DrawBasingDiagram(basing, base, Abbreviations);
+    const TMonoPicture a = packwriter::DrawBasePicture(base);
+    const TMonoPicture b = packwriter::DrawBasingDiagram(basing, base, Abbreviations);
     std::ofstream file(out, std::ios::binary);
     file.write(reinterpret_cast<const char*>(a.Bits.data()), std::streamsize(a.Bits.size()));
     file.write(reinterpret_cast<const char*>(b.Bits.data()), std::streamsize(b.Bits.size()));
@@ -229,7 +229,7 @@ TEST(Pictures, FontconfigSettingsDoNotChangeThePixels)
 
 TEST(Pictures, DrawingNeedsAndMakesAGuiApplication)
 {
-    tubepack::DrawBasePicture({"B7G", "gap", 7});
+    packwriter::DrawBasePicture({"B7G", "gap", 7});
     EXPECT_NE(qobject_cast<QGuiApplication*>(QCoreApplication::instance()), nullptr);
 }
 
@@ -264,7 +264,7 @@ class BaseGeometry : public testing::TestWithParam<TGapCase> {};
 TEST_P(BaseGeometry, PinOneIsJustClockwiseOfAnEmptyBottom)
 {
     const TGapCase c = GetParam();
-    const TMonoPicture p = tubepack::DrawBasePicture({c.Name, c.Layout, c.Pins});
+    const TMonoPicture p = packwriter::DrawBasePicture({c.Name, c.Layout, c.Pins});
     EXPECT_FALSE(InkOnRay(p, 180.0, 22, 38)) << "a pin at the bottom";
     EXPECT_TRUE(InkOnRay(p, c.Pin1, 22, 38)) << "no pin 1 at " << c.Pin1 << " degrees";
     EXPECT_TRUE(InkOnRay(p, 360.0 - c.Pin1, 22, 38)) << "no last pin opposite pin 1";
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Families, BaseGeometry,
 
 TEST(BaseGeometry, OctalKeyHangsBelowTheSpigot)
 {
-    const TMonoPicture p = tubepack::DrawBasePicture({"Octal", "key", 8});
+    const TMonoPicture p = packwriter::DrawBasePicture({"Octal", "key", 8});
     EXPECT_TRUE(InkOnRay(p, 180.0, 14, 18));
     EXPECT_FALSE(InkOnRay(p, 0.0, 16, 22)) << "the key belongs at the bottom only";
 }
@@ -287,7 +287,7 @@ TEST(BaseGeometry, OctalKeyHangsBelowTheSpigot)
 TEST(BaseGeometry, UxHeaterPinsAreTheLargeOnes)
 {
     // Pins of the same size give the same ink run along their rays.
-    const TMonoPicture p = tubepack::DrawBasePicture({"UX4", "ux", 4});
+    const TMonoPicture p = packwriter::DrawBasePicture({"UX4", "ux", 4});
     auto run = [&](double degrees) {
         const double a = degrees * std::numbers::pi / 180.0;
         int n = 0;
@@ -363,8 +363,8 @@ TEST(DiagramGeometry, TopCapsAreDrawnAboveThePinCircle)
     for (std::size_t slot : {0u, 1u}) {
         TBasingInfo capped = plain;
         capped.Pins[slot] = "Grid 1";
-        const TMonoPicture a = tubepack::DrawBasingDiagram(plain, base, Abbreviations);
-        const TMonoPicture b = tubepack::DrawBasingDiagram(capped, base, Abbreviations);
+        const TMonoPicture a = packwriter::DrawBasingDiagram(plain, base, Abbreviations);
+        const TMonoPicture b = packwriter::DrawBasingDiagram(capped, base, Abbreviations);
         for (int y = int(top) - 12; y < a.Height; ++y)
             for (int x = 0; x < a.Width; ++x)
                 ASSERT_EQ(a.Black(x, y), b.Black(x, y)) << "TC" << slot + 1 << " drew at " << x << "," << y;
@@ -376,7 +376,7 @@ TEST(DiagramGeometry, TopCapsAreDrawnAboveThePinCircle)
     one.Pins[0] = both.Pins[0] = "Grid 1";
     two.Pins[1] = both.Pins[1] = "Grid 2";
     auto spread = [&](const TBasingInfo& basing) {
-        const TMonoPicture p = tubepack::DrawBasingDiagram(basing, base, Abbreviations);
+        const TMonoPicture p = packwriter::DrawBasingDiagram(basing, base, Abbreviations);
         int left = p.Width, right = -1;
         for (int y = 0; y < int(top) - 12; ++y)
             for (int x = 0; x < p.Width; ++x)
@@ -394,18 +394,18 @@ TEST(DiagramGeometry, APinBeyondTheBaseCountIsStillLabelled)
 {
     const TBaseInfo base{"B7G", "gap", 7};
     TBasingInfo basing = AllPins("B7G", 7, "Heater");
-    const TMonoPicture seven = tubepack::DrawBasingDiagram(basing, base, Abbreviations);
+    const TMonoPicture seven = packwriter::DrawBasingDiagram(basing, base, Abbreviations);
     basing.Pins[10] = "Anode"; // pin 9
-    EXPECT_TRUE(DiffCentre(seven, tubepack::DrawBasingDiagram(basing, base, Abbreviations)));
+    EXPECT_TRUE(DiffCentre(seven, packwriter::DrawBasingDiagram(basing, base, Abbreviations)));
 }
 
 TEST(DiagramGeometry, AnUnknownFunctionStillGetsALabel)
 {
     const TBaseInfo base{"B9A", "gap", 9};
     TBasingInfo basing = AllPins("B9A", 8, "Heater");
-    const TMonoPicture without = tubepack::DrawBasingDiagram(basing, base, Abbreviations);
+    const TMonoPicture without = packwriter::DrawBasingDiagram(basing, base, Abbreviations);
     basing.Pins[10] = "Beam plates"; // pin 9, not among the abbreviations
-    EXPECT_TRUE(DiffCentre(without, tubepack::DrawBasingDiagram(basing, base, Abbreviations)));
+    EXPECT_TRUE(DiffCentre(without, packwriter::DrawBasingDiagram(basing, base, Abbreviations)));
 }
 
 TEST(DiagramGeometry, CaptionNamesTheBasing)
@@ -414,16 +414,16 @@ TEST(DiagramGeometry, CaptionNamesTheBasing)
     TBasingInfo a = AllPins("B9A", 9, "Anode"), b = a;
     b.Name = "Very-long-basing-name-that-does-not-fit-the-width-of-the-diagram";
     const auto centre =
-        DiffCentre(tubepack::DrawBasingDiagram(a, base, Abbreviations), tubepack::DrawBasingDiagram(b, base, Abbreviations));
+        DiffCentre(packwriter::DrawBasingDiagram(a, base, Abbreviations), packwriter::DrawBasingDiagram(b, base, Abbreviations));
     ASSERT_TRUE(centre);
-    EXPECT_GT(centre->Y, tubepack::DiagramHeight - 30);
+    EXPECT_GT(centre->Y, packwriter::DiagramHeight - 30);
 }
 
 // ---- through the pack ---------------------------------------------------------
 
 TEST(Pictures, EveryKindSurvivesThePackWriterAndReader)
 {
-    tubepack::TPackSource source = fixtures::SmallSource();
+    packwriter::TPackSource source = fixtures::SmallSource();
     source.Pictures.clear();
     const std::vector<TBaseInfo> bases = {{"B9A", "gap", 9},      {"Duodecar", "gap", 12}, {"Octal", "key", 8},
                                           {"Loctal", "key", 8},   {"UX7", "ux", 7},        {"Rimlock", "circle", 8},
@@ -433,10 +433,10 @@ TEST(Pictures, EveryKindSurvivesThePackWriterAndReader)
         basing.Name = base.Name + "-basing";
         basing.Pins[0] = "Anode (2)";
         basing.Pins[1] = "Grid 1 (1)";
-        source.Pictures.push_back({base.Name, tubepack::DrawBasePicture(base)});
-        source.Pictures.push_back({basing.Name, tubepack::DrawBasingDiagram(basing, base, Abbreviations)});
+        source.Pictures.push_back({base.Name, packwriter::DrawBasePicture(base)});
+        source.Pictures.push_back({basing.Name, packwriter::DrawBasingDiagram(basing, base, Abbreviations)});
     }
-    const auto db = fixtures::Load(tubepack::WritePack(source));
+    const auto db = fixtures::Load(packwriter::WritePack(source));
     for (const auto& picture : source.Pictures) {
         const auto decoded = db->DecodeBitmap(picture.Name);
         ASSERT_TRUE(decoded) << picture.Name;
@@ -458,7 +458,7 @@ TEST(Pictures, FallbackAbbreviations)
         {"Focusing electrode A", "fea"},
     };
     for (const auto& [function, label] : cases)
-        EXPECT_EQ(tubepack::FallbackAbbreviation(function, known), label) << function;
+        EXPECT_EQ(packwriter::FallbackAbbreviation(function, known), label) << function;
 }
 
 // ---- hand-made pictures ---------------------------------------------------------
@@ -485,7 +485,7 @@ protected:
 
 TEST_F(HandMade, PbmGivesItsBitsExactly)
 {
-    const TMonoPicture p = tubepack::LoadPictureFile(Write("9A.pbm", "P1\n# a comment\n10 2\n1 0 0 0 0 0 0 0 0 1\n0 1 1 0 0 0 0 0 1 0\n"));
+    const TMonoPicture p = packwriter::LoadPictureFile(Write("9A.pbm", "P1\n# a comment\n10 2\n1 0 0 0 0 0 0 0 0 1\n0 1 1 0 0 0 0 0 1 0\n"));
     ASSERT_EQ(p.Width, 10);
     ASSERT_EQ(p.Height, 2);
     const std::vector<std::uint8_t> expected = {0x80, 0x40, 0x60, 0x80};
@@ -495,7 +495,7 @@ TEST_F(HandMade, PbmGivesItsBitsExactly)
 TEST_F(HandMade, BinaryPbmWithAnyExtension)
 {
     const std::string p4 = std::string("P4\n9 1\n") + char(0xAA) + char(0x80);
-    const TMonoPicture p = tubepack::LoadPictureFile(Write("B9A.picture", p4));
+    const TMonoPicture p = packwriter::LoadPictureFile(Write("B9A.picture", p4));
     ASSERT_EQ(p.Width, 9);
     EXPECT_EQ(p.Bits, (std::vector<std::uint8_t>{0xAA, 0x80}));
 }
@@ -511,7 +511,7 @@ TEST_F(HandMade, PngGreysAndTransparencyAreSeenOverWhitePaper)
     image.setPixel(5, 0, qRgba(0, 0, 0, 60));        // faint: paper
     const std::string path = (Dir / "8BD.png").string();
     ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-    const TMonoPicture p = tubepack::LoadPictureFile(path);
+    const TMonoPicture p = packwriter::LoadPictureFile(path);
     ASSERT_EQ(p.Width, 6);
     EXPECT_EQ(p.Bits, (std::vector<std::uint8_t>{0xC8}));
 }
@@ -530,7 +530,7 @@ TEST_F(HandMade, AnUnreadableFileNamesItselfAndTheReason)
     paths.push_back((Dir / "missing.png").string());
     for (const auto& path : paths) {
         try {
-            tubepack::LoadPictureFile(path);
+            packwriter::LoadPictureFile(path);
             ADD_FAILURE() << path << " was read";
         } catch (const std::runtime_error& e) {
             const std::string message = e.what();

@@ -54,7 +54,7 @@ TEST(DesignatorTable, KeysAreDeltaCodedAndAbsentBasingIsAllOnes)
 
 TEST(DesignatorTable, BasingQuestionsFailBeforeTheLinkEvenWithoutBasing)
 {
-    auto db = fixtures::TryLoad(tubepack::WritePack(fixtures::SmallSource()));
+    auto db = fixtures::TryLoad(packwriter::WritePack(fixtures::SmallSource()));
     ASSERT_FALSE(db.Failed);
     auto& des = db.Db->Designators();
     const auto row = des.FindDesignator("0A2");
@@ -66,7 +66,7 @@ TEST(DesignatorTable, BasingQuestionsFailBeforeTheLinkEvenWithoutBasing)
 
 TEST(DesignatorTable, AnswersBasingQuestionsThroughTheLink)
 {
-    const auto db = fixtures::Load(tubepack::WritePack(fixtures::SmallSource()));
+    const auto db = fixtures::Load(packwriter::WritePack(fixtures::SmallSource()));
     auto& des = db->Designators();
     const auto ecc83 = des.FindDesignator("ECC83");
     EXPECT_EQ(des.DesignatorText(ecc83), "ECC83");
@@ -91,7 +91,7 @@ TEST(DesignatorTable, AnswersBasingQuestionsThroughTheLink)
 
 TEST(DesignatorTable, FindsCodedEndingsAndReportsMisses)
 {
-    const auto db = fixtures::Load(tubepack::WritePack(fixtures::SmallSource()));
+    const auto db = fixtures::Load(packwriter::WritePack(fixtures::SmallSource()));
     auto& des = db->Designators();
     for (const char* text : {"CV4004 (RAF)", "6L6-GT", "EL500", "6V6-G"})
         EXPECT_EQ(des.DesignatorText(des.FindDesignator(text)), text);
@@ -219,7 +219,7 @@ TEST(SiteTable, SiteNameTakesTheNumberModulo128)
         for (int i = 0; i < 3; ++i)
             s.Sites.push_back({"Site " + std::to_string(i), ""});
         s.Sheets.clear();
-        return tubepack::WritePack(s);
+        return packwriter::WritePack(s);
     }());
     ASSERT_FALSE(db.Failed);
     EXPECT_EQ(db.Db->Sites().SiteName(130), "Site 2");

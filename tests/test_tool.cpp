@@ -1,5 +1,6 @@
 // The tubepack verbs on a synthetic pack and on broken input.
 #include "PackFixtures.h"
+#include "TempFiles.h"
 #include "ToolRun.h"
 
 #include "tools/tubepack/Verbs.h"
@@ -12,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+using namespace packwriter;
 using namespace tubepack;
 
 namespace {
@@ -23,15 +25,14 @@ class Tool : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        Dir = std::filesystem::temp_directory_path() / ("tubepack-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Dir);
-        WriteFileBytes(Path("small.pack"), WritePack(fixtures::SmallSource()));
+        Dir = std::make_unique<fixtures::TTempDir>("tubepack-test");
+        fixtures::WritePackFile(*Dir, "small.pack", fixtures::SmallSource());
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
-    static std::string Path(const std::string& name) { return (Dir / name).string(); }
-    static std::filesystem::path Dir;
+    static void TearDownTestSuite() { Dir.reset(); }
+    static std::string Path(const std::string& name) { return Dir->File(name); }
+    static std::unique_ptr<fixtures::TTempDir> Dir;
 };
-std::filesystem::path Tool::Dir;
+std::unique_ptr<fixtures::TTempDir> Tool::Dir;
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // same bytes every time, and what the format cannot hold is refused.
 #include "PackFixtures.h"
 
-#include "tools/tubepack/Synth.h"
+#include "packwriter/Synth.h"
 
 #include "datapack/Declares.h"
 
@@ -13,7 +13,7 @@
 #include <set>
 
 using namespace datapack;
-using namespace tubepack;
+using namespace packwriter;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs (Debian 12 packages), builds it, and then
-# starts the program (run) or runs every test (test).
+# starts the program (run), runs every test (test), or builds the benchmarks
+# and preview programs and runs the benchmarks (bench).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,7 +28,7 @@ install_packages() {
 }
 
 configure_and_build() {
-  cmake -S "$here" -B "$build" -G Ninja
+  cmake -S "$here" -B "$build" -G Ninja "$@"
   cmake --build "$build"
 }
 
@@ -47,8 +48,18 @@ case "${1:-}" in
     configure_and_build
     ctest --test-dir "$build" --output-on-failure
     ;;
+  bench)
+    # The benchmarks and the screenshot/picture preview programs are left
+    # out of the test build; they are built here, in a folder of their own.
+    build="${BUILD_DIR:-$here/build-bench}"
+    install_packages
+    configure_and_build -DRUZEDO_BENCH=ON -DRUZEDO_PREVIEWS=ON
+    for b in datapack_bench tubeview_bench paramsearch_bench; do
+      "$build/bench/$b" "${@:2}"
+    done
+    ;;
   *)
-    echo "usage: tools/dev.sh run|test" >&2
+    echo "usage: tools/dev.sh run|test|bench [BENCHMARK OPTIONS]" >&2
     exit 2
     ;;
 esac

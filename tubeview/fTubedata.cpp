@@ -1,7 +1,8 @@
 #include "fTubedata.h"
 
-#include "app/platform/Messages.h"
-#include "app/platform/Shell.h"
+#include "platform/Messages.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
 #include "datapack/TextHelpers.h"
 #include "tubeview/core/TubedataCore.h"
 
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -27,7 +29,7 @@
 
 namespace {
 
-const char* const BrowserFailedText = "ORVA Personal Edition was not able to start up your web browser.  "
+const char* const BrowserFailedText = RUZEDO_PRODUCT_NAME " was not able to start up your web browser.  "
                                       "Please ensure the web browser is installed correctly.";
 const char* const EmptyFindText = "To find by designator, you must type in at least one character";
 const char* const MoreBasingText = "Click here to see a list of tubes with this pinout type";
@@ -534,6 +536,15 @@ void TframeTubedata::DecodeBitmap(const QString& name, QImage& target) const
 }
 
 // ---- The filter list ---------------------------------------------------------
+
+void TframeTubedata::ShowFound(const QStringList& designators)
+{
+    const QSignalBlocker quiet(lbFilter);
+    lbFilter->setUpdatesEnabled(false);
+    lbFilter->clear();
+    lbFilter->addItems(designators);
+    lbFilter->setUpdatesEnabled(true);
+}
 
 void TframeTubedata::FilterByPrefix(const QString& prefix)
 {

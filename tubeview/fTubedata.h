@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -55,6 +56,9 @@ public:
     // Fills the five tabs and their lamps. Throws; what the steps before
     // the error wrote stays.
     void ShowDesignator(const QString& designator);
+    // Puts designators found elsewhere (the parametric search) in the
+    // filter list, in their order; the selection and the tube shown stay.
+    void ShowFound(const QStringList& designators);
     // Columns of the ratings and short-data lists from the loaded headings.
     void AddListColumns();
     // The named picture of the pack as a two-colour image, black on white;

@@ -5,7 +5,7 @@
 //
 // usage: drawart OUTPUT_DIR
 
-#include "app/Settings.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFont>

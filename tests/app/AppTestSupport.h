@@ -4,7 +4,7 @@
 
 #include "tests/PackFixtures.h"
 
-#include "app/platform/Messages.h"
+#include "platform/Messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,14 +72,14 @@ private:
 // (100.0 %); two rating rows of one tube; one substitute pair.
 inline std::vector<std::uint8_t> InfoPack()
 {
-    tubepack::TPackSource s;
+    packwriter::TPackSource s;
     s.Notice = "Info test";
     s.Created = 41044.876770833; // Tuesday 15 May 2012 21:02:33
-    tubepack::TBasingSource noval{"9A", "B9A", "Double triode", {}};
+    packwriter::TBasingSource noval{"9A", "B9A", "Double triode", {}};
     noval.Pins[4] = "Anode";
     s.Basings = {noval};
     s.Designators = {{"ECC83", 0}, {"12AX7", -1}, {"EL84", -1}};
-    s.Substitutes = {{"12AX7", "EL84", tubepack::TSubstituteKind::Pinout}};
+    s.Substitutes = {{"12AX7", "EL84", packwriter::TSubstituteKind::Pinout}};
     s.RatingHeadings = {"Vh", "Ih"};
     s.Ratings = {{"ECC83", {"6.3", "0.3"}}, {"ECC83", {"12.6", "0.15"}}};
     s.ShortHeadings = {"Ra", "S"};
@@ -89,7 +89,7 @@ inline std::vector<std::uint8_t> InfoPack()
                 {"EL84", 0, "PDF", "https://site.invalid/c.pdf"},
                 {"EL84", 0, "GIF", "https://site.invalid/c.gif"}};
     s.Pictures = {{"B9A", fixtures::Picture({"#.#", ".#."})}};
-    return tubepack::WritePack(s);
+    return packwriter::WritePack(s);
 }
 
 } // namespace apptest

@@ -2,14 +2,14 @@
 // the About window's links and packer sentence.
 #include "AppTestSupport.h"
 
-#include "app/Settings.h"
+#include "platform/Settings.h"
 #include "app/UiFont.h"
 #include "app/VerView.h"
 #include "app/fAbout.h"
 #include "app/fFind.h"
 #include "app/fInfo.h"
-#include "app/platform/HelpContext.h"
-#include "app/platform/Shell.h"
+#include "platform/HelpContext.h"
+#include "platform/Shell.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -197,11 +197,11 @@ void TestDialogs::infoFigures()
 
 void TestDialogs::infoWithoutDesignatorsShowsDashes()
 {
-    tubepack::TPackSource empty;
+    packwriter::TPackSource empty;
     empty.Created = 41044.5;
     std::vector<std::uint8_t> pack;
     try {
-        pack = tubepack::WritePack(empty);
+        pack = packwriter::WritePack(empty);
     } catch (const std::exception& e) {
         QSKIP(e.what());
     }

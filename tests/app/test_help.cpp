@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "app/HelpHook.h"
-#include "app/platform/HelpContext.h"
+#include "platform/HelpContext.h"
 
 #include <QDialog>
 #include <QFile>

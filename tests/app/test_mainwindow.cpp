@@ -5,14 +5,14 @@
 
 #include "app/HelpHook.h"
 #include "app/Program.h"
-#include "app/Settings.h"
+#include "platform/Settings.h"
 #include "app/VerView.h"
 #include "app/fAbout.h"
 #include "app/fFind.h"
 #include "app/fInfo.h"
 #include "app/fRuzeDo.h"
 #include "app/fStartup.h"
-#include "app/platform/Shell.h"
+#include "platform/Shell.h"
 #include "paramsearch/fParam.h"
 #include "tubeview/fTubedata.h"
 
@@ -54,7 +54,7 @@ private:
 
 void TestMainWindow::init()
 {
-    Pack = tubepack::WritePack(fixtures::SmallSource());
+    Pack = packwriter::WritePack(fixtures::SmallSource());
     Activations = 0;
     TfrmRuzeDo::ActivationTrace = [this](const QString& step) {
         if (step == QLatin1String("painted"))

@@ -59,7 +59,7 @@ void TestStartup::normalStart()
 {
     apptest::TBoxRecorder boxes;
     TTrace trace;
-    const auto pack = tubepack::WritePack(fixtures::SmallSource());
+    const auto pack = packwriter::WritePack(fixtures::SmallSource());
     TRuzeDoProgram program(pack);
 
     QCOMPARE(trace.Statuses, AllStatuses());
@@ -110,7 +110,7 @@ void TestStartup::failedLoadEndsAfterOneErrorBox()
 {
     apptest::TBoxRecorder boxes;
     TTrace trace;
-    auto pack = tubepack::WritePack(fixtures::SmallSource());
+    auto pack = packwriter::WritePack(fixtures::SmallSource());
     pack[200] ^= 0x10;
     TRuzeDoProgram program(pack);
 

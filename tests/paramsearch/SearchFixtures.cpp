@@ -6,7 +6,7 @@
 
 namespace searchfixtures {
 
-using namespace tubepack;
+using namespace packwriter;
 
 const std::vector<std::string>& RatingHeadings()
 {

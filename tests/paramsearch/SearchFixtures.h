@@ -2,7 +2,7 @@
 // Small packs for the parametric search: one designator per matching case,
 // named after what its rows hold.
 
-#include "tools/tubepack/PackWriter.h"
+#include "packwriter/PackWriter.h"
 
 #include <string>
 #include <vector>
@@ -13,17 +13,17 @@ const std::vector<std::string>& RatingHeadings(); // the 12 of the shipped pack
 const std::vector<std::string>& ShortHeadings();  // the 17 of the shipped pack
 
 // A rating row with values by heading: {{"VaMax", "300"}, {"Notes", "x"}}.
-tubepack::TValueRowSource RatingRow(const std::string& designator,
+packwriter::TValueRowSource RatingRow(const std::string& designator,
                                     const std::vector<std::pair<std::string, std::string>>& values);
-tubepack::TValueRowSource ShortRow(const std::string& designator,
+packwriter::TValueRowSource ShortRow(const std::string& designator,
                                    const std::vector<std::pair<std::string, std::string>>& values);
 
 // The matching cases: designators A299, A300, A301, ABLANK, ANONE, ATWO,
 // C1 ... C4, P0, P89 ... P111, V63, on two basings of two base types.
-tubepack::TPackSource MatchSource();
+packwriter::TPackSource MatchSource();
 
 // count designators D0000, D0001, ... each with one rating row whose VaMax
 // is its number.
-tubepack::TPackSource NumberedSource(int count);
+packwriter::TPackSource NumberedSource(int count);
 
 } // namespace searchfixtures

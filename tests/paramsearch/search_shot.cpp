@@ -8,8 +8,8 @@
 #include "paramsearch/anim/TAnimate.h"
 #include "paramsearch/fParam.h"
 
-#include "app/platform/Messages.h"
-#include "tools/tubepack/Verbs.h"
+#include "platform/Messages.h"
+#include "packwriter/PackFiles.h"
 #include "tubeview/fTubedata.h"
 
 #include <QApplication>
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     });
     datapack::TDatabase db;
     try {
-        tubepack::OpenPack(db, argv[1]);
+        packwriter::OpenPack(db, argv[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -68,7 +68,9 @@ int main(int argc, char** argv)
 
     TframeTubedata frame(db);
     frame.resize(800, 500);
-    TfrmOrvaParam form(db, frame);
+    TfrmOrvaParam form(db);
+    QObject::connect(&form, &TfrmOrvaParam::DesignatorsFound, &frame, &TframeTubedata::ShowFound);
+    QObject::connect(&form, &TfrmOrvaParam::ShowDesignatorRequested, &frame, &TframeTubedata::ShowDesignator);
     form.show();
     Save(&form, out, "01-open.png");
 

@@ -5,8 +5,8 @@
 
 #include "../PackFixtures.h"
 
-#include "app/platform/HelpContext.h"
-#include "app/platform/Messages.h"
+#include "platform/HelpContext.h"
+#include "platform/Messages.h"
 #include "paramsearch/anim/TAnimate.h"
 #include "paramsearch/fParam.h"
 #include "tubeview/fTubedata.h"
@@ -38,9 +38,12 @@ struct TBox {
 
 // A window over a tube data frame on one pack.
 struct TWindow {
-    explicit TWindow(const tubepack::TPackSource& source)
-        : Db(fixtures::Load(tubepack::WritePack(source))), Frame(*Db), Form(*Db, Frame)
+    explicit TWindow(const packwriter::TPackSource& source)
+        : Db(fixtures::Load(packwriter::WritePack(source))), Frame(*Db), Form(*Db)
     {
+        // Wired as the shell wires them.
+        QObject::connect(&Form, &TfrmOrvaParam::DesignatorsFound, &Frame, &TframeTubedata::ShowFound);
+        QObject::connect(&Form, &TfrmOrvaParam::ShowDesignatorRequested, &Frame, &TframeTubedata::ShowDesignator);
         Frame.AddListColumns();
         Form.show();
     }

@@ -6,8 +6,8 @@
 #include "../PackFixtures.h"
 
 #include "paramsearch/core/QueryModel.h"
-#include "tools/tubepack/PackWriter.h"
-#include "tools/tubepack/Synth.h"
+#include "packwriter/PackWriter.h"
+#include "packwriter/Synth.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TOutcome RunQuery(TParamSearch& search, const TQueryControls& query, TScan scan,
 
 class MatchPack : public ::testing::TestWithParam<TScan> {
 protected:
-    static void SetUpTestSuite() { Db = fixtures::Load(tubepack::WritePack(MatchSource())).release(); }
+    static void SetUpTestSuite() { Db = fixtures::Load(packwriter::WritePack(MatchSource())).release(); }
     static void TearDownTestSuite()
     {
         delete Db;
@@ -355,14 +355,14 @@ TEST_P(Headings, MissingColumnsAreErrorsWhenTheyAreNeeded)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        tubepack::TPackSource s;
+        packwriter::TPackSource s;
         s.Basings = {{"9A", "B9A", "", {}}};
         s.Designators = {{"X1", 0}, {"X2", 0}};
         s.RatingHeadings = c.RatingHeadings;
         s.ShortHeadings = c.ShortHeadings;
         s.Ratings = {{"X1", {"6.3"}}};
         s.ShortData = {{"X2", {"1000", "2"}}};
-        const auto db = fixtures::Load(tubepack::WritePack(s));
+        const auto db = fixtures::Load(packwriter::WritePack(s));
         TParamSearch search(*db);
         TFixedQuery q;
         q.Where(c.Where[0], c.Where[1], c.Where[2]);
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(BothScans, Headings, ::testing::Values(TScan::Plain, TS
 
 class Numbered : public ::testing::TestWithParam<TScan> {
 protected:
-    static void SetUpTestSuite() { Db = fixtures::Load(tubepack::WritePack(NumberedSource(600))).release(); }
+    static void SetUpTestSuite() { Db = fixtures::Load(packwriter::WritePack(NumberedSource(600))).release(); }
     static void TearDownTestSuite()
     {
         delete Db;
@@ -462,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(BothScans, Numbered, ::testing::Values(TScan::Plain, TS
 
 TEST(IndexedScan, AgreesWithThePlainScanOnASyntheticPack)
 {
-    const auto db = fixtures::Load(tubepack::WritePack(tubepack::SynthesizeSource(1)));
+    const auto db = fixtures::Load(packwriter::WritePack(packwriter::SynthesizeSource(1)));
     TParamSearch search(*db);
     std::mt19937 random(12345);
     const char* styles[] = {"=", "~", "<", ">"};

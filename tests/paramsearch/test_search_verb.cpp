@@ -1,7 +1,8 @@
 // `tubepack search`: the query model from the command line.
 #include "SearchFixtures.h"
 
-#include "tools/tubepack/Verbs.h"
+#include "TempFiles.h"
+#include "ToolRun.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,14 +12,15 @@
 #include <sstream>
 #include <unistd.h>
 
+using namespace packwriter;
 using namespace tubepack;
 using nlohmann::json;
 
 namespace {
 
-struct TRun {
-    int Status;
-    std::string Out, Err;
+// A run of the tool, read as JSON Lines.
+struct TRun : fixtures::TRun {
+    TRun(fixtures::TRun run) : fixtures::TRun(std::move(run)) {}
 
     std::vector<json> Lines() const
     {
@@ -42,25 +44,21 @@ class SearchVerb : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        Dir = std::filesystem::temp_directory_path() / ("search-verb-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Dir);
-        Pack = (Dir / "match.pack").string();
-        WriteFileBytes(Pack, WritePack(searchfixtures::MatchSource()));
+        Dir = std::make_unique<fixtures::TTempDir>("search-verb");
+        Pack = fixtures::WritePackFile(*Dir, "match.pack", searchfixtures::MatchSource());
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
+    static void TearDownTestSuite() { Dir.reset(); }
 
     static TRun Search(std::vector<std::string> args)
     {
         args.insert(args.begin(), {"search", Pack});
-        std::ostringstream out, err;
-        const int status = RunTubepack(args, out, err);
-        return {status, out.str(), err.str()};
+        return fixtures::Invoke(args);
     }
 
-    static std::filesystem::path Dir;
+    static std::unique_ptr<fixtures::TTempDir> Dir;
     static std::string Pack;
 };
-std::filesystem::path SearchVerb::Dir;
+std::unique_ptr<fixtures::TTempDir> SearchVerb::Dir;
 std::string SearchVerb::Pack;
 
 } // namespace
@@ -158,7 +156,7 @@ TEST_F(SearchVerb, BadCommandLinesShowTheUsage)
 TEST_F(SearchVerb, AMissingPackIsAnError)
 {
     std::ostringstream out, err;
-    const int status = RunTubepack({"search", (Dir / "none.pack").string(), "--where", "Vh", "=", "1"}, out, err);
+    const int status = RunTubepack({"search", Dir->File("none.pack"), "--where", "Vh", "=", "1"}, out, err);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.str(), "tubepack: cannot open " + (Dir / "none.pack").string() + "\n");
+    EXPECT_EQ(err.str(), "tubepack: cannot open " + Dir->File("none.pack") + "\n");
 }

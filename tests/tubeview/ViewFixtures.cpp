@@ -4,7 +4,7 @@
 
 namespace viewfixtures {
 
-using namespace tubepack;
+using namespace packwriter;
 
 TPackSource ViewSource()
 {

@@ -3,17 +3,17 @@
 // that the view's cases need (Mu cells, a self-substitute, substitutes of
 // every kind with data sheets, a base picture the store lacks).
 
-#include "tests/PackFixtures.h"
+#include "PackFixtures.h"
 
 #include <string>
 
 namespace viewfixtures {
 
-tubepack::TPackSource ViewSource();
+packwriter::TPackSource ViewSource();
 
 // ViewSource with the short-data heading named heading renamed to
 // replacement (to take away "Ra" or "S").
-tubepack::TPackSource RenamedShortHeading(const std::string& heading, const std::string& replacement);
+packwriter::TPackSource RenamedShortHeading(const std::string& heading, const std::string& replacement);
 
 // Sets the width of the named picture in a loaded store (to damage it).
 void SetPictureWidth(datapack::TDatabase& db, const std::string& name, std::uint16_t width);

@@ -1,8 +1,8 @@
 // Shows the tube data frame on a pack file and saves a picture of each tab:
 //   tubeview_frame_preview PACK OUTDIR [DESIGNATOR [PREFIX]]
 // Run it under xvfb-run to look at the frame as a user would.
-#include "app/platform/Messages.h"
-#include "tools/tubepack/Verbs.h"
+#include "platform/Messages.h"
+#include "packwriter/PackFiles.h"
 #include "tubeview/fTubedata.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     }
     datapack::TDatabase db;
     try {
-        tubepack::OpenPack(db, argv[1]);
+        packwriter::OpenPack(db, argv[1]);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -1,8 +1,8 @@
 // The tube data frame, offscreen, on small packs.
 #include "ViewFixtures.h"
 
-#include "app/platform/Messages.h"
-#include "app/platform/Shell.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
 #include "datapack/PackError.h"
 #include "tubeview/fTubedata.h"
 
@@ -25,9 +25,9 @@ namespace {
 
 using TBoxes = QList<QPair<ruzedo::TBoxKind, QString>>;
 
-std::unique_ptr<datapack::TDatabase> LoadView(const tubepack::TPackSource& source = viewfixtures::ViewSource())
+std::unique_ptr<datapack::TDatabase> LoadView(const packwriter::TPackSource& source = viewfixtures::ViewSource())
 {
-    return fixtures::Load(tubepack::WritePack(source));
+    return fixtures::Load(packwriter::WritePack(source));
 }
 
 QStringList Items(const QListWidget* list)

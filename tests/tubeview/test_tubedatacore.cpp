@@ -3,7 +3,7 @@
 #include "ViewFixtures.h"
 
 #include "datapack/Declares.h"
-#include "tools/tubepack/Synth.h"
+#include "packwriter/Synth.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using TTexts = std::vector<std::string>;
 
 datapack::TDatabase& ViewDb()
 {
-    static auto db = fixtures::Load(tubepack::WritePack(viewfixtures::ViewSource()));
+    static auto db = fixtures::Load(packwriter::WritePack(viewfixtures::ViewSource()));
     return *db;
 }
 
@@ -92,7 +92,7 @@ TEST(CoreHeadings, RaAndSAreFoundWithoutRegardToCase)
     for (auto& h : source.ShortHeadings)
         if (h == "S")
             h = "s";
-    const auto db = fixtures::Load(tubepack::WritePack(source));
+    const auto db = fixtures::Load(packwriter::WritePack(source));
     TTubedataCore core(*db);
     EXPECT_EQ(core.Show("6SN7-GT").ShortData.Rows[0].back(), "16.94");
 }
@@ -106,7 +106,7 @@ class CoreMissingColumn : public ::testing::TestWithParam<TMissingColumn> {};
 
 TEST_P(CoreMissingColumn, FailsAtTheFirstShortRowAndKeepsItsCells)
 {
-    const auto db = fixtures::Load(tubepack::WritePack(viewfixtures::RenamedShortHeading(GetParam().Heading, "Other")));
+    const auto db = fixtures::Load(packwriter::WritePack(viewfixtures::RenamedShortHeading(GetParam().Heading, "Other")));
     TTubedataCore core(*db);
     const std::int32_t key = core.DesignatorKey("ECC83");
     tubeview::TValueList list;
@@ -420,7 +420,7 @@ namespace {
 
 datapack::TDatabase& SyntheticDb()
 {
-    static auto db = fixtures::Load(tubepack::WritePack(tubepack::SynthesizeSource(1)));
+    static auto db = fixtures::Load(packwriter::WritePack(packwriter::SynthesizeSource(1)));
     return *db;
 }
 

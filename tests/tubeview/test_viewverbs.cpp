@@ -1,7 +1,8 @@
 // tubepack find, pinout and show on a small pack.
 #include "ViewFixtures.h"
 
-#include "tools/tubepack/Verbs.h"
+#include "TempFiles.h"
+#include "ToolRun.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,32 +17,21 @@ using nlohmann::json;
 
 namespace {
 
-struct TRun {
-    int Status;
-    std::string Out, Err;
-};
-
-TRun Invoke(const std::vector<std::string>& args)
-{
-    std::ostringstream out, err;
-    const int status = tubepack::RunTubepack(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using fixtures::Invoke;
+using fixtures::TRun;
 
 class ViewVerbs : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        Dir = std::filesystem::temp_directory_path() / ("tubeview-verbs-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(Dir);
-        Pack = (Dir / "view.pack").string();
-        tubepack::WriteFileBytes(Pack, tubepack::WritePack(viewfixtures::ViewSource()));
+        Dir = std::make_unique<fixtures::TTempDir>("tubeview-verbs");
+        Pack = fixtures::WritePackFile(*Dir, "view.pack", viewfixtures::ViewSource());
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Dir); }
-    static std::filesystem::path Dir;
+    static void TearDownTestSuite() { Dir.reset(); }
+    static std::unique_ptr<fixtures::TTempDir> Dir;
     static std::string Pack;
 };
-std::filesystem::path ViewVerbs::Dir;
+std::unique_ptr<fixtures::TTempDir> ViewVerbs::Dir;
 std::string ViewVerbs::Pack;
 
 } // namespace
@@ -124,8 +114,8 @@ TEST_F(ViewVerbs, AnUnknownDesignatorIsAnError)
 
 TEST_F(ViewVerbs, ShowReportsAMissingMuColumn)
 {
-    const std::string pack = (Dir / "nora.pack").string();
-    tubepack::WriteFileBytes(pack, tubepack::WritePack(viewfixtures::RenamedShortHeading("Ra", "Rp")));
+    const std::string pack = Dir->File("nora.pack");
+    packwriter::WriteFileBytes(pack, packwriter::WritePack(viewfixtures::RenamedShortHeading("Ra", "Rp")));
     const auto r = Invoke({"show", pack, "ECC83"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "tubepack: Column Ra not found\n");

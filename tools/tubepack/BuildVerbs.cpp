@@ -1,6 +1,6 @@
 // tubepack build and lint: from the sources in a data folder to a pack.
-#include "Build.h"
-#include "Pictures.h"
+#include "packwriter/Sources.h"
+#include "packwriter/qtpictures/Pictures.h"
 #include "Verbs.h"
 
 #include "datapack/Database.h"
@@ -13,6 +13,8 @@
 #include <memory>
 
 namespace tubepack {
+
+using namespace packwriter;
 
 namespace {
 
@@ -46,56 +48,6 @@ std::int64_t CreatedTime(const TParsedArgs& args)
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// A base picture for every base a basing uses, a diagram for every basing;
-// hand-made pictures take the place of generated ones.
-void AddPictures(TDatabaseSources& sources, std::vector<TProblem>& problems)
-{
-    // The picture drawing makes its own offscreen application, set up so
-    // that every machine draws the same pixels.
-    auto& pack = sources.Pack;
-    std::map<std::string, TBaseInfo> bases;
-    for (const auto& b : sources.Bases)
-        bases[b.Name] = TBaseInfo{b.Name, b.Layout, b.Pins};
-    auto handMade = [&](const std::string& name) -> std::unique_ptr<datapack::TMonoPicture> {
-        auto found = sources.HandMadePictures.find(name);
-        if (found == sources.HandMadePictures.end())
-            return nullptr;
-        try {
-            auto picture = std::make_unique<datapack::TMonoPicture>(LoadPictureFile(found->second));
-            if (picture->Width > datapack::MaxBitmapSide || picture->Height > datapack::MaxBitmapSide) {
-                problems.push_back({found->second, 0,
-                                    "the picture is " + std::to_string(picture->Width) + " x " +
-                                        std::to_string(picture->Height) + " pixels; at most 500 x 500 fit",
-                                    false});
-                return nullptr;
-            }
-            return picture;
-        } catch (const std::exception& e) {
-            problems.push_back({found->second, 0, e.what(), false});
-            return nullptr;
-        }
-    };
-    std::map<std::string, bool> baseUsed;
-    for (const auto& b : pack.Basings)
-        baseUsed[b.Base] = true;
-    for (const auto& base : sources.Bases) {
-        if (!baseUsed[base.Name])
-            continue;
-        auto picture = handMade(base.Name);
-        pack.Pictures.push_back({base.Name, picture ? *picture : DrawBasePicture(bases[base.Name])});
-    }
-    for (const auto& b : pack.Basings) {
-        auto picture = handMade(b.Name);
-        if (picture) {
-            pack.Pictures.push_back({b.Name, *picture});
-            continue;
-        }
-        TBasingInfo info{b.Name, b.Base, b.Pins};
-        const auto base = bases.count(b.Base) ? bases[b.Base] : TBaseInfo{b.Base, "other", 0};
-        pack.Pictures.push_back({b.Name, DrawBasingDiagram(info, base, sources.Abbreviations)});
-    }
-}
-
 int Report(const std::vector<TProblem>& problems, std::ostream& err)
 {
     int errors = 0, warnings = 0;
@@ -119,7 +71,12 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     auto sources = ReadDatabaseSources(a.Positional[0]);
     auto problems = sources.Problems;
     if (!sources.HasErrors())
-        AddPictures(sources, problems);
+        {
+        // Draws on its own offscreen application, set up so that every
+        // machine draws the same pixels.
+        packwriter::TQtPictureMaker maker;
+        packwriter::AddPictures(sources, problems, maker);
+    }
     if (Report(problems, err) > 0) {
         err << "tubepack: no pack written\n";
         return 1;

@@ -1,7 +1,7 @@
 #include "Verbs.h"
 
-#include "PackWriter.h"
-#include "Synth.h"
+#include "packwriter/PackWriter.h"
+#include "packwriter/Synth.h"
 
 #include "datapack/Declares.h"
 
@@ -15,6 +15,8 @@
 #include <sstream>
 
 namespace tubepack {
+
+using namespace packwriter;
 
 using nlohmann::json;
 
@@ -166,34 +168,6 @@ int Picture(const std::string& path, const std::string& name, const std::string&
 
 } // namespace
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + path);
-}
-
-std::string LoadPack(datapack::TDatabase& db, const std::vector<std::uint8_t>& bytes)
-{
-    db.CreateTables();
-    std::string failure;
-    bool failed = false;
-    datapack::LoadDatabase(
-        db, bytes, [](const std::string&) {}, [&](const std::string& m) { failure = m; }, failed);
-    return failed ? failure : std::string();
-}
-
 std::string FormatCreated(double created)
 {
     static const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -204,21 +178,6 @@ std::string FormatCreated(double created)
     std::snprintf(text, sizeof text, "%s %d %s %d %02d:%02d:%02d", days[p.DayOfWeek], p.Day, months[p.Month - 1],
                   p.Year, p.Hour, p.Minute, p.Second);
     return text;
-}
-
-std::string ToPbm(const datapack::TMonoPicture& picture)
-{
-    std::string pbm = "P4\n" + std::to_string(picture.Width) + " " + std::to_string(picture.Height) + "\n";
-    pbm.append(picture.Bits.begin(), picture.Bits.end());
-    return pbm;
-}
-
-void OpenPack(datapack::TDatabase& db, const std::string& path)
-{
-    const auto bytes = ReadFileBytes(path);
-    const std::string failure = LoadPack(db, bytes);
-    if (!failure.empty())
-        throw std::runtime_error(failure);
 }
 
 bool TParsedArgs::Has(const std::string& name) const

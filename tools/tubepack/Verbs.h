@@ -2,6 +2,8 @@
 // The tubepack command line. Verbs live in a table; each group of verbs
 // (pack, build, view, search) adds its own from its own file.
 
+#include "packwriter/PackFiles.h"
+
 #include "datapack/Database.h"
 
 #include <functional>
@@ -13,6 +15,12 @@
 #include <vector>
 
 namespace tubepack {
+
+using packwriter::LoadPack;
+using packwriter::OpenPack;
+using packwriter::ReadFileBytes;
+using packwriter::ToPbm;
+using packwriter::WriteFileBytes;
 
 // A command line the verb cannot take: the tool shows the usage.
 class EUsage : public std::runtime_error {
@@ -55,17 +63,6 @@ void AddSearchVerbs(TVerbTable& verbs); // search
 
 int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
-// Loads a pack as the program does. Returns the failure message, or empty.
-std::string LoadPack(datapack::TDatabase& db, const std::vector<std::uint8_t>& bytes);
-// Loads a pack file or throws with the failure message.
-void OpenPack(datapack::TDatabase& db, const std::string& path);
-
 std::string FormatCreated(double created);
-
-// A picture as a binary PBM (P4), 1 = black.
-std::string ToPbm(const datapack::TMonoPicture& picture);
 
 } // namespace tubepack

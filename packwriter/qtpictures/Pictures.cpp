@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "packwriter/qtpictures/Pictures.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace tubepack {
+namespace packwriter {
 
 namespace {
 
@@ -659,4 +659,4 @@ datapack::TMonoPicture LoadPictureFile(const std::string& path)
     return picture;
 }
 
-} // namespace tubepack
+} // namespace packwriter

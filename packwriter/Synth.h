@@ -3,10 +3,10 @@
 // database (scale 1 is about the size of a full one), with plainly made-up
 // texts and a fixed seed, so every run gives the same bytes.
 
-#include "PackWriter.h"
+#include "packwriter/PackWriter.h"
 
-namespace tubepack {
+namespace packwriter {
 
 TPackSource SynthesizeSource(int scale);
 
-} // namespace tubepack
+} // namespace packwriter

@@ -4,8 +4,8 @@
 // basings.csv, hand-NAME.png for each hand-made picture in DATA_DIR/pictures
 // (as the pack will hold it: one bit per pixel).
 
-#include "Csv.h"
-#include "Pictures.h"
+#include "packwriter/Csv.h"
+#include "packwriter/qtpictures/Pictures.h"
 
 #include <QImage>
 #include <QString>
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Field(const tubepack::TCsvFile& file, const tubepack::TCsvRow& row, const std::string& column)
+std::string Field(const packwriter::TCsvFile& file, const packwriter::TCsvRow& row, const std::string& column)
 {
     const int at = file.Column(column);
     if (at < 0)
@@ -54,29 +54,29 @@ int Run(const fs::path& data, const fs::path& out)
 {
     fs::create_directories(out);
 
-    std::map<std::string, tubepack::TBaseInfo> bases;
-    const auto baseFile = tubepack::ReadCsv((data / "bases.csv").string());
+    std::map<std::string, packwriter::TBaseInfo> bases;
+    const auto baseFile = packwriter::ReadCsv((data / "bases.csv").string());
     for (const auto& row : baseFile.Rows) {
-        tubepack::TBaseInfo base{Field(baseFile, row, "base"), Field(baseFile, row, "layout"), 0};
+        packwriter::TBaseInfo base{Field(baseFile, row, "base"), Field(baseFile, row, "layout"), 0};
         try {
             base.Pins = std::stoi(Field(baseFile, row, "pins"));
         } catch (const std::exception&) {
             std::cerr << baseFile.Path << ":" << row.Line << ": the pin count is not a number\n";
         }
         bases[base.Name] = base;
-        Save(tubepack::DrawBasePicture(base), out / FileName("base", base.Name));
+        Save(packwriter::DrawBasePicture(base), out / FileName("base", base.Name));
     }
 
     std::map<std::string, std::string> abbreviations;
-    const auto functionFile = tubepack::ReadCsv((data / "pinfunctions.csv").string());
+    const auto functionFile = packwriter::ReadCsv((data / "pinfunctions.csv").string());
     for (const auto& row : functionFile.Rows)
         abbreviations[Field(functionFile, row, "function")] = Field(functionFile, row, "abbreviation");
 
-    const auto basingFile = tubepack::ReadCsv((data / "basings.csv").string());
+    const auto basingFile = packwriter::ReadCsv((data / "basings.csv").string());
     static const char* const pinColumns[14] = {"TC1", "TC2", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
     int count = 0;
     for (const auto& row : basingFile.Rows) {
-        tubepack::TBasingInfo basing;
+        packwriter::TBasingInfo basing;
         basing.Name = Field(basingFile, row, "basing");
         basing.Base = Field(basingFile, row, "base");
         for (std::size_t i = 0; i < 14; ++i)
@@ -85,8 +85,8 @@ int Run(const fs::path& data, const fs::path& out)
         if (base == bases.end())
             std::cerr << basingFile.Path << ":" << row.Line << ": unknown base \"" << basing.Base
                       << "\", drawn as a plain circle\n";
-        const tubepack::TBaseInfo info = base != bases.end() ? base->second : tubepack::TBaseInfo{basing.Base, "other", 12};
-        Save(tubepack::DrawBasingDiagram(basing, info, abbreviations), out / FileName("basing", basing.Name));
+        const packwriter::TBaseInfo info = base != bases.end() ? base->second : packwriter::TBaseInfo{basing.Base, "other", 12};
+        Save(packwriter::DrawBasingDiagram(basing, info, abbreviations), out / FileName("basing", basing.Name));
         ++count;
     }
 
@@ -95,7 +95,7 @@ int Run(const fs::path& data, const fs::path& out)
     if (fs::is_directory(pictures))
         for (const auto& entry : fs::directory_iterator(pictures))
             if (entry.is_regular_file()) {
-                Save(tubepack::LoadPictureFile(entry.path().string()),
+                Save(packwriter::LoadPictureFile(entry.path().string()),
                      out / FileName("hand", entry.path().stem().string()));
                 ++hand;
             }

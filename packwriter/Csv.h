@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tubepack {
+namespace packwriter {
 
 struct TCsvRow {
     int Line = 0;
@@ -32,4 +32,4 @@ public:
 TCsvFile ReadCsv(const std::string& path);
 TCsvFile ParseCsv(const std::string& path, const std::string& text);
 
-} // namespace tubepack
+} // namespace packwriter

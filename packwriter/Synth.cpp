@@ -1,10 +1,10 @@
-#include "Synth.h"
+#include "packwriter/Synth.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <set>
 
-namespace tubepack {
+namespace packwriter {
 
 namespace {
 
@@ -238,4 +238,4 @@ TPackSource SynthesizeSource(int scale)
     return s;
 }
 
-} // namespace tubepack
+} // namespace packwriter

@@ -1,4 +1,4 @@
-#include "PackWriter.h"
+#include "packwriter/PackWriter.h"
 
 #include "datapack/Database.h"
 #include "datapack/Tables.h"
@@ -11,7 +11,7 @@
 #include <queue>
 #include <unordered_map>
 
-namespace tubepack {
+namespace packwriter {
 
 using datapack::CompareText;
 
@@ -782,4 +782,4 @@ std::vector<std::uint8_t> WritePack(const TPackSource& src)
     return pack;
 }
 
-} // namespace tubepack
+} // namespace packwriter

@@ -9,7 +9,10 @@ namespace ruzedo::settings {
 // The program's names: the application title shown while the main window
 // is made, then the title the user sees.
 inline constexpr char StartupTitle[] = "RUZEDO";
-inline constexpr char ApplicationName[] = "ORVA Personal Edition 1.1";
+#define RUZEDO_PRODUCT_NAME "ORVA Personal Edition"
+inline constexpr char ProductName[] = RUZEDO_PRODUCT_NAME;
+#define RUZEDO_APPLICATION_NAME RUZEDO_PRODUCT_NAME " 1.1"
+inline constexpr char ApplicationName[] = RUZEDO_APPLICATION_NAME;
 
 // The advertisement strip below the tube data: one click opens this page.
 // The picture (app/art/drawart.cpp) names its host.

@@ -1,4 +1,4 @@
-#include "Build.h"
+#include "packwriter/Sources.h"
 
 #include "datapack/Bitmaps.h"
 #include "datapack/Tables.h"
@@ -9,7 +9,7 @@
 #include <set>
 #include <unordered_map>
 
-namespace tubepack {
+namespace packwriter {
 
 namespace fs = std::filesystem;
 
@@ -521,4 +521,4 @@ std::vector<TProblem> LintWarnings(const std::string& dir, const TDatabaseSource
     return warnings;
 }
 
-} // namespace tubepack
+} // namespace packwriter

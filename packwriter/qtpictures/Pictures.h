@@ -17,29 +17,15 @@
 // fontconfig setup. A process that made a plain QCoreApplication gets a clear
 // error.
 
+#include "packwriter/PackPictures.h"
+
 #include "datapack/Bitmaps.h"
 
 #include <array>
 #include <map>
 #include <string>
 
-namespace tubepack {
-
-// A row of bases.csv. Layout is one of gap, key, ux, circle, inline, other
-// (letter case ignored); any other layout is drawn as "other".
-struct TBaseInfo {
-    std::string Name;
-    std::string Layout;
-    int Pins = 0;
-};
-
-// A row of basings.csv: Pins holds the functions of TC1, TC2 and pins 1 to
-// 12 by name, "" for an unused position.
-struct TBasingInfo {
-    std::string Name;
-    std::string Base;
-    std::array<std::string, 14> Pins;
-};
+namespace packwriter {
 
 inline constexpr int BasePictureSide = 120;   // the base picture box of the Pinout tab
 inline constexpr int DiagramWidth = 300;      // the basing diagram control
@@ -68,4 +54,16 @@ std::string FallbackAbbreviation(const std::string& function,
 // file and the reason when it cannot be read.
 datapack::TMonoPicture LoadPictureFile(const std::string& path);
 
-} // namespace tubepack
+// The pack's pictures drawn with the functions above.
+class TQtPictureMaker : public TPictureMaker {
+public:
+    datapack::TMonoPicture BasePicture(const TBaseInfo& base) override { return DrawBasePicture(base); }
+    datapack::TMonoPicture BasingDiagram(const TBasingInfo& basing, const TBaseInfo& base,
+                                         const std::map<std::string, std::string>& abbreviations) override
+    {
+        return DrawBasingDiagram(basing, base, abbreviations);
+    }
+    datapack::TMonoPicture LoadFile(const std::string& path) override { return LoadPictureFile(path); }
+};
+
+} // namespace packwriter

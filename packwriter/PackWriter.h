@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace tubepack {
+namespace packwriter {
 
 class EWriteError : public std::runtime_error {
 public:
@@ -85,4 +85,4 @@ bool DesignatorLess(const std::string& a, const std::string& b);
 
 inline constexpr int MaxSites = 128; // the reader names sites by a 7-bit number
 
-} // namespace tubepack
+} // namespace packwriter

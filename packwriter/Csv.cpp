@@ -1,11 +1,11 @@
-#include "Csv.h"
+#include "packwriter/Csv.h"
 
 #include <csv.h>
 
 #include <fstream>
 #include <iterator>
 
-namespace tubepack {
+namespace packwriter {
 
 namespace {
 
@@ -93,4 +93,4 @@ TCsvFile ReadCsv(const std::string& path)
     return ParseCsv(path, text);
 }
 
-} // namespace tubepack
+} // namespace packwriter

@@ -5,15 +5,15 @@
 // plain sentence, all of them in one run. Errors stop a build; warnings
 // (from lint) only point at values that look wrong.
 
-#include "Csv.h"
-#include "PackWriter.h"
+#include "packwriter/Csv.h"
+#include "packwriter/PackWriter.h"
 
 #include <array>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace tubepack {
+namespace packwriter {
 
 struct TProblem {
     std::string File;
@@ -49,4 +49,4 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir);
 // The warnings of lint: values that look wrong but are not errors.
 std::vector<TProblem> LintWarnings(const std::string& dir, const TDatabaseSources& sources);
 
-} // namespace tubepack
+} // namespace packwriter

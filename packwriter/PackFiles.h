@@ -1,0 +1,25 @@
+#pragma once
+// Pack files on disk: reading and writing their bytes, loading one the way
+// the program does, and pictures as PBM files.
+
+#include "datapack/Bitmaps.h"
+#include "datapack/Database.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace packwriter {
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Loads a pack as the program does. Returns the failure message, or empty.
+std::string LoadPack(datapack::TDatabase& db, const std::vector<std::uint8_t>& bytes);
+// Loads a pack file or throws with the failure message.
+void OpenPack(datapack::TDatabase& db, const std::string& path);
+
+// A picture as a binary PBM (P4), 1 = black.
+std::string ToPbm(const datapack::TMonoPicture& picture);
+
+} // namespace packwriter
