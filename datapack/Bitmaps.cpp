@@ -96,6 +96,8 @@ TMonoPicture DecodeEntry(const std::vector<TBitmapCode>& index, const std::vecto
     // The run area: one value per pixel, cleared at every call.
     std::vector<std::uint8_t> work(std::size_t(width) * std::size_t(height), 0);
 
+    // The codes are in the pack's picture order (BitOrder.h): loading the
+    // bytes as one little-endian number puts the next code in the low bits.
     std::uint32_t buffer = 0;
     unsigned bitCount = 0;
     std::size_t unread = entry.DataLength;

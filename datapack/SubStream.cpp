@@ -1,5 +1,6 @@
 #include "SubStream.h"
 
+#include "BitOrder.h"
 #include "PackError.h"
 
 #include <algorithm>
@@ -7,25 +8,6 @@
 
 namespace datapack {
 
-namespace {
-
-// Bit-reversed bytes: turns "most significant bit first" into "lowest bit
-// first", so a field's next k bits are a shift and a mask away.
-constexpr std::array<std::uint8_t, 256> MakeReversed()
-{
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned b = 0; b < 256; ++b) {
-        unsigned r = 0;
-        for (unsigned i = 0; i < 8; ++i)
-            if (b & (1u << i))
-                r |= 0x80u >> i;
-        table[b] = static_cast<std::uint8_t>(r);
-    }
-    return table;
-}
-constexpr auto ReversedBits = MakeReversed();
-
-} // namespace
 
 std::int32_t TResourceStream::Read(void* buffer, std::int32_t count)
 {
@@ -85,18 +67,18 @@ void TSubStream::ResetBuffer()
     Buffer.fill(0);
 }
 
-std::uint32_t TSubStream::Checksum()
+std::uint32_t PackChecksum(TPackBytes pack)
 {
     std::uint32_t sum = 0;
-    std::array<std::uint8_t, 8192> block;
-    Stream.SetPosition(4);
-    while (Stream.GetPosition() < Stream.GetSize()) {
-        const std::int32_t n = Stream.Read(block.data(), static_cast<std::int32_t>(block.size()));
-        if (n <= 0)
-            break;
-        for (std::int32_t i = 0; i < n; ++i)
-            sum = ((sum << 1) | (sum >> 31)) ^ block[static_cast<std::size_t>(i)];
-    }
+    for (std::size_t i = 4; i < pack.size(); ++i)
+        sum = ((sum << 1) | (sum >> 31)) ^ pack[i];
+    return sum;
+}
+
+std::uint32_t TSubStream::Checksum()
+{
+    const std::uint32_t sum = PackChecksum(Stream.Bytes());
+    Stream.SetPosition(std::max(Stream.GetSize(), 4));
     return sum;
 }
 

@@ -4,8 +4,9 @@
 // The pack arrives as a span of bytes. A TResourceStream is a position over
 // it (the stand-in for a program resource stream); TSubStream/TSubReadStream
 // put the 4 KB bit buffer on top of one, and every table section is read
-// through ReadBits: bytes are taken from the most significant bit down, and
-// an n-bit field is assembled least significant bit first.
+// through ReadBits in the pack's table order (BitOrder.h).
+
+#include "datapack/BitOrder.h"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +27,7 @@ public:
     std::int32_t GetPosition() const { return Position; }
     void SetPosition(std::int32_t position) { Position = position; }
     std::int32_t GetSize() const { return static_cast<std::int32_t>(Data.size()); }
+    TPackBytes Bytes() const { return Data; }
     std::int32_t Remaining() const;
 
     // Byte-level fields of a section: a short read is a damaged pack.
@@ -37,6 +39,11 @@ private:
     TPackBytes Data;
     std::int32_t Position = 0;
 };
+
+// The pack's checksum: rotate left by one and xor, over every byte from
+// offset 4 (the checksum's own field) to the end. The writer seals a pack
+// with it, the load checks it.
+std::uint32_t PackChecksum(TPackBytes pack);
 
 class TSubStream {
 public:
@@ -56,7 +63,7 @@ public:
     std::int32_t GetSize() const { return Stream.GetSize(); }
 
     void ResetBuffer();
-    // Rotate-left-and-xor over every byte from offset 4 to the end.
+    // PackChecksum of the whole stream; leaves the position at the end.
     std::uint32_t Checksum();
 
     std::array<std::uint8_t, BufferSize> Buffer{};
@@ -80,7 +87,7 @@ public:
     }
 
     // The mask of the next bit inside the current byte (0x80 to 0x01).
-    std::uint8_t BitMask() const { return static_cast<std::uint8_t>(0x80u >> (BitPos & 7u)); }
+    std::uint8_t BitMask() const { return datapack::BitMask(TBitOrder::Table, BitPos); }
     // True once a bit was taken from a part of the buffer that no read
     // filled: the section ran past the end of the pack.
     bool Overrun() const { return OverrunSeen; }

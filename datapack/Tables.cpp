@@ -33,19 +33,14 @@ void CheckOverrun(const TSubReadStream& stream)
         throw EPackDamage("the records run past the end of the data pack");
 }
 
-char Lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 int CompareText(const std::string& a, const std::string& b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(Lower(a[i]));
-        const auto y = static_cast<unsigned char>(Lower(b[i]));
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -57,7 +52,7 @@ int FindHeading(const std::vector<std::string>& headings, std::string_view headi
     for (std::size_t i = 0; i < headings.size(); ++i) {
         const auto& h = headings[i];
         if (h.size() == heading.size() &&
-            std::equal(h.begin(), h.end(), heading.begin(), [](char x, char y) { return Lower(x) == Lower(y); }))
+            std::equal(h.begin(), h.end(), heading.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); }))
             return int(i);
     }
     return -1;

@@ -4,6 +4,47 @@
 
 namespace datapack {
 
+std::string LowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (auto& c : out)
+        c = LowerAscii(c);
+    return out;
+}
+
+std::string UpperAscii(std::string_view text)
+{
+    std::string out(text);
+    for (auto& c : out)
+        c = UpperAscii(c);
+    return out;
+}
+
+bool IsBrowserScheme(std::string_view scheme)
+{
+    const std::string lower = LowerAscii(scheme);
+    return lower == "http" || lower == "https" || lower == "ftp";
+}
+
+std::string_view AddressScheme(std::string_view address)
+{
+    const auto end = address.find("://");
+    return end == std::string_view::npos ? std::string_view() : address.substr(0, end);
+}
+
+TTextCheck CheckPackText(std::string_view text)
+{
+    if (text.size() > MaxTextLength)
+        return {TTextFault::TooLong, 0};
+    for (unsigned char c : text) {
+        if (c >= 128)
+            return {TTextFault::NotAscii, c};
+        if (c < 32 || c == 127)
+            return {TTextFault::Control, c};
+    }
+    return {};
+}
+
 bool EndsWith(std::string_view text, std::string_view ending)
 {
     return ending.size() <= text.size() && text.substr(text.size() - ending.size()) == ending;

@@ -12,6 +12,39 @@ namespace datapack {
 inline constexpr std::string_view SuffixEndings[8] = {" (RAF)", "00", "10", "20", "50", "-GT", "-A", "-G"};
 inline constexpr int FirstSuffixCode = 24;
 
+// ASCII letter case: the pack's texts are 7-bit, and its comparisons fold
+// only A-Z / a-z, whatever the user's locale.
+constexpr char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string LowerAscii(std::string_view text);
+std::string UpperAscii(std::string_view text);
+
+// What keeps a text out of the pack: more than 255 characters, a
+// character outside 7-bit ASCII, or a control character (a line feed
+// would break the blocks of text lines). Offender is the first such
+// character.
+enum class TTextFault { None, TooLong, NotAscii, Control };
+inline constexpr std::size_t MaxTextLength = 255;
+struct TTextCheck {
+    TTextFault Fault = TTextFault::None;
+    unsigned char Offender = 0;
+};
+TTextCheck CheckPackText(std::string_view text);
+
+// The schemes of the addresses the program hands to a web browser (http,
+// https, ftp; any letter case). Addresses come from the pack and must not
+// start programs or open local files, so nothing else is opened, and lint
+// warns of any other.
+bool IsBrowserScheme(std::string_view scheme);
+// The scheme of an address: the text before its first "://", or empty.
+std::string_view AddressScheme(std::string_view address);
+
 bool EndsWith(std::string_view text, std::string_view ending);
 std::string EncodeDesignator(std::string_view text);
 std::string DecodeDesignator(std::string_view text);

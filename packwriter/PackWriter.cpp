@@ -1,5 +1,6 @@
 #include "packwriter/PackWriter.h"
 
+#include "datapack/BitOrder.h"
 #include "datapack/Database.h"
 #include "datapack/Tables.h"
 #include "datapack/TextHelpers.h"
@@ -14,6 +15,8 @@
 namespace packwriter {
 
 using datapack::CompareText;
+using datapack::TBitAppender;
+using datapack::TBitOrder;
 
 namespace {
 
@@ -27,33 +30,6 @@ unsigned BitWidth(std::uint64_t value)
     }
     return bits;
 }
-
-// The pack's bit order: bytes filled from their most significant bit, each
-// field written lowest bit first.
-class TBitWriter {
-public:
-    explicit TBitWriter(std::vector<std::uint8_t>& out) : Out(out) {}
-    void Write(std::uint32_t value, unsigned bits)
-    {
-        for (unsigned i = 0; i < bits; ++i) {
-            if (Used == 0)
-                Out.push_back(0);
-            if ((value >> i) & 1u)
-                Out.back() |= static_cast<std::uint8_t>(0x80u >> Used);
-            Used = (Used + 1) & 7u;
-        }
-    }
-    void WriteOptional(bool present, std::uint32_t value, unsigned bits)
-    {
-        Write(present ? 1 : 0, 1);
-        if (present)
-            Write(value, bits);
-    }
-
-private:
-    std::vector<std::uint8_t>& Out;
-    unsigned Used = 0;
-};
 
 void PutInt32(std::vector<std::uint8_t>& out, std::int32_t v)
 {
@@ -81,13 +57,16 @@ void PutLines(std::vector<std::uint8_t>& out, const std::vector<std::string>& li
 // most 255 characters.
 void CheckText(const std::string& text, const std::string& what)
 {
-    if (text.size() > 255)
+    const auto check = datapack::CheckPackText(text);
+    switch (check.Fault) {
+    case datapack::TTextFault::None:
+        break;
+    case datapack::TTextFault::TooLong:
         throw EWriteError(what + " \"" + text.substr(0, 40) + "...\" is longer than 255 characters");
-    for (unsigned char c : text) {
-        if (c >= 128)
-            throw EWriteError(what + " \"" + text + "\" holds a character outside 7-bit ASCII");
-        if (c < 32 || c == 127)
-            throw EWriteError(what + " \"" + text + "\" holds the control character " + std::to_string(c));
+    case datapack::TTextFault::NotAscii:
+        throw EWriteError(what + " \"" + text + "\" holds a character outside 7-bit ASCII");
+    case datapack::TTextFault::Control:
+        throw EWriteError(what + " \"" + text + "\" holds the control character " + std::to_string(check.Offender));
     }
 }
 
@@ -164,12 +143,12 @@ public:
         std::vector<std::uint8_t> out;
         PutInt32(out, std::int32_t(Entries.size()));
         PutInt32(out, std::int32_t(width));
-        TBitWriter bits(out);
+        TBitAppender bits(out, TBitOrder::Table);
         for (std::int32_t i = 0; i < std::int32_t(Entries.size()); ++i) {
             const auto& e = Entries[std::size_t(i)];
-            bits.Write(e.Ch, 7);
+            bits.Append(e.Ch, 7);
             const bool explicitParent = i >= roots && e.Parent != i - 1;
-            bits.WriteOptional(explicitParent, std::uint32_t(e.Parent), width);
+            bits.AppendOptional(explicitParent, std::uint32_t(e.Parent), width);
         }
         return out;
     }
@@ -325,218 +304,245 @@ bool DesignatorLess(const std::string& a, const std::string& b)
     return c != 0 ? c < 0 : a < b;
 }
 
-std::vector<std::uint8_t> WritePack(const TPackSource& src)
-{
-    // ---- check and index the designators --------------------------------
-    std::vector<std::string> designatorTexts;
-    for (const auto& d : src.Designators) {
-        CheckText(d.Text, "The designator");
-        if (d.Text.empty())
-            throw EWriteError("A designator is empty");
-        for (unsigned char c : d.Text)
-            if (c >= 24 && c <= 31)
-                throw EWriteError("The designator \"" + d.Text + "\" holds a suffix code character");
-        if (d.Basing < -1 || d.Basing >= int(src.Basings.size()))
-            throw EWriteError("The designator \"" + d.Text + "\" names basing " + std::to_string(d.Basing) +
-                              ", which does not exist");
-        designatorTexts.push_back(d.Text);
-    }
-    std::vector<std::size_t> order(src.Designators.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return DesignatorLess(src.Designators[a].Text, src.Designators[b].Text);
-    });
-    for (std::size_t i = 1; i < order.size(); ++i)
-        if (src.Designators[order[i]].Text == src.Designators[order[i - 1]].Text)
-            throw EWriteError("The designator \"" + src.Designators[order[i]].Text + "\" is listed twice");
 
-    // Designators go into their table in display order, so their keys ascend
-    // in that order too (a new terminal entry is always the newest entry);
-    // only those stored as a single character take the key of their root.
-    TStringTableBuilder designatorStrings(DesignatorRoots());
-    std::unordered_map<std::string, std::int32_t> keyOf;
-    std::vector<std::pair<std::int32_t, int>> designatorRows; // key, basing
-    for (std::size_t i : order) {
-        const auto& d = src.Designators[i];
-        const std::int32_t key = designatorStrings.Add(datapack::EncodeDesignator(d.Text));
-        keyOf.emplace(d.Text, key);
-        designatorRows.emplace_back(key, d.Basing);
+namespace {
+
+// Writes one pack: first every text is checked and filed in its string
+// table (the tables must be complete before any section refers to them),
+// then the sections are written in the order the reader loads them.
+class TPackAssembler {
+public:
+    explicit TPackAssembler(const TPackSource& source) : Src(source) {}
+
+    std::vector<std::uint8_t> Assemble()
+    {
+        IndexDesignators();
+        CollectBasingTexts();
+        CollectValueTexts();
+        CollectSiteTexts();
+
+        // Written in the reader's order; the offsets are filed in the
+        // header as each section is appended.
+        std::vector<std::uint8_t> pack(160, 0);
+        datapack::TPackHeader header{};
+        auto append = [&](const std::vector<std::uint8_t>& section) {
+            const auto offset = std::int32_t(pack.size());
+            pack.insert(pack.end(), section.begin(), section.end());
+            return offset;
+        };
+        // The sections that can still refuse the source, in the order
+        // their checks have always run.
+        const auto substitutes = SubstituteSection();
+        const auto pictures = CodePictures();
+        CheckNotice();
+
+        header.BasingStringsOfs = append(BasingStrings.Section());
+        header.DataStringsOfs = append(DataStrings.Section());
+        header.DesignatorStringsOfs = append(DesignatorStrings.Section());
+        header.MiscStringsOfs = append(MiscStrings.Section());
+        header.DesignatorsOfs = append(DesignatorSection());
+        header.SubstitutesOfs = append(substitutes);
+        header.BasingsOfs = append(BasingSection());
+        header.RatingsOfs = append(ValueSection(Src.RatingHeadings, Src.Ratings));
+        header.ShortDataOfs = append(ValueSection(Src.ShortHeadings, Src.ShortData));
+        header.SitesOfs = append(SiteSection());
+        header.SheetsOfs = append(SheetSection());
+        header.BitmapIndexOfs = append(pictures.Index);
+        header.BitmapDataOfs = append(pictures.Data);
+        if (pack.size() > 0x7FFFFFFF)
+            throw EWriteError("The pack would be larger than 2 GB");
+        header.Created = Src.Created;
+        std::memcpy(header.Notice, Src.Notice.data(), Src.Notice.size());
+        std::memcpy(pack.data(), &header, sizeof header);
+        Seal(pack);
+        return pack;
     }
-    std::sort(designatorRows.begin(), designatorRows.end());
-    auto key = [&](const std::string& text, const std::string& where) {
-        auto found = keyOf.find(text);
-        if (found == keyOf.end())
+
+private:
+    // ---- texts and string tables ----------------------------------------
+
+    void IndexDesignators()
+    {
+        for (const auto& d : Src.Designators) {
+            CheckText(d.Text, "The designator");
+            if (d.Text.empty())
+                throw EWriteError("A designator is empty");
+            for (unsigned char c : d.Text)
+                if (c >= 24 && c <= 31)
+                    throw EWriteError("The designator \"" + d.Text + "\" holds a suffix code character");
+            if (d.Basing < -1 || d.Basing >= int(Src.Basings.size()))
+                throw EWriteError("The designator \"" + d.Text + "\" names basing " + std::to_string(d.Basing) +
+                                  ", which does not exist");
+        }
+        std::vector<std::size_t> order(Src.Designators.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return DesignatorLess(Src.Designators[a].Text, Src.Designators[b].Text);
+        });
+        for (std::size_t i = 1; i < order.size(); ++i)
+            if (Src.Designators[order[i]].Text == Src.Designators[order[i - 1]].Text)
+                throw EWriteError("The designator \"" + Src.Designators[order[i]].Text + "\" is listed twice");
+
+        // Designators go into their table in display order, so their keys
+        // ascend in that order too (a new terminal entry is always the
+        // newest entry); only those stored as a single character take the
+        // key of their root.
+        for (std::size_t i : order) {
+            const auto& d = Src.Designators[i];
+            const std::int32_t key = DesignatorStrings.Add(datapack::EncodeDesignator(d.Text));
+            KeyOf.emplace(d.Text, key);
+            DesignatorRows.emplace_back(key, d.Basing);
+        }
+        std::sort(DesignatorRows.begin(), DesignatorRows.end());
+    }
+
+    std::int32_t Key(const std::string& text, const std::string& where) const
+    {
+        auto found = KeyOf.find(text);
+        if (found == KeyOf.end())
             throw EWriteError(where + " names the unknown designator \"" + text + "\"");
         return found->second;
-    };
-
-    // ---- basings ----------------------------------------------------------
-    if (src.Basings.size() > 0xFFFF)
-        throw EWriteError("There are " + std::to_string(src.Basings.size()) + " basings; the pack holds at most 65535");
-    std::vector<std::string> baseNames, pinNames{""}, basingTexts;
-    for (const auto& b : src.Basings) {
-        CheckText(b.Name, "The basing name");
-        CheckText(b.Base, "The base type");
-        CheckText(b.Description, "The basing description");
-        if (b.Name.empty())
-            throw EWriteError("A basing has no name");
-        if (b.Base.empty())
-            throw EWriteError("The basing \"" + b.Name + "\" has no base type");
-        baseNames.push_back(b.Base);
-        basingTexts.push_back(b.Name);
-        if (!b.Description.empty())
-            basingTexts.push_back(b.Description);
-        for (const auto& p : b.Pins) {
-            CheckText(p, "The pin function");
-            if (!p.empty())
-                pinNames.push_back(p);
-        }
     }
-    baseNames = SortedNames(baseNames, "The base types");
-    pinNames = SortedNames(pinNames, "The pin functions");
-    if (baseNames.size() > 256)
-        throw EWriteError("There are " + std::to_string(baseNames.size()) + " base types; the pack holds at most 256");
 
-    TStringTableBuilder basingStrings;
-    const auto basingIndex = basingStrings.AddAll(basingTexts);
-
-    // ---- value tables -------------------------------------------------------
-    std::vector<std::string> dataTexts;
-    auto checkValues = [&](const std::vector<std::string>& headings, const std::vector<TValueRowSource>& rows,
-                           std::size_t capacity, const std::string& table) {
-        if (headings.size() > capacity)
-            throw EWriteError("The " + table + " table has " + std::to_string(headings.size()) +
-                              " headings; a row holds at most " + std::to_string(capacity));
-        for (const auto& h : headings) {
-            CheckText(h, "The " + table + " heading");
-            if (h.empty())
-                throw EWriteError("A " + table + " heading is empty");
-        }
-        for (const auto& r : rows) {
-            key(r.Designator, "A " + table + " row");
-            if (r.Values.size() > headings.size())
-                throw EWriteError("A " + table + " row of \"" + r.Designator + "\" has more values than headings");
-            for (const auto& v : r.Values) {
-                CheckText(v, "The " + table + " value");
-                if (!v.empty())
-                    dataTexts.push_back(v);
+    void CollectBasingTexts()
+    {
+        if (Src.Basings.size() > 0xFFFF)
+            throw EWriteError("There are " + std::to_string(Src.Basings.size()) +
+                              " basings; the pack holds at most 65535");
+        std::vector<std::string> basingTexts;
+        PinNames = {""};
+        for (const auto& b : Src.Basings) {
+            CheckText(b.Name, "The basing name");
+            CheckText(b.Base, "The base type");
+            CheckText(b.Description, "The basing description");
+            if (b.Name.empty())
+                throw EWriteError("A basing has no name");
+            if (b.Base.empty())
+                throw EWriteError("The basing \"" + b.Name + "\" has no base type");
+            BaseNames.push_back(b.Base);
+            basingTexts.push_back(b.Name);
+            if (!b.Description.empty())
+                basingTexts.push_back(b.Description);
+            for (const auto& p : b.Pins) {
+                CheckText(p, "The pin function");
+                if (!p.empty())
+                    PinNames.push_back(p);
             }
         }
-    };
-    checkValues(src.RatingHeadings, src.Ratings, 14, "ratings");
-    checkValues(src.ShortHeadings, src.ShortData, 20, "short data");
-    TStringTableBuilder dataStrings;
-    const auto dataIndex = dataStrings.AddAll(dataTexts);
-
-    // ---- sites and sheets ---------------------------------------------------
-    if (src.Sites.size() > std::size_t(MaxSites))
-        throw EWriteError("There are " + std::to_string(src.Sites.size()) + " sites; the pack holds at most 128");
-    std::vector<std::string> miscTexts;
-    for (const auto& s : src.Sites) {
-        CheckText(s.Name, "The site name");
-        CheckText(s.Address, "The site address");
-        if (s.Name.empty())
-            throw EWriteError("A site has no name");
-        miscTexts.push_back(s.Name);
-        if (!s.Address.empty())
-            miscTexts.push_back(s.Address);
+        BaseNames = SortedNames(BaseNames, "The base types");
+        PinNames = SortedNames(PinNames, "The pin functions");
+        if (BaseNames.size() > 256)
+            throw EWriteError("There are " + std::to_string(BaseNames.size()) +
+                              " base types; the pack holds at most 256");
+        BasingIndex = BasingStrings.AddAll(basingTexts);
     }
-    for (const auto& s : src.Sheets) {
-        key(s.Designator, "A data sheet");
-        CheckText(s.Format, "The data sheet format");
-        CheckText(s.Url, "The data sheet address");
-        if (s.Format.empty() || s.Url.empty())
-            throw EWriteError("A data sheet of \"" + s.Designator + "\" has no format or no address");
-        if (s.Site < 0 || s.Site >= int(src.Sites.size()))
-            throw EWriteError("A data sheet of \"" + s.Designator + "\" names site " + std::to_string(s.Site) +
-                              ", which does not exist");
-        miscTexts.push_back(s.Format);
-        miscTexts.push_back(s.Url);
-    }
-    TStringTableBuilder miscStrings;
-    const auto miscIndex = miscStrings.AddAll(miscTexts);
 
-    // ---- sections -------------------------------------------------------------
-    std::vector<std::uint8_t> designatorSection;
+    void CollectValueTexts()
+    {
+        std::vector<std::string> dataTexts;
+        auto check = [&](const std::vector<std::string>& headings, const std::vector<TValueRowSource>& rows,
+                         std::size_t capacity, const std::string& table) {
+            if (headings.size() > capacity)
+                throw EWriteError("The " + table + " table has " + std::to_string(headings.size()) +
+                                  " headings; a row holds at most " + std::to_string(capacity));
+            for (const auto& h : headings) {
+                CheckText(h, "The " + table + " heading");
+                if (h.empty())
+                    throw EWriteError("A " + table + " heading is empty");
+            }
+            for (const auto& r : rows) {
+                Key(r.Designator, "A " + table + " row");
+                if (r.Values.size() > headings.size())
+                    throw EWriteError("A " + table + " row of \"" + r.Designator + "\" has more values than headings");
+                for (const auto& v : r.Values) {
+                    CheckText(v, "The " + table + " value");
+                    if (!v.empty())
+                        dataTexts.push_back(v);
+                }
+            }
+        };
+        check(Src.RatingHeadings, Src.Ratings, 14, "ratings");
+        check(Src.ShortHeadings, Src.ShortData, 20, "short data");
+        DataIndex = DataStrings.AddAll(dataTexts);
+    }
+
+    void CollectSiteTexts()
+    {
+        if (Src.Sites.size() > std::size_t(MaxSites))
+            throw EWriteError("There are " + std::to_string(Src.Sites.size()) + " sites; the pack holds at most 128");
+        std::vector<std::string> miscTexts;
+        for (const auto& s : Src.Sites) {
+            CheckText(s.Name, "The site name");
+            CheckText(s.Address, "The site address");
+            if (s.Name.empty())
+                throw EWriteError("A site has no name");
+            miscTexts.push_back(s.Name);
+            if (!s.Address.empty())
+                miscTexts.push_back(s.Address);
+        }
+        for (const auto& s : Src.Sheets) {
+            Key(s.Designator, "A data sheet");
+            CheckText(s.Format, "The data sheet format");
+            CheckText(s.Url, "The data sheet address");
+            if (s.Format.empty() || s.Url.empty())
+                throw EWriteError("A data sheet of \"" + s.Designator + "\" has no format or no address");
+            if (s.Site < 0 || s.Site >= int(Src.Sites.size()))
+                throw EWriteError("A data sheet of \"" + s.Designator + "\" names site " + std::to_string(s.Site) +
+                                  ", which does not exist");
+            miscTexts.push_back(s.Format);
+            miscTexts.push_back(s.Url);
+        }
+        MiscIndex = MiscStrings.AddAll(miscTexts);
+    }
+
+    void CheckNotice() const
+    {
+        if (Src.Notice.size() > 80)
+            throw EWriteError("The notice is longer than 80 characters");
+        CheckText(Src.Notice, "The notice");
+    }
+
+    // ---- table sections, in the reader's order ----------------------------
+
+    std::vector<std::uint8_t> DesignatorSection() const
     {
         unsigned deltaBits = 0;
         std::int32_t previous = 0;
-        for (const auto& [k, b] : designatorRows) {
+        for (const auto& [k, b] : DesignatorRows) {
             if (k - previous != 1)
                 deltaBits = std::max(deltaBits, BitWidth(std::uint32_t(k - previous)));
             previous = k;
         }
-        const unsigned basingBits = BitWidth(src.Basings.size());
-        auto& out = designatorSection;
-        PutInt32(out, std::int32_t(designatorRows.size()));
+        const unsigned basingBits = BitWidth(Src.Basings.size());
+        std::vector<std::uint8_t> out;
+        PutInt32(out, std::int32_t(DesignatorRows.size()));
         out.push_back(16);
         out.push_back(std::uint8_t(deltaBits));
         out.push_back(std::uint8_t(basingBits));
-        TBitWriter bits(out);
+        TBitAppender bits(out, TBitOrder::Table);
         previous = 0;
-        for (const auto& [k, b] : designatorRows) {
+        for (const auto& [k, b] : DesignatorRows) {
             const auto delta = std::uint32_t(k - previous);
-            bits.WriteOptional(delta != 1, delta, deltaBits);
-            bits.WriteOptional(b >= 0, std::uint32_t(b), basingBits);
+            bits.AppendOptional(delta != 1, delta, deltaBits);
+            bits.AppendOptional(b >= 0, std::uint32_t(b), basingBits);
             previous = k;
         }
+        return out;
     }
 
-    std::vector<std::uint8_t> basingSection;
-    {
-        std::uint32_t maxString = 0, maxPin = 0;
-        struct TRec {
-            std::uint32_t Name, Base, Desc;
-            std::array<std::uint32_t, 14> Pins;
-        };
-        std::vector<TRec> recs;
-        for (const auto& b : src.Basings) {
-            TRec r{};
-            r.Name = std::uint32_t(basingIndex.at(b.Name));
-            r.Base = std::uint32_t(PositionOf(baseNames, b.Base));
-            r.Desc = b.Description.empty() ? 0 : std::uint32_t(basingIndex.at(b.Description));
-            for (int p = 0; p < 14; ++p)
-                r.Pins[std::size_t(p)] = b.Pins[std::size_t(p)].empty()
-                                             ? 0
-                                             : std::uint32_t(PositionOf(pinNames, b.Pins[std::size_t(p)]));
-            maxString = std::max({maxString, r.Name, r.Desc});
-            for (auto p : r.Pins)
-                maxPin = std::max(maxPin, p);
-            recs.push_back(r);
-        }
-        const unsigned stringBits = BitWidth(maxString);
-        const unsigned baseBits = BitWidth(baseNames.empty() ? 0 : baseNames.size() - 1);
-        const unsigned pinBits = BitWidth(maxPin);
-        auto& out = basingSection;
-        PutInt32(out, std::int32_t(recs.size()));
-        out.push_back(9);
-        out.push_back(std::uint8_t(stringBits));
-        out.push_back(std::uint8_t(baseBits));
-        out.push_back(std::uint8_t(pinBits));
-        PutLines(out, baseNames);
-        PutLines(out, pinNames);
-        TBitWriter bits(out);
-        for (const auto& r : recs) {
-            bits.Write(r.Name, stringBits);
-            bits.Write(r.Base, baseBits);
-            bits.Write(r.Desc, stringBits);
-            for (auto p : r.Pins)
-                bits.WriteOptional(p != 0, p, pinBits);
-        }
-    }
-
-    std::vector<std::uint8_t> substituteSection;
+    std::vector<std::uint8_t> SubstituteSection() const
     {
         struct TRow {
             std::int32_t First, Second;
             std::uint8_t Kind;
         };
         std::vector<TRow> rows;
-        for (const auto& s : src.Substitutes) {
+        for (const auto& s : Src.Substitutes) {
             const auto kind = static_cast<std::uint8_t>(s.Kind);
             if (kind > 3)
-                throw EWriteError("The substitute pair \"" + s.Tube + "\" / \"" + s.Substitute + "\" has an unknown kind");
-            rows.push_back({key(s.Tube, "A substitute pair"), key(s.Substitute, "A substitute pair"), kind});
+                throw EWriteError("The substitute pair \"" + s.Tube + "\" / \"" + s.Substitute +
+                                  "\" has an unknown kind");
+            rows.push_back({Key(s.Tube, "A substitute pair"), Key(s.Substitute, "A substitute pair"), kind});
         }
         std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.First < b.First; });
         unsigned deltaBits = 0, secondBits = 0;
@@ -547,25 +553,73 @@ std::vector<std::uint8_t> WritePack(const TPackSource& src)
             secondBits = std::max(secondBits, BitWidth(std::uint32_t(r.Second)));
             previous = r.First;
         }
-        auto& out = substituteSection;
+        std::vector<std::uint8_t> out;
         PutInt32(out, std::int32_t(rows.size()));
         out.push_back(std::uint8_t(deltaBits));
         out.push_back(std::uint8_t(secondBits));
-        TBitWriter bits(out);
+        TBitAppender bits(out, TBitOrder::Table);
         previous = 0;
         bool first = true;
         for (const auto& r : rows) {
             const bool repeat = !first && r.First == previous;
-            bits.Write(std::uint32_t(r.Kind) | (repeat ? 4u : 0u), 3);
+            bits.Append(std::uint32_t(r.Kind) | (repeat ? 4u : 0u), 3);
             if (!repeat)
-                bits.Write(std::uint32_t(r.First - previous), deltaBits);
-            bits.Write(std::uint32_t(r.Second), secondBits);
+                bits.Append(std::uint32_t(r.First - previous), deltaBits);
+            bits.Append(std::uint32_t(r.Second), secondBits);
             previous = r.First;
             first = false;
         }
+        return out;
     }
 
-    auto valueSection = [&](const std::vector<std::string>& headings, const std::vector<TValueRowSource>& rows) {
+    std::vector<std::uint8_t> BasingSection() const
+    {
+        std::uint32_t maxString = 0, maxPin = 0;
+        struct TRec {
+            std::uint32_t Name, Base, Desc;
+            std::array<std::uint32_t, 14> Pins;
+        };
+        std::vector<TRec> recs;
+        for (const auto& b : Src.Basings) {
+            TRec r{};
+            r.Name = std::uint32_t(BasingIndex.at(b.Name));
+            r.Base = std::uint32_t(PositionOf(BaseNames, b.Base));
+            r.Desc = b.Description.empty() ? 0 : std::uint32_t(BasingIndex.at(b.Description));
+            for (int p = 0; p < 14; ++p)
+                r.Pins[std::size_t(p)] = b.Pins[std::size_t(p)].empty()
+                                             ? 0
+                                             : std::uint32_t(PositionOf(PinNames, b.Pins[std::size_t(p)]));
+            maxString = std::max({maxString, r.Name, r.Desc});
+            for (auto p : r.Pins)
+                maxPin = std::max(maxPin, p);
+            recs.push_back(r);
+        }
+        const unsigned stringBits = BitWidth(maxString);
+        const unsigned baseBits = BitWidth(BaseNames.empty() ? 0 : BaseNames.size() - 1);
+        const unsigned pinBits = BitWidth(maxPin);
+        std::vector<std::uint8_t> out;
+        PutInt32(out, std::int32_t(recs.size()));
+        out.push_back(9);
+        out.push_back(std::uint8_t(stringBits));
+        out.push_back(std::uint8_t(baseBits));
+        out.push_back(std::uint8_t(pinBits));
+        PutLines(out, BaseNames);
+        PutLines(out, PinNames);
+        TBitAppender bits(out, TBitOrder::Table);
+        for (const auto& r : recs) {
+            bits.Append(r.Name, stringBits);
+            bits.Append(r.Base, baseBits);
+            bits.Append(r.Desc, stringBits);
+            for (auto p : r.Pins)
+                bits.AppendOptional(p != 0, p, pinBits);
+        }
+        return out;
+    }
+
+    // The ratings and the short data.
+    std::vector<std::uint8_t> ValueSection(const std::vector<std::string>& headings,
+                                           const std::vector<TValueRowSource>& rows) const
+    {
         struct TRow {
             std::int32_t Key;
             std::vector<std::uint32_t> Cells;
@@ -573,10 +627,10 @@ std::vector<std::uint8_t> WritePack(const TPackSource& src)
         std::vector<TRow> packed;
         std::uint32_t maxKey = 0, maxValue = 0;
         for (const auto& r : rows) {
-            TRow p{key(r.Designator, "A value row"), std::vector<std::uint32_t>(headings.size(), 0)};
+            TRow p{Key(r.Designator, "A value row"), std::vector<std::uint32_t>(headings.size(), 0)};
             for (std::size_t c = 0; c < r.Values.size(); ++c)
                 if (!r.Values[c].empty())
-                    p.Cells[c] = std::uint32_t(dataIndex.at(r.Values[c]));
+                    p.Cells[c] = std::uint32_t(DataIndex.at(r.Values[c]));
             maxKey = std::max(maxKey, std::uint32_t(p.Key));
             for (auto v : p.Cells)
                 maxValue = std::max(maxValue, v);
@@ -590,46 +644,45 @@ std::vector<std::uint8_t> WritePack(const TPackSource& src)
         out.push_back(std::uint8_t(keyBits));
         out.push_back(std::uint8_t(valueBits));
         PutLines(out, headings);
-        TBitWriter bits(out);
+        TBitAppender bits(out, TBitOrder::Table);
         for (const auto& p : packed) {
-            bits.Write(std::uint32_t(p.Key), keyBits);
+            bits.Append(std::uint32_t(p.Key), keyBits);
             for (auto v : p.Cells)
-                bits.WriteOptional(v != 0, v, valueBits);
+                bits.AppendOptional(v != 0, v, valueBits);
         }
         return out;
-    };
-    const auto ratingSection = valueSection(src.RatingHeadings, src.Ratings);
-    const auto shortSection = valueSection(src.ShortHeadings, src.ShortData);
+    }
 
-    std::vector<std::uint8_t> siteSection;
+    std::vector<std::uint8_t> SiteSection() const
     {
         std::vector<std::array<std::uint32_t, 3>> rows;
         std::uint32_t maxField = 0;
-        for (std::size_t i = 0; i < src.Sites.size(); ++i) {
-            const auto& s = src.Sites[i];
-            std::array<std::uint32_t, 3> r{std::uint32_t(i), std::uint32_t(miscIndex.at(s.Name)),
-                                           s.Address.empty() ? 0u : std::uint32_t(miscIndex.at(s.Address))};
+        for (std::size_t i = 0; i < Src.Sites.size(); ++i) {
+            const auto& s = Src.Sites[i];
+            std::array<std::uint32_t, 3> r{std::uint32_t(i), std::uint32_t(MiscIndex.at(s.Name)),
+                                           s.Address.empty() ? 0u : std::uint32_t(MiscIndex.at(s.Address))};
             for (auto v : r)
                 maxField = std::max(maxField, v);
             rows.push_back(r);
         }
         const unsigned fieldBits = BitWidth(maxField);
-        auto& out = siteSection;
+        std::vector<std::uint8_t> out;
         PutInt32(out, std::int32_t(rows.size()));
         out.push_back(std::uint8_t(fieldBits));
-        TBitWriter bits(out);
+        TBitAppender bits(out, TBitOrder::Table);
         for (const auto& r : rows)
             for (auto v : r)
-                bits.Write(v, fieldBits);
+                bits.Append(v, fieldBits);
+        return out;
     }
 
-    std::vector<std::uint8_t> sheetSection;
+    std::vector<std::uint8_t> SheetSection() const
     {
         std::vector<datapack::TSheetRec> rows;
         std::uint32_t maxString = 0, maxSite = 0;
-        for (const auto& s : src.Sheets) {
-            datapack::TSheetRec r{key(s.Designator, "A data sheet"), s.Site, miscIndex.at(s.Format),
-                                  miscIndex.at(s.Url)};
+        for (const auto& s : Src.Sheets) {
+            datapack::TSheetRec r{Key(s.Designator, "A data sheet"), s.Site, MiscIndex.at(s.Format),
+                                  MiscIndex.at(s.Url)};
             maxString = std::max({maxString, std::uint32_t(r.DesString), std::uint32_t(r.FormatStr),
                                   std::uint32_t(r.UrlStr)});
             maxSite = std::max(maxSite, std::uint32_t(r.Site));
@@ -639,147 +692,133 @@ std::vector<std::uint8_t> WritePack(const TPackSource& src)
             return a.DesString < b.DesString;
         });
         const unsigned stringBits = BitWidth(maxString), siteBits = BitWidth(maxSite);
-        auto& out = sheetSection;
+        std::vector<std::uint8_t> out;
         PutInt32(out, std::int32_t(rows.size()));
         out.push_back(std::uint8_t(stringBits));
         out.push_back(std::uint8_t(siteBits));
-        TBitWriter bits(out);
+        TBitAppender bits(out, TBitOrder::Table);
         for (const auto& r : rows) {
-            bits.Write(std::uint32_t(r.DesString), stringBits);
-            bits.Write(std::uint32_t(r.Site), siteBits);
-            bits.Write(std::uint32_t(r.FormatStr), stringBits);
-            bits.Write(std::uint32_t(r.UrlStr), stringBits);
+            bits.Append(std::uint32_t(r.DesString), stringBits);
+            bits.Append(std::uint32_t(r.Site), siteBits);
+            bits.Append(std::uint32_t(r.FormatStr), stringBits);
+            bits.Append(std::uint32_t(r.UrlStr), stringBits);
         }
+        return out;
     }
 
-    // ---- pictures -------------------------------------------------------------
-    if (src.Pictures.size() > 0xFFFF)
-        throw EWriteError("There are more than 65535 pictures");
-    std::vector<std::vector<std::uint16_t>> pictureRuns;
-    std::map<std::uint16_t, std::uint64_t> frequencies;
+    // ---- the picture sections ----------------------------------------------
+
+    struct TPictureSections {
+        std::vector<std::uint8_t> Index; // the code table
+        std::vector<std::uint8_t> Data;  // the coded pictures
+    };
+
+    // Every picture as runs, one Huffman code over all runs, then the code
+    // table and the coded pictures.
+    TPictureSections CodePictures() const
     {
-        std::vector<std::string> names;
-        for (const auto& p : src.Pictures) {
-            CheckText(p.Name, "The picture name");
-            if (p.Name.empty())
-                throw EWriteError("A picture has no name");
-            if (p.Picture.Width > datapack::MaxBitmapSide || p.Picture.Height > datapack::MaxBitmapSide ||
-                p.Picture.Width < 0 || p.Picture.Height < 0)
-                throw EWriteError("The picture \"" + p.Name + "\" is " + std::to_string(p.Picture.Width) + " x " +
-                                  std::to_string(p.Picture.Height) + " pixels; at most 500 x 500 fit");
-            if (p.Picture.Bits.size() != std::size_t(p.Picture.Stride()) * std::size_t(p.Picture.Height))
-                throw EWriteError("The picture \"" + p.Name + "\" has the wrong number of pixel bytes");
-            std::string upper = p.Name;
-            for (auto& c : upper)
-                if (c >= 'a' && c <= 'z')
-                    c = char(c - 'a' + 'A');
-            names.push_back(upper);
-            pictureRuns.push_back(PictureRuns(p.Picture));
-            if (pictureRuns.back().size() > 0xFFFF)
-                throw EWriteError("The picture \"" + p.Name + "\" needs more than 65535 runs");
-            for (auto r : pictureRuns.back())
-                ++frequencies[r];
+        if (Src.Pictures.size() > 0xFFFF)
+            throw EWriteError("There are more than 65535 pictures");
+        std::vector<std::vector<std::uint16_t>> pictureRuns;
+        std::map<std::uint16_t, std::uint64_t> frequencies;
+        {
+            std::vector<std::string> names;
+            for (const auto& p : Src.Pictures) {
+                CheckText(p.Name, "The picture name");
+                if (p.Name.empty())
+                    throw EWriteError("A picture has no name");
+                if (p.Picture.Width > datapack::MaxBitmapSide || p.Picture.Height > datapack::MaxBitmapSide ||
+                    p.Picture.Width < 0 || p.Picture.Height < 0)
+                    throw EWriteError("The picture \"" + p.Name + "\" is " + std::to_string(p.Picture.Width) +
+                                      " x " + std::to_string(p.Picture.Height) + " pixels; at most 500 x 500 fit");
+                if (p.Picture.Bits.size() != std::size_t(p.Picture.Stride()) * std::size_t(p.Picture.Height))
+                    throw EWriteError("The picture \"" + p.Name + "\" has the wrong number of pixel bytes");
+                names.push_back(datapack::UpperAscii(p.Name));
+                pictureRuns.push_back(PictureRuns(p.Picture));
+                if (pictureRuns.back().size() > 0xFFFF)
+                    throw EWriteError("The picture \"" + p.Name + "\" needs more than 65535 runs");
+                for (auto r : pictureRuns.back())
+                    ++frequencies[r];
+            }
+            std::sort(names.begin(), names.end());
+            for (std::size_t i = 1; i < names.size(); ++i)
+                if (names[i] == names[i - 1])
+                    throw EWriteError("Two pictures are named \"" + names[i] + "\" (letter case does not count)");
         }
-        std::sort(names.begin(), names.end());
-        for (std::size_t i = 1; i < names.size(); ++i)
-            if (names[i] == names[i - 1])
-                throw EWriteError("Two pictures are named \"" + names[i] + "\" (letter case does not count)");
-    }
-    const auto lengths = CodeLengths(frequencies);
-    // Canonical codes, shortest first; stored with their first bit in bit 0.
-    std::vector<std::pair<std::uint8_t, std::uint16_t>> byLength;
-    for (const auto& [run, len] : lengths)
-        byLength.emplace_back(len, run);
-    std::sort(byLength.begin(), byLength.end());
-    std::map<std::uint16_t, TCode> codes;
-    std::vector<std::uint8_t> indexSection;
-    PutInt32(indexSection, std::int32_t(byLength.size()));
-    {
-        std::uint32_t code = 0;
-        unsigned previousLength = byLength.empty() ? 0 : byLength.front().first;
-        for (const auto& [len, run] : byLength) {
-            code <<= (len - previousLength);
-            previousLength = len;
-            std::uint32_t reversed = 0;
-            for (unsigned i = 0; i < len; ++i)
-                if ((code >> i) & 1u)
-                    reversed |= 1u << (len - 1 - i);
-            codes[run] = {reversed, len};
-            PutInt32(indexSection, std::int32_t(reversed));
-            indexSection.push_back(len);
-            PutUInt16(indexSection, run);
-            ++code;
-        }
-    }
-    std::vector<std::uint8_t> pictureSection;
-    PutUInt16(pictureSection, std::uint32_t(src.Pictures.size()));
-    PutInt32(pictureSection, 0); // the size, filled in below
-    for (std::size_t i = 0; i < src.Pictures.size(); ++i) {
-        const auto& p = src.Pictures[i];
-        std::vector<std::uint8_t> coded;
-        unsigned used = 0;
-        for (auto r : pictureRuns[i]) {
-            const TCode& c = codes.at(r);
-            for (unsigned b = 0; b < c.Length; ++b) {
-                if (used == 0)
-                    coded.push_back(0);
-                if ((c.Code >> b) & 1u)
-                    coded.back() |= std::uint8_t(1u << used);
-                used = (used + 1) & 7u;
+        const auto lengths = CodeLengths(frequencies);
+        // Canonical codes, shortest first; stored with their first bit in bit 0.
+        std::vector<std::pair<std::uint8_t, std::uint16_t>> byLength;
+        for (const auto& [run, len] : lengths)
+            byLength.emplace_back(len, run);
+        std::sort(byLength.begin(), byLength.end());
+        std::map<std::uint16_t, TCode> codes;
+        TPictureSections out;
+        PutInt32(out.Index, std::int32_t(byLength.size()));
+        {
+            std::uint32_t code = 0;
+            unsigned previousLength = byLength.empty() ? 0 : byLength.front().first;
+            for (const auto& [len, run] : byLength) {
+                code <<= (len - previousLength);
+                previousLength = len;
+                std::uint32_t reversed = 0;
+                for (unsigned i = 0; i < len; ++i)
+                    if ((code >> i) & 1u)
+                        reversed |= 1u << (len - 1 - i);
+                codes[run] = {reversed, len};
+                PutInt32(out.Index, std::int32_t(reversed));
+                out.Index.push_back(len);
+                PutUInt16(out.Index, run);
+                ++code;
             }
         }
-        if (coded.size() > 0xFFFF)
-            throw EWriteError("The picture \"" + p.Name + "\" codes to more than 65535 bytes");
-        pictureSection.push_back(std::uint8_t(p.Name.size()));
-        pictureSection.insert(pictureSection.end(), p.Name.begin(), p.Name.end());
-        PutUInt16(pictureSection, std::uint32_t(coded.size()));
-        PutUInt16(pictureSection, std::uint32_t(pictureRuns[i].size()));
-        PutUInt16(pictureSection, std::uint32_t(p.Picture.Width));
-        PutUInt16(pictureSection, std::uint32_t(p.Picture.Height));
-        pictureSection.insert(pictureSection.end(), coded.begin(), coded.end());
-    }
-    {
-        const auto size = std::uint32_t(pictureSection.size());
+        auto& data = out.Data;
+        PutUInt16(data, std::uint32_t(Src.Pictures.size()));
+        PutInt32(data, 0); // the size, filled in below
+        for (std::size_t i = 0; i < Src.Pictures.size(); ++i) {
+            const auto& p = Src.Pictures[i];
+            std::vector<std::uint8_t> coded;
+            TBitAppender bits(coded, TBitOrder::Picture);
+            for (auto r : pictureRuns[i]) {
+                const TCode& c = codes.at(r);
+                bits.Append(c.Code, c.Length);
+            }
+            if (coded.size() > 0xFFFF)
+                throw EWriteError("The picture \"" + p.Name + "\" codes to more than 65535 bytes");
+            data.push_back(std::uint8_t(p.Name.size()));
+            data.insert(data.end(), p.Name.begin(), p.Name.end());
+            PutUInt16(data, std::uint32_t(coded.size()));
+            PutUInt16(data, std::uint32_t(pictureRuns[i].size()));
+            PutUInt16(data, std::uint32_t(p.Picture.Width));
+            PutUInt16(data, std::uint32_t(p.Picture.Height));
+            data.insert(data.end(), coded.begin(), coded.end());
+        }
+        const auto size = std::uint32_t(data.size());
         for (int i = 0; i < 4; ++i)
-            pictureSection[std::size_t(2 + i)] = std::uint8_t(size >> (8 * i));
+            data[std::size_t(2 + i)] = std::uint8_t(size >> (8 * i));
+        return out;
     }
 
-    // ---- header and assembly --------------------------------------------------
-    if (src.Notice.size() > 80)
-        throw EWriteError("The notice is longer than 80 characters");
-    CheckText(src.Notice, "The notice");
-    std::vector<std::uint8_t> pack(160, 0);
-    datapack::TPackHeader header{};
-    auto append = [&](const std::vector<std::uint8_t>& section) {
-        const auto offset = std::int32_t(pack.size());
-        pack.insert(pack.end(), section.begin(), section.end());
-        return offset;
-    };
-    header.BasingStringsOfs = append(basingStrings.Section());
-    header.DataStringsOfs = append(dataStrings.Section());
-    header.DesignatorStringsOfs = append(designatorStrings.Section());
-    header.MiscStringsOfs = append(miscStrings.Section());
-    header.DesignatorsOfs = append(designatorSection);
-    header.SubstitutesOfs = append(substituteSection);
-    header.BasingsOfs = append(basingSection);
-    header.RatingsOfs = append(ratingSection);
-    header.ShortDataOfs = append(shortSection);
-    header.SitesOfs = append(siteSection);
-    header.SheetsOfs = append(sheetSection);
-    header.BitmapIndexOfs = append(indexSection);
-    header.BitmapDataOfs = append(pictureSection);
-    if (pack.size() > 0x7FFFFFFF)
-        throw EWriteError("The pack would be larger than 2 GB");
-    header.Created = src.Created;
-    std::memcpy(header.Notice, src.Notice.data(), src.Notice.size());
-    std::memcpy(pack.data(), &header, sizeof header);
+    // The checksum over everything after it, in the pack's first four bytes.
+    static void Seal(std::vector<std::uint8_t>& pack)
+    {
+        const auto checksum = static_cast<std::int32_t>(datapack::PackChecksum(pack));
+        std::memcpy(pack.data(), &checksum, 4);
+    }
 
-    std::uint32_t sum = 0;
-    for (std::size_t i = 4; i < pack.size(); ++i)
-        sum = ((sum << 1) | (sum >> 31)) ^ pack[i];
-    const auto checksum = static_cast<std::int32_t>(sum);
-    std::memcpy(pack.data(), &checksum, 4);
-    return pack;
+    const TPackSource& Src;
+    TStringTableBuilder DesignatorStrings{DesignatorRoots()};
+    std::unordered_map<std::string, std::int32_t> KeyOf;
+    std::vector<std::pair<std::int32_t, int>> DesignatorRows; // key, basing
+    std::vector<std::string> BaseNames, PinNames;
+    TStringTableBuilder BasingStrings, DataStrings, MiscStrings;
+    std::map<std::string, std::int32_t> BasingIndex, DataIndex, MiscIndex;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> WritePack(const TPackSource& src)
+{
+    return TPackAssembler(src).Assemble();
 }
 
 } // namespace packwriter

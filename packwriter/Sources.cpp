@@ -25,14 +25,6 @@ bool TDatabaseSources::HasErrors() const
 
 namespace {
 
-std::string Lower(std::string s)
-{
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
 // Reads the tables one by one, keeping every problem.
 class TReader {
 public:
@@ -91,21 +83,20 @@ public:
     // characters, at most 255 characters.
     bool CheckText(const TCsvFile& file, const TCsvRow& row, const std::string& what, const std::string& text)
     {
-        if (text.size() > 255) {
+        switch (datapack::CheckPackText(text).Fault) {
+        case datapack::TTextFault::None:
+            return true;
+        case datapack::TTextFault::TooLong:
             Error(file.Path, row.Line, what + " is " + std::to_string(text.size()) + " characters long; at most 255 fit");
             return false;
+        case datapack::TTextFault::NotAscii:
+            Error(file.Path, row.Line, what + " \"" + text + "\" holds a character outside 7-bit ASCII");
+            return false;
+        case datapack::TTextFault::Control:
+            Error(file.Path, row.Line, what + " \"" + text + "\" holds a control character");
+            return false;
         }
-        for (unsigned char c : text) {
-            if (c >= 128) {
-                Error(file.Path, row.Line, what + " \"" + text + "\" holds a character outside 7-bit ASCII");
-                return false;
-            }
-            if (c < 32 || c == 127) {
-                Error(file.Path, row.Line, what + " \"" + text + "\" holds a control character");
-                return false;
-            }
-        }
-        return true;
+        return false;
     }
 
     const std::string& Field(const TCsvFile& file, const TCsvRow& row, const std::string& column)
@@ -141,7 +132,7 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
             } catch (const std::exception&) {
                 r.Error(bases.Path, row.Line, "the pin count \"" + r.Field(bases, row, "pins") + "\" is not a number");
             }
-            const auto [it, fresh] = baseByLower.emplace(Lower(b.Name), b.Name);
+            const auto [it, fresh] = baseByLower.emplace(datapack::LowerAscii(b.Name), b.Name);
             if (!fresh) {
                 r.Error(bases.Path, row.Line,
                         it->second == b.Name ? "the base \"" + b.Name + "\" is listed twice"
@@ -187,11 +178,11 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
             if (b.Base.empty()) {
                 r.Error(basings.Path, row.Line, "the basing \"" + b.Name + "\" has no base");
                 ok = false;
-            } else if (!baseByLower.count(Lower(b.Base))) {
+            } else if (!baseByLower.count(datapack::LowerAscii(b.Base))) {
                 r.Error(basings.Path, row.Line, "the base \"" + b.Base + "\" is not in bases.csv");
-            } else if (baseByLower.at(Lower(b.Base)) != b.Base) {
+            } else if (baseByLower.at(datapack::LowerAscii(b.Base)) != b.Base) {
                 r.Error(basings.Path, row.Line, "the base \"" + b.Base + "\" differs from \"" +
-                                                    baseByLower.at(Lower(b.Base)) + "\" only in letter case");
+                                                    baseByLower.at(datapack::LowerAscii(b.Base)) + "\" only in letter case");
             }
             for (int s = 0; s < 14; ++s) {
                 b.Pins[std::size_t(s)] = r.Field(basings, row, slotColumns[s]);
@@ -199,7 +190,7 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
                 if (f.empty())
                     continue;
                 ok = r.CheckText(basings, row, "The pin function", f) && ok;
-                const auto [it, fresh] = functionByLower.emplace(Lower(f), std::make_pair(f, row.Line));
+                const auto [it, fresh] = functionByLower.emplace(datapack::LowerAscii(f), std::make_pair(f, row.Line));
                 if (!fresh && it->second.first != f) {
                     r.Error(basings.Path, row.Line, "the pin function \"" + f + "\" differs from \"" +
                                                         it->second.first + "\" (line " +
@@ -207,7 +198,7 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
                     ok = false;
                 }
             }
-            if (baseByLower.count(Lower(b.Name))) {
+            if (baseByLower.count(datapack::LowerAscii(b.Name))) {
                 r.Error(basings.Path, row.Line, "the basing \"" + b.Name +
                                                     "\" has the name of a base; their pictures would share it");
                 ok = false;
@@ -227,7 +218,7 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
     {
         std::map<std::string, std::string> seen;
         for (const auto& b : pack.Basings) {
-            const auto [it, fresh] = seen.emplace(Lower(b.Name), b.Name);
+            const auto [it, fresh] = seen.emplace(datapack::LowerAscii(b.Name), b.Name);
             if (!fresh)
                 r.Error(basings.Path, 0, "the basings \"" + it->second + "\" and \"" + b.Name +
                                              "\" differ only in letter case; their pictures would share a name");
@@ -251,7 +242,7 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
                 r.Error(tubes.Path, row.Line, "the designator \"" + d + "\" has no letter or digit to search it by");
                 continue;
             }
-            const auto [it, fresh] = designatorByLower.emplace(Lower(d), std::make_pair(d, row.Line));
+            const auto [it, fresh] = designatorByLower.emplace(datapack::LowerAscii(d), std::make_pair(d, row.Line));
             if (!fresh) {
                 r.Error(tubes.Path, row.Line,
                         it->second.first == d
@@ -278,7 +269,7 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
             return true;
         if (!tubesRead)
             return false;
-        auto lower = designatorByLower.find(Lower(d));
+        auto lower = designatorByLower.find(datapack::LowerAscii(d));
         if (lower != designatorByLower.end())
             r.Error(file.Path, row.Line, "the designator \"" + d + "\" is not in tubes.csv (did you mean \"" +
                                              lower->second.first + "\"?)");
@@ -436,13 +427,13 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
                 files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (const auto& f : files) {
-            const std::string ext = Lower(f.extension().string());
+            const std::string ext = datapack::LowerAscii(f.extension().string());
             if (ext != ".png" && ext != ".pbm")
                 continue;
             const std::string name = f.stem().string();
-            const bool known = baseByLower.count(Lower(name)) ||
+            const bool known = baseByLower.count(datapack::LowerAscii(name)) ||
                                std::any_of(pack.Basings.begin(), pack.Basings.end(),
-                                           [&](const TBasingSource& b) { return Lower(b.Name) == Lower(name); });
+                                           [&](const TBasingSource& b) { return datapack::LowerAscii(b.Name) == datapack::LowerAscii(name); });
             if (!known) {
                 r.Error(f.string(), 0, "the picture is named after no base and no basing");
                 continue;
@@ -514,7 +505,7 @@ std::vector<TProblem> LintWarnings(const std::string& dir, const TDatabaseSource
 
     for (std::size_t i = 0; i < pack.Sheets.size(); ++i) {
         const auto& url = pack.Sheets[i].Url;
-        if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0 && url.rfind("ftp://", 0) != 0)
+        if (!datapack::IsBrowserScheme(datapack::AddressScheme(url)))
             warn("sheets.csv", lineOf(sources.SheetLines, i),
                  "the address \"" + url + "\" is not http, https or ftp; the program will not open it");
     }

@@ -1,5 +1,7 @@
 #include "Shell.h"
 
+#include "datapack/TextHelpers.h"
+
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -25,8 +27,7 @@ bool IsOpenableUrl(const QString& address)
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
+    return datapack::IsBrowserScheme(url.scheme().toStdString());
 }
 
 bool OpenUrl(const QString& address)

@@ -1,5 +1,7 @@
 #include "packwriter/qtpictures/Pictures.h"
 
+#include "datapack/TextHelpers.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -213,9 +215,7 @@ enum class TLayout { Gap, Key, Ux, Circle, Inline, Other };
 
 TLayout ParseLayout(const std::string& text)
 {
-    std::string lower;
-    for (char c : text)
-        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = datapack::LowerAscii(text);
     if (lower == "gap") return TLayout::Gap;
     if (lower == "key") return TLayout::Key;
     if (lower == "ux") return TLayout::Ux;
@@ -226,9 +226,7 @@ TLayout ParseLayout(const std::string& text)
 
 bool IsLoctalName(const std::string& name)
 {
-    std::string lower;
-    for (char c : name)
-        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = datapack::LowerAscii(name);
     return lower.find("loctal") != std::string::npos || lower == "b8g" || lower == "b9g";
 }
 
@@ -326,13 +324,6 @@ void DrawLeadMark(TSheet& s, QPoint tip, int size)
 
 // ---- labels -----------------------------------------------------------------
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string Trim(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t");
@@ -356,7 +347,7 @@ std::string Initials(const std::string& words)
         if (std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c); }))
             out += word;
         else
-            out += char(std::tolower(static_cast<unsigned char>(word[0])));
+            out += datapack::LowerAscii(word[0]);
     }
     return out;
 }
@@ -401,7 +392,7 @@ std::string FallbackAbbreviation(const std::string& function, const std::map<std
         label = "?";
     if (label.size() > MaxLength)
         label.resize(MaxLength);
-    return Lower(label);
+    return datapack::LowerAscii(label);
 }
 
 // ---- the base picture -------------------------------------------------------

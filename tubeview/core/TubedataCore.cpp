@@ -13,11 +13,6 @@ using datapack::EPackError;
 
 namespace {
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsWordJoiner(char c)
 {
     return c == '-' || c == '\'';
@@ -27,7 +22,7 @@ bool IsWordJoiner(char c)
 // then anything outside ASCII.
 int Weight(char ch)
 {
-    const auto c = static_cast<unsigned char>(LowerAscii(ch));
+    const auto c = static_cast<unsigned char>(datapack::LowerAscii(ch));
     if (c >= '0' && c <= '9')
         return 200 + (c - '0');
     if (c >= 'a' && c <= 'z')
