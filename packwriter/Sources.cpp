@@ -104,251 +104,258 @@ public:
         return row.Fields[std::size_t(file.Column(column))];
     }
 
-    std::string Dir;
-};
-
-} // namespace
-
-TDatabaseSources ReadDatabaseSources(const std::string& dir)
-{
-    TDatabaseSources out;
-    TReader r(dir);
-    auto& pack = out.Pack;
-
-    // ---- bases and pin functions ------------------------------------------
-    TCsvFile bases;
-    std::map<std::string, std::string> baseByLower;
-    if (r.Open("bases.csv", {"base", "layout", "pins"}, bases)) {
-        for (const auto& row : bases.Rows) {
-            TBaseSource b{r.Field(bases, row, "base"), r.Field(bases, row, "layout"), 0};
-            if (!r.CheckText(bases, row, "The base", b.Name))
-                continue;
-            if (b.Name.empty()) {
-                r.Error(bases.Path, row.Line, "the base has no name");
-                continue;
-            }
-            try {
-                b.Pins = std::stoi(r.Field(bases, row, "pins"));
-            } catch (const std::exception&) {
-                r.Error(bases.Path, row.Line, "the pin count \"" + r.Field(bases, row, "pins") + "\" is not a number");
-            }
-            const auto [it, fresh] = baseByLower.emplace(datapack::LowerAscii(b.Name), b.Name);
-            if (!fresh) {
-                r.Error(bases.Path, row.Line,
-                        it->second == b.Name ? "the base \"" + b.Name + "\" is listed twice"
-                                             : "the base \"" + b.Name + "\" differs from \"" + it->second +
-                                                   "\" only in letter case");
-                continue;
-            }
-            out.Bases.push_back(b);
-        }
-    }
-
-    TCsvFile functions;
-    if (r.Open("pinfunctions.csv", {"function", "abbreviation"}, functions)) {
-        for (const auto& row : functions.Rows) {
-            const auto& f = r.Field(functions, row, "function");
-            if (!r.CheckText(functions, row, "The pin function", f))
-                continue;
-            if (!out.Abbreviations.emplace(f, r.Field(functions, row, "abbreviation")).second)
-                r.Error(functions.Path, row.Line, "the pin function \"" + f + "\" is listed twice");
-        }
-    }
-
-    // ---- basings ------------------------------------------------------------
-    static const char* const slotColumns[14] = {"TC1", "TC2", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
-    TCsvFile basings;
-    std::unordered_map<std::string, int> basingIndex;
-    std::map<std::string, std::pair<std::string, int>> functionByLower; // lower -> (spelling, line)
-    std::vector<std::string> basingColumns{"basing", "base", "description"};
-    basingColumns.insert(basingColumns.end(), std::begin(slotColumns), std::end(slotColumns));
-    if (r.Open("basings.csv", basingColumns, basings)) {
-        for (const auto& row : basings.Rows) {
-            TBasingSource b;
-            b.Name = r.Field(basings, row, "basing");
-            b.Base = r.Field(basings, row, "base");
-            b.Description = r.Field(basings, row, "description");
-            bool ok = r.CheckText(basings, row, "The basing name", b.Name) &&
-                      r.CheckText(basings, row, "The base", b.Base) &&
-                      r.CheckText(basings, row, "The description", b.Description);
-            if (b.Name.empty()) {
-                r.Error(basings.Path, row.Line, "the basing has no name");
-                ok = false;
-            }
-            if (b.Base.empty()) {
-                r.Error(basings.Path, row.Line, "the basing \"" + b.Name + "\" has no base");
-                ok = false;
-            } else if (!baseByLower.count(datapack::LowerAscii(b.Base))) {
-                r.Error(basings.Path, row.Line, "the base \"" + b.Base + "\" is not in bases.csv");
-            } else if (baseByLower.at(datapack::LowerAscii(b.Base)) != b.Base) {
-                r.Error(basings.Path, row.Line, "the base \"" + b.Base + "\" differs from \"" +
-                                                    baseByLower.at(datapack::LowerAscii(b.Base)) + "\" only in letter case");
-            }
-            for (int s = 0; s < 14; ++s) {
-                b.Pins[std::size_t(s)] = r.Field(basings, row, slotColumns[s]);
-                const auto& f = b.Pins[std::size_t(s)];
-                if (f.empty())
+    // How each base type is drawn.
+    void ReadBases()
+    {
+        TCsvFile bases;
+        if (Open("bases.csv", {"base", "layout", "pins"}, bases)) {
+            for (const auto& row : bases.Rows) {
+                TBaseSource b{Field(bases, row, "base"), Field(bases, row, "layout"), 0};
+                if (!CheckText(bases, row, "The base", b.Name))
                     continue;
-                ok = r.CheckText(basings, row, "The pin function", f) && ok;
-                const auto [it, fresh] = functionByLower.emplace(datapack::LowerAscii(f), std::make_pair(f, row.Line));
-                if (!fresh && it->second.first != f) {
-                    r.Error(basings.Path, row.Line, "the pin function \"" + f + "\" differs from \"" +
-                                                        it->second.first + "\" (line " +
-                                                        std::to_string(it->second.second) + ") only in letter case");
+                if (b.Name.empty()) {
+                    Error(bases.Path, row.Line, "the base has no name");
+                    continue;
+                }
+                try {
+                    b.Pins = std::stoi(Field(bases, row, "pins"));
+                } catch (const std::exception&) {
+                    Error(bases.Path, row.Line, "the pin count \"" + Field(bases, row, "pins") + "\" is not a number");
+                }
+                const auto [it, fresh] = BaseByLower.emplace(datapack::LowerAscii(b.Name), b.Name);
+                if (!fresh) {
+                    Error(bases.Path, row.Line,
+                            it->second == b.Name ? "the base \"" + b.Name + "\" is listed twice"
+                                                 : "the base \"" + b.Name + "\" differs from \"" + it->second +
+                                                       "\" only in letter case");
+                    continue;
+                }
+                Out.Bases.push_back(b);
+            }
+        }
+    }
+
+    // The label a diagram writes for each pin function.
+    void ReadPinFunctions()
+    {
+        TCsvFile functions;
+        if (Open("pinfunctions.csv", {"function", "abbreviation"}, functions)) {
+            for (const auto& row : functions.Rows) {
+                const auto& f = Field(functions, row, "function");
+                if (!CheckText(functions, row, "The pin function", f))
+                    continue;
+                if (!Out.Abbreviations.emplace(f, Field(functions, row, "abbreviation")).second)
+                    Error(functions.Path, row.Line, "the pin function \"" + f + "\" is listed twice");
+            }
+        }
+    }
+
+    void ReadBasings()
+    {
+        auto& pack = Out.Pack;
+        static const char* const slotColumns[14] = {"TC1", "TC2", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+        TCsvFile basings;
+        std::map<std::string, std::pair<std::string, int>> functionByLower; // lower -> (spelling, line)
+        std::vector<std::string> basingColumns{"basing", "base", "description"};
+        basingColumns.insert(basingColumns.end(), std::begin(slotColumns), std::end(slotColumns));
+        if (Open("basings.csv", basingColumns, basings)) {
+            for (const auto& row : basings.Rows) {
+                TBasingSource b;
+                b.Name = Field(basings, row, "basing");
+                b.Base = Field(basings, row, "base");
+                b.Description = Field(basings, row, "description");
+                bool ok = CheckText(basings, row, "The basing name", b.Name) &&
+                          CheckText(basings, row, "The base", b.Base) &&
+                          CheckText(basings, row, "The description", b.Description);
+                if (b.Name.empty()) {
+                    Error(basings.Path, row.Line, "the basing has no name");
                     ok = false;
                 }
+                if (b.Base.empty()) {
+                    Error(basings.Path, row.Line, "the basing \"" + b.Name + "\" has no base");
+                    ok = false;
+                } else if (!BaseByLower.count(datapack::LowerAscii(b.Base))) {
+                    Error(basings.Path, row.Line, "the base \"" + b.Base + "\" is not in bases.csv");
+                } else if (BaseByLower.at(datapack::LowerAscii(b.Base)) != b.Base) {
+                    Error(basings.Path, row.Line, "the base \"" + b.Base + "\" differs from \"" +
+                                                        BaseByLower.at(datapack::LowerAscii(b.Base)) + "\" only in letter case");
+                }
+                for (int s = 0; s < 14; ++s) {
+                    b.Pins[std::size_t(s)] = Field(basings, row, slotColumns[s]);
+                    const auto& f = b.Pins[std::size_t(s)];
+                    if (f.empty())
+                        continue;
+                    ok = CheckText(basings, row, "The pin function", f) && ok;
+                    const auto [it, fresh] = functionByLower.emplace(datapack::LowerAscii(f), std::make_pair(f, row.Line));
+                    if (!fresh && it->second.first != f) {
+                        Error(basings.Path, row.Line, "the pin function \"" + f + "\" differs from \"" +
+                                                            it->second.first + "\" (line " +
+                                                            std::to_string(it->second.second) + ") only in letter case");
+                        ok = false;
+                    }
+                }
+                if (BaseByLower.count(datapack::LowerAscii(b.Name))) {
+                    Error(basings.Path, row.Line, "the basing \"" + b.Name +
+                                                        "\" has the name of a base; their pictures would share it");
+                    ok = false;
+                }
+                if (BasingIndex.count(b.Name)) {
+                    Error(basings.Path, row.Line, "the basing \"" + b.Name + "\" is listed twice");
+                    continue;
+                }
+                if (!ok)
+                    continue;
+                BasingIndex.emplace(b.Name, int(pack.Basings.size()));
+                pack.Basings.push_back(std::move(b));
+                Out.BasingLines.push_back(row.Line);
             }
-            if (baseByLower.count(datapack::LowerAscii(b.Name))) {
-                r.Error(basings.Path, row.Line, "the basing \"" + b.Name +
-                                                    "\" has the name of a base; their pictures would share it");
-                ok = false;
-            }
-            if (basingIndex.count(b.Name)) {
-                r.Error(basings.Path, row.Line, "the basing \"" + b.Name + "\" is listed twice");
-                continue;
-            }
-            if (!ok)
-                continue;
-            basingIndex.emplace(b.Name, int(pack.Basings.size()));
-            pack.Basings.push_back(std::move(b));
-            out.BasingLines.push_back(row.Line);
         }
-    }
-    // Names are compared without regard to case in the picture store.
-    {
-        std::map<std::string, std::string> seen;
-        for (const auto& b : pack.Basings) {
-            const auto [it, fresh] = seen.emplace(datapack::LowerAscii(b.Name), b.Name);
-            if (!fresh)
-                r.Error(basings.Path, 0, "the basings \"" + it->second + "\" and \"" + b.Name +
-                                             "\" differ only in letter case; their pictures would share a name");
+        // Names are compared without regard to case in the picture store.
+        {
+            std::map<std::string, std::string> seen;
+            for (const auto& b : pack.Basings) {
+                const auto [it, fresh] = seen.emplace(datapack::LowerAscii(b.Name), b.Name);
+                if (!fresh)
+                    Error(basings.Path, 0, "the basings \"" + it->second + "\" and \"" + b.Name +
+                                                 "\" differ only in letter case; their pictures would share a name");
+            }
         }
     }
 
-    // ---- tubes --------------------------------------------------------------
-    TCsvFile tubes;
-    std::unordered_map<std::string, int> designatorLine;
-    std::map<std::string, std::pair<std::string, int>> designatorByLower;
     // Without a readable tube list every row elsewhere would be "unknown";
-    // its own problem is told once instead.
-    const bool tubesRead = r.Open("tubes.csv", {"designator", "basing"}, tubes);
-    if (tubesRead) {
-        for (const auto& row : tubes.Rows) {
-            const auto& d = r.Field(tubes, row, "designator");
-            const auto& basing = r.Field(tubes, row, "basing");
-            if (!r.CheckText(tubes, row, "The designator", d) || !r.CheckText(tubes, row, "The basing", basing))
-                continue;
-            if (datapack::SearchKey(d).empty()) {
-                r.Error(tubes.Path, row.Line, "the designator \"" + d + "\" has no letter or digit to search it by");
-                continue;
+    // its own problem is told once instead (TubesRead).
+    void ReadTubes()
+    {
+        auto& pack = Out.Pack;
+        TCsvFile tubes;
+        // Without a readable tube list every row elsewhere would be "unknown";
+        // its own problem is told once instead.
+        TubesRead = Open("tubes.csv", {"designator", "basing"}, tubes);
+        if (TubesRead) {
+            for (const auto& row : tubes.Rows) {
+                const auto& d = Field(tubes, row, "designator");
+                const auto& basing = Field(tubes, row, "basing");
+                if (!CheckText(tubes, row, "The designator", d) || !CheckText(tubes, row, "The basing", basing))
+                    continue;
+                if (datapack::SearchKey(d).empty()) {
+                    Error(tubes.Path, row.Line, "the designator \"" + d + "\" has no letter or digit to search it by");
+                    continue;
+                }
+                const auto [it, fresh] = DesignatorByLower.emplace(datapack::LowerAscii(d), std::make_pair(d, row.Line));
+                if (!fresh) {
+                    Error(tubes.Path, row.Line,
+                            it->second.first == d
+                                ? "the designator \"" + d + "\" is listed twice (first on line " +
+                                      std::to_string(it->second.second) + ")"
+                                : "the designator \"" + d + "\" differs from \"" + it->second.first + "\" (line " +
+                                      std::to_string(it->second.second) + ") only in letter case");
+                    continue;
+                }
+                int b = -1;
+                if (!basing.empty()) {
+                    auto found = BasingIndex.find(basing);
+                    if (found == BasingIndex.end())
+                        Error(tubes.Path, row.Line, "the basing \"" + basing + "\" of \"" + d + "\" is not in basings.csv");
+                    else
+                        b = found->second;
+                }
+                DesignatorLine.emplace(d, row.Line);
+                pack.Designators.push_back({d, b});
             }
-            const auto [it, fresh] = designatorByLower.emplace(datapack::LowerAscii(d), std::make_pair(d, row.Line));
-            if (!fresh) {
-                r.Error(tubes.Path, row.Line,
-                        it->second.first == d
-                            ? "the designator \"" + d + "\" is listed twice (first on line " +
-                                  std::to_string(it->second.second) + ")"
-                            : "the designator \"" + d + "\" differs from \"" + it->second.first + "\" (line " +
-                                  std::to_string(it->second.second) + ") only in letter case");
-                continue;
-            }
-            int b = -1;
-            if (!basing.empty()) {
-                auto found = basingIndex.find(basing);
-                if (found == basingIndex.end())
-                    r.Error(tubes.Path, row.Line, "the basing \"" + basing + "\" of \"" + d + "\" is not in basings.csv");
-                else
-                    b = found->second;
-            }
-            designatorLine.emplace(d, row.Line);
-            pack.Designators.push_back({d, b});
         }
     }
-    auto knownTube = [&](const TCsvFile& file, const TCsvRow& row, const std::string& d) {
-        if (designatorLine.count(d))
+
+    // A designator of tubes.csv; an unknown one is a problem of the row.
+    bool KnownTube(const TCsvFile& file, const TCsvRow& row, const std::string& d)
+    {
+        if (DesignatorLine.count(d))
             return true;
-        if (!tubesRead)
+        if (!TubesRead)
             return false;
-        auto lower = designatorByLower.find(datapack::LowerAscii(d));
-        if (lower != designatorByLower.end())
-            r.Error(file.Path, row.Line, "the designator \"" + d + "\" is not in tubes.csv (did you mean \"" +
-                                             lower->second.first + "\"?)");
+        auto lower = DesignatorByLower.find(datapack::LowerAscii(d));
+        if (lower != DesignatorByLower.end())
+            Error(file.Path, row.Line, "the designator \"" + d + "\" is not in tubes.csv (did you mean \"" +
+                                           lower->second.first + "\"?)");
         else
-            r.Error(file.Path, row.Line, "the designator \"" + d + "\" is not in tubes.csv");
+            Error(file.Path, row.Line, "the designator \"" + d + "\" is not in tubes.csv");
         return false;
-    };
+    }
 
-    // ---- substitutes ----------------------------------------------------------
-    TCsvFile subs;
-    if (r.Open("substitutes.csv", {"tube", "substitute", "kind"}, subs, true)) {
-        static const std::map<std::string, TSubstituteKind> kinds{{"identical", TSubstituteKind::Identical},
-                                                                   {"ratings", TSubstituteKind::Ratings},
-                                                                   {"pinout", TSubstituteKind::Pinout},
-                                                                   {"heater", TSubstituteKind::Heater}};
-        for (const auto& row : subs.Rows) {
-            const auto& tube = r.Field(subs, row, "tube");
-            const auto& sub = r.Field(subs, row, "substitute");
-            const auto& kind = r.Field(subs, row, "kind");
-            const bool known = knownTube(subs, row, tube) & knownTube(subs, row, sub);
-            auto k = kinds.find(kind);
-            if (k == kinds.end()) {
-                r.Error(subs.Path, row.Line, "the kind \"" + kind +
-                                                 "\" is none of identical, ratings, pinout and heater");
-                continue;
-            }
-            if (known) {
-                pack.Substitutes.push_back({tube, sub, k->second});
-                out.SubstituteLines.push_back(row.Line);
+    void ReadSubstitutes()
+    {
+        auto& pack = Out.Pack;
+        TCsvFile subs;
+        if (Open("substitutes.csv", {"tube", "substitute", "kind"}, subs, true)) {
+            static const std::map<std::string, TSubstituteKind> kinds{{"identical", TSubstituteKind::Identical},
+                                                                       {"ratings", TSubstituteKind::Ratings},
+                                                                       {"pinout", TSubstituteKind::Pinout},
+                                                                       {"heater", TSubstituteKind::Heater}};
+            for (const auto& row : subs.Rows) {
+                const auto& tube = Field(subs, row, "tube");
+                const auto& sub = Field(subs, row, "substitute");
+                const auto& kind = Field(subs, row, "kind");
+                const bool known = KnownTube(subs, row, tube) & KnownTube(subs, row, sub);
+                auto k = kinds.find(kind);
+                if (k == kinds.end()) {
+                    Error(subs.Path, row.Line, "the kind \"" + kind +
+                                                     "\" is none of identical, ratings, pinout and heater");
+                    continue;
+                }
+                if (known) {
+                    pack.Substitutes.push_back({tube, sub, k->second});
+                    Out.SubstituteLines.push_back(row.Line);
+                }
             }
         }
     }
 
-    // ---- ratings and short data --------------------------------------------
-    auto valueTable = [&](const std::string& name, std::size_t capacity, std::vector<std::string>& headings,
-                          std::vector<TValueRowSource>& rows, std::vector<int>& lines, bool needsMu) {
+    // ratings.csv or shortdata.csv: headings from the header, then the rows.
+    void ReadValueTable(const std::string& name, std::size_t capacity, std::vector<std::string>& headings,
+                        std::vector<TValueRowSource>& rows, std::vector<int>& lines, bool needsMu)
+    {
         TCsvFile file;
-        if (!r.Open(name, {"designator"}, file, true))
+        if (!Open(name, {"designator"}, file, true))
             return;
         const bool hasSource = !file.Header.empty() && file.Header.back() == "source";
         if (file.Header.empty() || file.Header[0] != "designator") {
-            r.Error(file.Path, 1, "the first column must be \"designator\"");
+            Error(file.Path, 1, "the first column must be \"designator\"");
             return;
         }
         headings.assign(file.Header.begin() + 1, file.Header.end() - (hasSource ? 1 : 0));
         bool ok = true;
         if (headings.size() > capacity) {
-            r.Error(file.Path, 1, "there are " + std::to_string(headings.size()) + " headings; a row holds at most " +
+            Error(file.Path, 1, "there are " + std::to_string(headings.size()) + " headings; a row holds at most " +
                                       std::to_string(capacity));
             ok = false;
         }
         std::set<std::string> seen;
         for (const auto& h : headings) {
             TCsvRow headerRow{1, {}};
-            ok = r.CheckText(file, headerRow, "The heading", h) && ok;
+            ok = CheckText(file, headerRow, "The heading", h) && ok;
             if (h.empty()) {
-                r.Error(file.Path, 1, "a heading is empty");
+                Error(file.Path, 1, "a heading is empty");
                 ok = false;
             }
             if (!seen.insert(h).second) {
-                r.Error(file.Path, 1, "the heading \"" + h + "\" is there twice");
+                Error(file.Path, 1, "the heading \"" + h + "\" is there twice");
                 ok = false;
             }
         }
         if (needsMu)
             for (const char* h : {"Ra", "S"})
                 if (!seen.count(h)) {
-                    r.Error(file.Path, 1, std::string("the headings lack \"") + h + "\", which Mu is computed from");
+                    Error(file.Path, 1, std::string("the headings lack \"") + h + "\", which Mu is computed from");
                     ok = false;
                 }
         if (!ok)
             return;
         for (const auto& row : file.Rows) {
             const auto& d = row.Fields[0];
-            bool good = knownTube(file, row, d);
+            bool good = KnownTube(file, row, d);
             TValueRowSource v{d, {}};
             for (std::size_t c = 0; c < headings.size(); ++c) {
                 const auto& text = row.Fields[c + 1];
-                good = r.CheckText(file, row, "The " + headings[c] + " value", text) && good;
+                good = CheckText(file, row, "The " + headings[c] + " value", text) && good;
                 v.Values.push_back(text);
             }
             while (!v.Values.empty() && v.Values.back().empty())
@@ -358,93 +365,131 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
                 lines.push_back(row.Line);
             }
         }
-    };
-    pack.RatingHeadings = datapack::TRatings().Headings;
-    pack.ShortHeadings = datapack::TShort().Headings;
-    valueTable("ratings.csv", 14, pack.RatingHeadings, pack.Ratings, out.RatingLines, false);
-    valueTable("shortdata.csv", 20, pack.ShortHeadings, pack.ShortData, out.ShortLines, true);
-
-    // ---- sites and data sheets ----------------------------------------------
-    TCsvFile sites;
-    std::unordered_map<std::string, int> siteIndex;
-    if (r.Open("sites.csv", {"site", "address"}, sites, true)) {
-        for (const auto& row : sites.Rows) {
-            const auto& name = r.Field(sites, row, "site");
-            const auto& address = r.Field(sites, row, "address");
-            if (!r.CheckText(sites, row, "The site name", name) || !r.CheckText(sites, row, "The site address", address))
-                continue;
-            if (name.empty()) {
-                r.Error(sites.Path, row.Line, "the site has no name");
-                continue;
-            }
-            if (siteIndex.count(name)) {
-                r.Error(sites.Path, row.Line, "the site \"" + name + "\" is listed twice");
-                continue;
-            }
-            if (pack.Sites.size() == std::size_t(MaxSites)) {
-                r.Error(sites.Path, row.Line, "there are more than 128 sites; the pack holds at most 128");
-                continue;
-            }
-            siteIndex.emplace(name, int(pack.Sites.size()));
-            pack.Sites.push_back({name, address});
-        }
-    }
-    TCsvFile sheets;
-    if (r.Open("sheets.csv", {"designator", "site", "format", "address"}, sheets, true)) {
-        for (const auto& row : sheets.Rows) {
-            TSheetSource s;
-            s.Designator = r.Field(sheets, row, "designator");
-            const auto& site = r.Field(sheets, row, "site");
-            s.Format = r.Field(sheets, row, "format");
-            s.Url = r.Field(sheets, row, "address");
-            bool good = knownTube(sheets, row, s.Designator);
-            good = r.CheckText(sheets, row, "The format", s.Format) && good;
-            good = r.CheckText(sheets, row, "The address", s.Url) && good;
-            auto found = siteIndex.find(site);
-            if (found == siteIndex.end()) {
-                r.Error(sheets.Path, row.Line, "the site \"" + site + "\" is not in sites.csv");
-                good = false;
-            } else {
-                s.Site = found->second;
-            }
-            if (s.Format.empty() || s.Url.empty()) {
-                r.Error(sheets.Path, row.Line, "the data sheet has no format or no address");
-                good = false;
-            }
-            if (good) {
-                pack.Sheets.push_back(std::move(s));
-                out.SheetLines.push_back(row.Line);
-            }
-        }
     }
 
-    // ---- hand-made pictures ---------------------------------------------------
-    const fs::path pictures = fs::path(dir) / "pictures";
-    if (fs::is_directory(pictures)) {
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(pictures))
-            if (entry.is_regular_file())
-                files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (const auto& f : files) {
-            const std::string ext = datapack::LowerAscii(f.extension().string());
-            if (ext != ".png" && ext != ".pbm")
-                continue;
-            const std::string name = f.stem().string();
-            const bool known = baseByLower.count(datapack::LowerAscii(name)) ||
-                               std::any_of(pack.Basings.begin(), pack.Basings.end(),
-                                           [&](const TBasingSource& b) { return datapack::LowerAscii(b.Name) == datapack::LowerAscii(name); });
-            if (!known) {
-                r.Error(f.string(), 0, "the picture is named after no base and no basing");
-                continue;
+    void ReadValueTables()
+    {
+        auto& pack = Out.Pack;
+        pack.RatingHeadings = datapack::TRatings().Headings;
+        pack.ShortHeadings = datapack::TShort().Headings;
+        ReadValueTable("ratings.csv", 14, pack.RatingHeadings, pack.Ratings, Out.RatingLines, false);
+        ReadValueTable("shortdata.csv", 20, pack.ShortHeadings, pack.ShortData, Out.ShortLines, true);
+    }
+
+    void ReadSitesAndSheets()
+    {
+        auto& pack = Out.Pack;
+        TCsvFile sites;
+        std::unordered_map<std::string, int> siteIndex;
+        if (Open("sites.csv", {"site", "address"}, sites, true)) {
+            for (const auto& row : sites.Rows) {
+                const auto& name = Field(sites, row, "site");
+                const auto& address = Field(sites, row, "address");
+                if (!CheckText(sites, row, "The site name", name) || !CheckText(sites, row, "The site address", address))
+                    continue;
+                if (name.empty()) {
+                    Error(sites.Path, row.Line, "the site has no name");
+                    continue;
+                }
+                if (siteIndex.count(name)) {
+                    Error(sites.Path, row.Line, "the site \"" + name + "\" is listed twice");
+                    continue;
+                }
+                if (pack.Sites.size() == std::size_t(MaxSites)) {
+                    Error(sites.Path, row.Line, "there are more than 128 sites; the pack holds at most 128");
+                    continue;
+                }
+                siteIndex.emplace(name, int(pack.Sites.size()));
+                pack.Sites.push_back({name, address});
             }
-            if (!out.HandMadePictures.emplace(name, f.string()).second)
-                r.Error(f.string(), 0, "there is another picture named \"" + name + "\"");
+        }
+        TCsvFile sheets;
+        if (Open("sheets.csv", {"designator", "site", "format", "address"}, sheets, true)) {
+            for (const auto& row : sheets.Rows) {
+                TSheetSource s;
+                s.Designator = Field(sheets, row, "designator");
+                const auto& site = Field(sheets, row, "site");
+                s.Format = Field(sheets, row, "format");
+                s.Url = Field(sheets, row, "address");
+                bool good = KnownTube(sheets, row, s.Designator);
+                good = CheckText(sheets, row, "The format", s.Format) && good;
+                good = CheckText(sheets, row, "The address", s.Url) && good;
+                auto found = siteIndex.find(site);
+                if (found == siteIndex.end()) {
+                    Error(sheets.Path, row.Line, "the site \"" + site + "\" is not in sites.csv");
+                    good = false;
+                } else {
+                    s.Site = found->second;
+                }
+                if (s.Format.empty() || s.Url.empty()) {
+                    Error(sheets.Path, row.Line, "the data sheet has no format or no address");
+                    good = false;
+                }
+                if (good) {
+                    pack.Sheets.push_back(std::move(s));
+                    Out.SheetLines.push_back(row.Line);
+                }
+            }
         }
     }
 
-    out.Problems = std::move(r.Problems);
-    return out;
+    // Hand-made pictures: files named after a base or a basing.
+    void FindHandMadePictures()
+    {
+        auto& pack = Out.Pack;
+        const fs::path pictures = fs::path(Dir) / "pictures";
+        if (fs::is_directory(pictures)) {
+            std::vector<fs::path> files;
+            for (const auto& entry : fs::directory_iterator(pictures))
+                if (entry.is_regular_file())
+                    files.push_back(entry.path());
+            std::sort(files.begin(), files.end());
+            for (const auto& f : files) {
+                const std::string ext = datapack::LowerAscii(f.extension().string());
+                if (ext != ".png" && ext != ".pbm")
+                    continue;
+                const std::string name = f.stem().string();
+                const bool known = BaseByLower.count(datapack::LowerAscii(name)) ||
+                                   std::any_of(pack.Basings.begin(), pack.Basings.end(),
+                                               [&](const TBasingSource& b) { return datapack::LowerAscii(b.Name) == datapack::LowerAscii(name); });
+                if (!known) {
+                    Error(f.string(), 0, "the picture is named after no base and no basing");
+                    continue;
+                }
+                if (!Out.HandMadePictures.emplace(name, f.string()).second)
+                    Error(f.string(), 0, "there is another picture named \"" + name + "\"");
+            }
+        }
+    }
+
+    TDatabaseSources Out;
+    std::string Dir;
+
+private:
+    std::map<std::string, std::string> BaseByLower;           // lower -> spelling
+    std::unordered_map<std::string, int> BasingIndex;         // name -> position
+    std::unordered_map<std::string, int> DesignatorLine;      // designator -> line
+    std::map<std::string, std::pair<std::string, int>> DesignatorByLower; // lower -> (spelling, line)
+    bool TubesRead = false;
+};
+
+} // namespace
+
+TDatabaseSources ReadDatabaseSources(const std::string& dir)
+{
+    TReader r(dir);
+    // In the order the tables refer to each other, then in the order the
+    // pack's reader loads them.
+    r.ReadBases();
+    r.ReadPinFunctions();
+    r.ReadBasings();
+    r.ReadTubes();
+    r.ReadSubstitutes();
+    r.ReadValueTables();
+    r.ReadSitesAndSheets();
+    r.FindHandMadePictures();
+    r.Out.Problems = std::move(r.Problems);
+    return std::move(r.Out);
 }
 
 std::vector<TProblem> LintWarnings(const std::string& dir, const TDatabaseSources& sources)
