@@ -39,7 +39,25 @@ TEST(LoadDatabase, ShowsEveryStatusTextInOrderAndLinksTheBasings)
     auto r = fixtures::TryLoad(SmallPack());
     ASSERT_FALSE(r.Failed) << r.Errors.at(0);
     EXPECT_TRUE(r.Errors.empty());
-    EXPECT_EQ(r.Statuses, std::vector<std::string>(std::begin(LoadStatusTexts), std::end(LoadStatusTexts)));
+    // Written out here, so a change of the program's table shows.
+    const std::vector<std::string> statuses{
+        "Checking database integrity",
+        "Reading header",
+        "Reading string table: Basing",
+        "Reading string table: Data",
+        "Reading string table: Designators",
+        "Reading string table: Misc",
+        "Reading designators",
+        "Reading pinout info",
+        "Reading substitute info",
+        "Reading rating info",
+        "Reading short data",
+        "Reading site info",
+        "Reading data sheet info",
+        "Reading bitmap encoding data",
+        "Reading compressed bitmaps",
+    };
+    EXPECT_EQ(r.Statuses, statuses);
     EXPECT_EQ(r.Db->Designators().Basing, &r.Db->Basings());
     EXPECT_EQ(r.Db->Designators().Count, 9);
     EXPECT_STREQ(r.Db->PackHeader.Notice, "Test data");

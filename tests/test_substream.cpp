@@ -1,6 +1,7 @@
 // The bit reader, the line reader and the checksum.
 #include "PackFixtures.h"
 
+#include "datapack/BitOrder.h"
 #include "datapack/Declares.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +133,29 @@ TEST(ReadLines, RunningOutOfBytesIsDamage)
     TResourceStream s(bytes);
     std::vector<std::string> lines;
     EXPECT_THROW(ReadLines(s, lines, 2), EPackDamage);
+}
+
+// The worked example beside the bit orders: 22 in 5 bits, then 5 in 3 bits.
+TEST(BitOrder, TheTwoOrdersFillAByteFromOppositeEnds)
+{
+    for (const auto& [order, byte] : {std::pair{TBitOrder::Table, 0x6D}, std::pair{TBitOrder::Picture, 0xB6}}) {
+        std::vector<std::uint8_t> out;
+        TBitAppender bits(out, order);
+        bits.Append(22, 5);
+        bits.Append(5, 3);
+        EXPECT_EQ(out, std::vector<std::uint8_t>{std::uint8_t(byte)});
+    }
+    // What the writer appends in table order, the reader reads back.
+    std::vector<std::uint8_t> out;
+    TBitAppender bits(out, TBitOrder::Table);
+    bits.Append(22, 5);
+    bits.AppendOptional(true, 0x1ABCD, 17);
+    bits.AppendOptional(false, 7, 3);
+    bits.Append(0xFFFFFFFFu, 32);
+    TSubReadStream s(out);
+    EXPECT_EQ(s.ReadBits(5), 22u);
+    EXPECT_EQ(s.ReadOptional(17, 0), 0x1ABCDu);
+    EXPECT_EQ(s.ReadOptional(3, 9), 9u);
+    EXPECT_EQ(s.ReadBits(32), 0xFFFFFFFFu);
+    EXPECT_FALSE(s.Overrun());
 }

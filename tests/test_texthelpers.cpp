@@ -87,3 +87,44 @@ TEST(TextHelpers, GeneralFormatAndMu)
     EXPECT_EQ(MuText("n/a", "2.2"), "");
     EXPECT_EQ(MuText("", ""), "");
 }
+
+TEST(TextHelpers, TheTextRuleNamesTheFirstFault)
+{
+    struct TCase {
+        std::string Text;
+        TTextFault Fault;
+        unsigned char Offender;
+    };
+    const TCase cases[] = {
+        {"", TTextFault::None, 0},
+        {std::string(255, 'x'), TTextFault::None, 0},
+        {std::string(256, 'x'), TTextFault::TooLong, 0},
+        {"Anode \xC3\xA9", TTextFault::NotAscii, 0xC3},
+        {"two\nlines", TTextFault::Control, '\n'},
+        {"tab\there", TTextFault::Control, '\t'},
+        {"del\x7F", TTextFault::Control, 0x7F},
+        {"~ and space are fine", TTextFault::None, 0},
+    };
+    for (const auto& c : cases) {
+        const auto check = CheckPackText(c.Text);
+        EXPECT_EQ(check.Fault, c.Fault) << c.Text;
+        EXPECT_EQ(check.Offender, c.Offender) << c.Text;
+    }
+}
+
+TEST(TextHelpers, CaseFoldingTouchesOnlyAsciiLetters)
+{
+    EXPECT_EQ(LowerAscii("ECC83-Gt [\xC3\x89]"), "ecc83-gt [\xC3\x89]");
+    EXPECT_EQ(UpperAscii("6sn7gt @`{"), "6SN7GT @`{");
+}
+
+TEST(TextHelpers, OnlyWebSchemesGoToTheBrowser)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"http://example.org/a.pdf", true}, {"HTTPS://example.org/", true}, {"ftp://example.org/x", true},
+        {"file:///etc/passwd", false},      {"javascript://x", false},      {"/usr/bin/xterm", false},
+        {"example.org/a.pdf", false},       {"", false},
+    };
+    for (const auto& [address, openable] : cases)
+        EXPECT_EQ(IsBrowserScheme(AddressScheme(address)), openable) << address;
+}

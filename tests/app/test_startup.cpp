@@ -37,11 +37,25 @@ struct TTrace {
 
 QStringList AllStatuses()
 {
-    QStringList all{QStringLiteral("Initialising")};
-    for (const char* text : datapack::LoadStatusTexts)
-        all << QString::fromLatin1(text);
-    all << QStringLiteral("Loading main application");
-    return all;
+    return {
+        "Initialising",
+        "Checking database integrity",
+        "Reading header",
+        "Reading string table: Basing",
+        "Reading string table: Data",
+        "Reading string table: Designators",
+        "Reading string table: Misc",
+        "Reading designators",
+        "Reading pinout info",
+        "Reading substitute info",
+        "Reading rating info",
+        "Reading short data",
+        "Reading site info",
+        "Reading data sheet info",
+        "Reading bitmap encoding data",
+        "Reading compressed bitmaps",
+        "Loading main application",
+    };
 }
 
 } // namespace
