@@ -1,5 +1,6 @@
 // The load sequence: status texts, the integrity check, the failure path,
 // and damaged packs of every kind failing with a message, never a crash.
+#include "LoadStatuses.h"
 #include "PackFixtures.h"
 
 #include "datapack/Declares.h"
@@ -39,25 +40,7 @@ TEST(LoadDatabase, ShowsEveryStatusTextInOrderAndLinksTheBasings)
     auto r = fixtures::TryLoad(SmallPack());
     ASSERT_FALSE(r.Failed) << r.Errors.at(0);
     EXPECT_TRUE(r.Errors.empty());
-    // Written out here, so a change of the program's table shows.
-    const std::vector<std::string> statuses{
-        "Checking database integrity",
-        "Reading header",
-        "Reading string table: Basing",
-        "Reading string table: Data",
-        "Reading string table: Designators",
-        "Reading string table: Misc",
-        "Reading designators",
-        "Reading pinout info",
-        "Reading substitute info",
-        "Reading rating info",
-        "Reading short data",
-        "Reading site info",
-        "Reading data sheet info",
-        "Reading bitmap encoding data",
-        "Reading compressed bitmaps",
-    };
-    EXPECT_EQ(r.Statuses, statuses);
+    EXPECT_EQ(r.Statuses, fixtures::LoadStatuses);
     EXPECT_EQ(r.Db->Designators().Basing, &r.Db->Basings());
     EXPECT_EQ(r.Db->Designators().Count, 9);
     EXPECT_STREQ(r.Db->PackHeader.Notice, "Test data");

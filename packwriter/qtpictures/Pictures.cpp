@@ -23,6 +23,29 @@ namespace packwriter {
 
 namespace {
 
+// ---- one bit per pixel --------------------------------------------------------
+
+// A pixel is black when it is darker than middle grey seen over white paper
+// (a transparent pixel is paper).
+datapack::TMonoPicture ToMonoPicture(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    datapack::TMonoPicture picture;
+    picture.Width = image.width();
+    picture.Height = image.height();
+    picture.Bits.assign(std::size_t(picture.Stride()) * std::size_t(picture.Height), 0);
+    for (int y = 0; y < picture.Height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < picture.Width; ++x) {
+            const int alpha = qAlpha(row[x]);
+            const int grey = (qGray(row[x]) * alpha + 255 * (255 - alpha)) / 255;
+            if (grey < 128)
+                picture.Bits[std::size_t(y * picture.Stride() + x / 8)] |= std::uint8_t(0x80 >> (x % 8));
+        }
+    }
+    return picture;
+}
+
 // A bases.csv row may claim any pin count; beyond this the drawing would be
 // a grey smear, so the rest are left out.
 constexpr int MaxDrawnPins = 40;
@@ -192,17 +215,7 @@ public:
     datapack::TMonoPicture Finish()
     {
         Painter.end();
-        datapack::TMonoPicture picture;
-        picture.Width = Image.width();
-        picture.Height = Image.height();
-        picture.Bits.assign(std::size_t(picture.Stride()) * std::size_t(picture.Height), 0);
-        for (int y = 0; y < picture.Height; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
-            for (int x = 0; x < picture.Width; ++x)
-                if (qGray(row[x]) < 128)
-                    picture.Bits[std::size_t(y * picture.Stride() + x / 8)] |= std::uint8_t(0x80 >> (x % 8));
-        }
-        return picture;
+        return ToMonoPicture(Image);
     }
 
     QImage Image;
@@ -632,22 +645,7 @@ datapack::TMonoPicture LoadPictureFile(const std::string& path)
     const QImage read = reader.read();
     if (read.isNull())
         throw std::runtime_error(path + ": the picture cannot be read: " + reader.errorString().toStdString());
-    const QImage image = read.convertToFormat(QImage::Format_ARGB32);
-    datapack::TMonoPicture picture;
-    picture.Width = image.width();
-    picture.Height = image.height();
-    picture.Bits.assign(std::size_t(picture.Stride()) * std::size_t(picture.Height), 0);
-    for (int y = 0; y < picture.Height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < picture.Width; ++x) {
-            // Seen over white paper: a transparent pixel is paper.
-            const int alpha = qAlpha(row[x]);
-            const int grey = (qGray(row[x]) * alpha + 255 * (255 - alpha)) / 255;
-            if (grey < 128)
-                picture.Bits[std::size_t(y * picture.Stride() + x / 8)] |= std::uint8_t(0x80 >> (x % 8));
-        }
-    }
-    return picture;
+    return ToMonoPicture(read);
 }
 
 } // namespace packwriter

@@ -2,6 +2,7 @@
 // text of the splash, the two titles, the first activation of the main
 // window, and the failed load with its single error box.
 #include "AppTestSupport.h"
+#include "LoadStatuses.h"
 
 #include "app/Program.h"
 #include "app/fRuzeDo.h"
@@ -37,25 +38,11 @@ struct TTrace {
 
 QStringList AllStatuses()
 {
-    return {
-        "Initialising",
-        "Checking database integrity",
-        "Reading header",
-        "Reading string table: Basing",
-        "Reading string table: Data",
-        "Reading string table: Designators",
-        "Reading string table: Misc",
-        "Reading designators",
-        "Reading pinout info",
-        "Reading substitute info",
-        "Reading rating info",
-        "Reading short data",
-        "Reading site info",
-        "Reading data sheet info",
-        "Reading bitmap encoding data",
-        "Reading compressed bitmaps",
-        "Loading main application",
-    };
+    QStringList all{QStringLiteral("Initialising")};
+    for (const auto& text : fixtures::LoadStatuses)
+        all << QString::fromStdString(text);
+    all << QStringLiteral("Loading main application");
+    return all;
 }
 
 } // namespace
