@@ -1,0 +1,454 @@
+#!/usr/bin/env python3
+"""Compare two independent keyings of the same tubes and keep what agrees.
+
+Each part of the list of common tubes is keyed twice from the makers' data
+sheets, as keying a and keying b, neither seeing the other. This script
+compares the two keyings of every part and writes only the figures both
+give alike:
+
+    data/curated/keyings/<a|b>/part<N>/{ratings,shortdata,substitutes}.csv
+        the raw keyings, kept in the repository as the audit trail
+    data/curated/keyed/{ratings,shortdata,substitutes}.csv
+        the agreed rows, merged by import_all.py
+    data/curated/KEYING.md
+        the report: per part rows matched, figures agreed, every
+        disagreement with both values, rows keyed by one keying only
+
+Run from the repository root:
+
+    python3 tools/import/keying.py --from /work/keying   # copy finished keyings, then compare
+    python3 tools/import/keying.py                        # compare the copies already here
+
+A keying is taken from --from only once it is finished (a file DONE beside
+its three tables). Output is byte-identical for identical input.
+
+Agreement of a figure: both texts are numbers and are equal once both are
+rounded (half up) to the coarser of the two precisions given (the fewer
+decimals): 6.3 and 6.30 agree, so do 0.5 and 0.52 and 1.65 and 1.7; 300 and
+330 differ, and so do 1.6 and 1.65. No relative tolerance is used: data
+sheets print rounded figures, and two different printed figures (100 and
+101) are different figures. The figure written is the common rounded value,
+the precision both keyings vouch for. Texts that are not numbers agree only
+when they are the same text (case and spacing aside). A blank agrees only
+with a blank.
+"""
+import argparse
+import collections
+import csv
+import decimal
+import io
+import os
+import re
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import tubeimport as ti  # noqa: E402
+
+TABLES = ('ratings.csv', 'shortdata.csv', 'substitutes.csv')
+KEYINGS = ('a', 'b')
+KINDS = ('identical', 'ratings', 'pinout', 'heater')
+# Text columns: compared as text, or not compared at all (taken from keying a).
+TEXT_COLUMNS = {'Class'}
+NOT_COMPARED = {'Notes', 'source', 'designator'}
+KEYED_NOTE = 'keyed twice'
+
+_NUMBER = re.compile(r'^-?(\d+(\.\d*)?|\.\d+)$')
+
+
+# ---------------------------------------------------------------- figures
+
+def is_number(text):
+    return bool(_NUMBER.match(text))
+
+
+def decimals(text):
+    return len(text.split('.', 1)[1]) if '.' in text else 0
+
+
+def rounded(text, places):
+    q = decimal.Decimal(1).scaleb(-places)
+    return decimal.Decimal(text).quantize(q, rounding=decimal.ROUND_HALF_UP)
+
+
+def agree(x, y):
+    """The agreed text of two keyings of one figure, or None when they differ.
+
+    Numbers agree when equal after rounding both to the coarser precision;
+    the result is that rounded value. Other texts must be the same."""
+    x, y = x.strip(), y.strip()
+    if x == '' or y == '':
+        return x if x == y else None
+    if is_number(x) and is_number(y):
+        places = min(decimals(x), decimals(y))
+        rx, ry = rounded(x, places), rounded(y, places)
+        if rx != ry:
+            return None
+        return ti.number_text(format(rx, 'f')) or format(rx, 'f')
+    if ' '.join(x.split()).casefold() == ' '.join(y.split()).casefold():
+        return x
+    return None
+
+
+def bad_figure(column, text):
+    """Why a figure of a numeric column is not usable, or None."""
+    text = text.strip()
+    if text == '' or column in TEXT_COLUMNS or column in NOT_COMPARED:
+        return None
+    if not is_number(text):
+        return '%s %r is not a number' % (column, text)
+    return None
+
+
+# ---------------------------------------------------------------- reading
+
+def read_table(path, columns, problems, where):
+    """Rows of one keying table as dicts with '_line'; rows with a wrong
+    shape are reported and left out (they stay in the raw copy)."""
+    if not os.path.exists(path):
+        problems.add(where, 'file missing')
+        return []
+    with open(path, newline='', encoding='utf-8') as f:
+        reader = csv.reader(f)
+        try:
+            head = next(reader)
+        except StopIteration:
+            problems.add(where, 'file is empty')
+            return []
+        head = [h.strip() for h in head]
+        if head != columns:
+            missing = [c for c in columns if c not in head]
+            extra = [h for h in head if h not in columns]
+            if missing or extra:
+                problems.add(where, 'header must be %s (missing %s, unknown %s); file not used'
+                             % (','.join(columns), missing, extra))
+                return []
+        rows = []
+        for line, cells in enumerate(reader, start=2):
+            if not any(c.strip() for c in cells):
+                continue
+            if len(cells) != len(head):
+                problems.add('%s line %d' % (where, line), '%d fields, the header has %d; '
+                             'row not used' % (len(cells), len(head)))
+                continue
+            r = {h: c.strip() for h, c in zip(head, cells)}
+            bad = [k for k, v in r.items() if ti.text_problem(v)]
+            if bad:
+                problems.add('%s line %d' % (where, line), 'field %s: %s; row not used'
+                             % (bad[0], ti.text_problem(r[bad[0]])))
+                continue
+            if not r.get('designator', r.get('tube', '')):
+                problems.add('%s line %d' % (where, line), 'no designator; row not used')
+                continue
+            r['_line'] = line
+            rows.append(r)
+        return rows
+
+
+COLUMNS = {
+    'ratings.csv': ti.RATING_COLUMNS,
+    'shortdata.csv': ti.SHORT_COLUMNS,
+    'substitutes.csv': ti.SUBSTITUTE_COLUMNS,
+}
+
+
+def parts_in(folder):
+    """Part names (part1, part2, ...) present under folder/a or folder/b,
+    in numeric order."""
+    names = set()
+    for k in KEYINGS:
+        d = os.path.join(folder, k)
+        if os.path.isdir(d):
+            names |= {n for n in os.listdir(d) if re.fullmatch(r'part\d+', n)}
+    return sorted(names, key=lambda n: int(n[4:]))
+
+
+def finished(folder):
+    return (os.path.exists(os.path.join(folder, 'DONE'))
+            and all(os.path.exists(os.path.join(folder, t)) for t in TABLES))
+
+
+def copy_finished(src, dest):
+    """Copy every finished keying from src into dest (the repository copy).
+    Returns the list of keyings copied, as 'a/part1'."""
+    copied = []
+    for part in parts_in(src):
+        for k in KEYINGS:
+            s = os.path.join(src, k, part)
+            if not os.path.isdir(s) or not finished(s):
+                continue
+            d = os.path.join(dest, k, part)
+            os.makedirs(d, exist_ok=True)
+            for name in TABLES + ('DONE',):
+                shutil.copyfile(os.path.join(s, name), os.path.join(d, name))
+            copied.append('%s/%s' % (k, part))
+    return copied
+
+
+# ---------------------------------------------------------------- matching
+
+def fold(s):
+    return ' '.join(s.split()).casefold()
+
+
+def match_rows(rows_a, rows_b, same):
+    """Pairs (a, b) of rows with same(a, b), each row used once, in the
+    order of keying a; then the rows left over in a and in b."""
+    used = set()
+    pairs, only_a = [], []
+    for ra in rows_a:
+        for i, rb in enumerate(rows_b):
+            if i not in used and same(ra, rb):
+                used.add(i)
+                pairs.append((ra, rb))
+                break
+        else:
+            only_a.append(ra)
+    only_b = [rb for i, rb in enumerate(rows_b) if i not in used]
+    return pairs, only_a, only_b
+
+
+def same_rating_row(ra, rb):
+    return fold(ra['designator']) == fold(rb['designator']) and \
+        agree(ra['Vh'], rb['Vh']) is not None
+
+
+def same_short_row(ra, rb):
+    return (fold(ra['designator']) == fold(rb['designator'])
+            and fold(ra['Class']) == fold(rb['Class'])
+            and agree(ra['Va'], rb['Va']) is not None)
+
+
+def same_pair(ra, rb):
+    return ti.pair_key(ra) == ti.pair_key(rb)
+
+
+def keyed_source(ra, rb):
+    s = ra.get('source', '') or rb.get('source', '')
+    if not s:
+        return ''
+    return s if s.endswith(KEYED_NOTE) else s + '; ' + KEYED_NOTE
+
+
+class PartResult:
+    def __init__(self, part):
+        self.part = part
+        self.matched = collections.Counter()
+        self.agreed = collections.Counter()
+        self.disagreed = []   # (table, key text, column, value a, value b)
+        self.only = []        # (table, 'a' or 'b', key text, line)
+        self.left_out = []    # (table, key text, why)
+        self.bad = []         # (where, message)
+        self.rows = {t: [] for t in TABLES}
+
+
+def row_key_text(table, r):
+    if table == 'ratings.csv':
+        return '%s, Vh %s' % (r['designator'], r['Vh'] or '(blank)')
+    if table == 'shortdata.csv':
+        return '%s, %s, Va %s' % (r['designator'], r['Class'] or '(no class)', r['Va'] or '(blank)')
+    return '%s / %s' % (r['tube'], r['substitute'])
+
+
+def compare_part(part, tables_a, tables_b):
+    """tables_x: {table name: rows}. Returns a PartResult."""
+    res = PartResult(part)
+    for table, same in (('ratings.csv', same_rating_row), ('shortdata.csv', same_short_row)):
+        columns = COLUMNS[table]
+        pairs, only_a, only_b = match_rows(tables_a.get(table, []), tables_b.get(table, []), same)
+        res.matched[table] = len(pairs)
+        for r in only_a:
+            res.only.append((table, 'a', row_key_text(table, r), r['_line']))
+        for r in only_b:
+            res.only.append((table, 'b', row_key_text(table, r), r['_line']))
+        for ra, rb in pairs:
+            key = row_key_text(table, ra)
+            out = {'designator': ra['designator'], 'Notes': ra.get('Notes', '')}
+            for c in columns:
+                if c in NOT_COMPARED:
+                    continue
+                va, vb = ra.get(c, ''), rb.get(c, '')
+                why = bad_figure(c, va) or bad_figure(c, vb)
+                if why:
+                    res.bad.append(('%s %s' % (table, key), why + '; figure left blank'))
+                    res.disagreed.append((table, key, c, va, vb))
+                    out[c] = ''
+                    continue
+                v = agree(va, vb)
+                if v is None:
+                    res.disagreed.append((table, key, c, va, vb))
+                    out[c] = ''
+                else:
+                    out[c] = v
+                    if v != '':
+                        res.agreed[table] += 1
+            out['source'] = keyed_source(ra, rb)
+            if not out['source']:
+                res.left_out.append((table, key, 'neither keying names a source'))
+                continue
+            res.rows[table].append(out)
+    table = 'substitutes.csv'
+    pairs, only_a, only_b = match_rows(tables_a.get(table, []), tables_b.get(table, []), same_pair)
+    res.matched[table] = len(pairs)
+    for r in only_a:
+        res.only.append((table, 'a', row_key_text(table, r), r['_line']))
+    for r in only_b:
+        res.only.append((table, 'b', row_key_text(table, r), r['_line']))
+    for ra, rb in pairs:
+        key = row_key_text(table, ra)
+        kind_a, kind_b = ra['kind'].strip().lower(), rb['kind'].strip().lower()
+        if kind_a != kind_b:
+            res.disagreed.append((table, key, 'kind', ra['kind'], rb['kind']))
+            continue
+        if kind_a not in KINDS:
+            res.bad.append(('%s %s' % (table, key), 'kind %r is not one of %s; pair left out'
+                            % (ra['kind'], ', '.join(KINDS))))
+            continue
+        if fold(ra['tube']) == fold(ra['substitute']):
+            res.left_out.append((table, key, 'a tube paired with itself'))
+            continue
+        src = keyed_source(ra, rb)
+        if not src:
+            res.left_out.append((table, key, 'neither keying names a source'))
+            continue
+        res.agreed[table] += 1
+        res.rows[table].append({'tube': ra['tube'], 'substitute': ra['substitute'],
+                                'kind': kind_a, 'source': src})
+    return res
+
+
+# ---------------------------------------------------------------- whole run
+
+def run(keyings_dir, problems):
+    """Compare every part that has both keyings. Returns (results, parts
+    waiting for a keying)."""
+    results, waiting = [], []
+    for part in parts_in(keyings_dir):
+        dirs = {k: os.path.join(keyings_dir, k, part) for k in KEYINGS}
+        have = [k for k in KEYINGS if os.path.isdir(dirs[k]) and finished(dirs[k])]
+        if len(have) < 2:
+            waiting.append((part, have))
+            continue
+        tabs = {}
+        for k in KEYINGS:
+            tabs[k] = {}
+            for t in TABLES:
+                where = 'keyings/%s/%s/%s' % (k, part, t)
+                tabs[k][t] = read_table(os.path.join(dirs[k], t), COLUMNS[t], problems, where)
+        results.append(compare_part(part, tabs['a'], tabs['b']))
+    return results, waiting
+
+
+def merged_rows(results):
+    """Agreed rows of all parts. A designator (or pair) keyed in two parts
+    keeps the rows of the first part; the later ones are reported."""
+    out = {t: [] for t in TABLES}
+    dropped = []
+    for t in TABLES:
+        owner = {}
+        for res in results:
+            for r in res.rows[t]:
+                k = ti.pair_key(r) if t == 'substitutes.csv' else fold(r['designator'])
+                if owner.setdefault(k, res.part) != res.part:
+                    dropped.append((res.part, t, row_key_text(t, r) if t != 'ratings.csv'
+                                    else r['designator'], owner[k]))
+                    continue
+                out[t].append(r)
+    return out, dropped
+
+
+def md_cell(s):
+    return (s or '(blank)').replace('|', '/')
+
+
+def report(results, waiting, dropped, problems):
+    out = ['# Double keying: comparison of keyings a and b', '',
+           'Generated by `tools/import/keying.py`; do not edit. Each part of the list of',
+           'common tubes was keyed twice from the makers\' data sheets, neither keying',
+           'seeing the other. A figure goes into `keyed/` only where both keyings agree',
+           '(equal after rounding both to the coarser precision given); a disagreeing',
+           'figure stays blank. A row keyed by one keying only does not go in, nor does',
+           'a substitute pair the two keyings give with different kinds.', '']
+    if not results:
+        out += ['No part has both keyings finished yet.', '']
+    out += ['## Summary', '',
+            '| part | table | rows matched | figures agreed | figures disagreed | '
+            'rows only in a | rows only in b |', '|---|---|---|---|---|---|---|']
+    for res in results:
+        for t in TABLES:
+            dis = sum(1 for d in res.disagreed if d[0] == t)
+            oa = sum(1 for o in res.only if o[0] == t and o[1] == 'a')
+            ob = sum(1 for o in res.only if o[0] == t and o[1] == 'b')
+            out.append('| %s | %s | %d | %d | %d | %d | %d |' % (
+                res.part, t[:-4], res.matched[t], res.agreed[t], dis, oa, ob))
+    out.append('')
+    if waiting:
+        out += ['Waiting for a finished keying: ' + '; '.join(
+            '%s (finished: %s)' % (p, ', '.join(h) or 'none') for p, h in waiting), '']
+    for res in results:
+        out += ['## %s' % res.part, '']
+        out += ['### Figures the keyings disagree on (left blank)', '']
+        if res.disagreed:
+            out += ['| table | row | figure | keying a | keying b |', '|---|---|---|---|---|']
+            out += ['| %s | %s | %s | %s | %s |' % (t[:-4], md_cell(k), c, md_cell(a), md_cell(b))
+                    for t, k, c, a, b in res.disagreed]
+        else:
+            out.append('None.')
+        out += ['', '### Rows keyed by one keying only (not taken)', '']
+        if res.only:
+            out += ['- %s, only in %s (line %d): %s' % (t[:-4], k, line, key)
+                    for t, k, key, line in res.only]
+        else:
+            out.append('None.')
+        if res.left_out or res.bad:
+            out += ['', '### Left out or blanked', '']
+            out += ['- %s %s: %s' % (t[:-4], k, why) for t, k, why in res.left_out]
+            out += ['- %s: %s' % (w, m) for w, m in res.bad]
+        out.append('')
+    if dropped:
+        out += ['## Keyed in more than one part', '']
+        out += ['- %s, %s %s: already keyed in %s; the first part\'s rows are used'
+                % (p, t[:-4], k, first) for p, t, k, first in dropped]
+        out.append('')
+    if len(problems):
+        out += ['## Problems in the keying files', '']
+        out += ['- %s: %s' % (w, m) for w, m in problems]
+        out.append('')
+    return '\n'.join(out)
+
+
+def write(path, text):
+    with open(path, 'w', encoding='ascii', newline='') as f:
+        f.write(text)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument('--from', dest='src', help='folder with a/partN and b/partN keyings to '
+                    'copy into the repository first (only finished ones)')
+    ap.add_argument('--curated', default=os.path.join(HERE, '..', '..', 'data', 'curated'))
+    args = ap.parse_args(argv)
+    curated = os.path.normpath(args.curated)
+    keyings = os.path.join(curated, 'keyings')
+    if args.src:
+        for k in copy_finished(args.src, keyings):
+            print('copied keying %s' % k)
+    problems = ti.Problems()
+    results, waiting = run(keyings, problems)
+    rows, dropped = merged_rows(results)
+    keyed = os.path.join(curated, 'keyed')
+    os.makedirs(keyed, exist_ok=True)
+    for t in TABLES:
+        write(os.path.join(keyed, t), ti.csv_text(COLUMNS[t], rows[t]))
+    write(os.path.join(curated, 'KEYING.md'), report(results, waiting, dropped, problems))
+    for w, m in problems:
+        print('problem: %s: %s' % (w, m), file=sys.stderr)
+    print('%d parts compared, %d waiting; agreed rows: %s' % (
+        len(results), len(waiting), ', '.join('%s %d' % (t[:-4], len(rows[t])) for t in TABLES)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
