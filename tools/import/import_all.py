@@ -20,6 +20,7 @@ import kicad  # noqa: E402
 import tables  # noqa: E402
 import tubeimport as ti  # noqa: E402
 import crosscheck  # noqa: E402
+import derive  # noqa: E402
 
 TESTER_FILE = 'avo-vcm163/AVOcardmatic.csv'
 KICAD_FILE = 'kicad-valve/Valve.kicad_sym'
@@ -198,7 +199,7 @@ def full_pins(p):
     return {pos: p.get(pos, '') for pos in tables.POSITIONS}
 
 
-def read_curated(folder, problems):
+def read_curated(folder, problems, label='curated'):
     cur = {}
     if not os.path.isdir(folder):
         return cur
@@ -213,7 +214,7 @@ def read_curated(folder, problems):
         if not os.path.exists(path):
             continue
         fields, rows = ti.read_csv(path)
-        where = 'curated/' + name
+        where = label + '/' + name
         if cols is None:
             heads = ti.RATING_HEADINGS if name == 'ratings.csv' else ti.SHORT_HEADINGS
             unknown = [f for f in fields if f not in ['designator', 'source'] + heads]
@@ -373,9 +374,56 @@ def main(argv=None):
     basings = ti.merge_keyed(list(basing_rows.values()), cur('basings.csv'), lambda r: r['basing'])
     bases = ti.merge_keyed(base_rows, cur('bases.csv'), lambda r: r['base'])
     fns = ti.merge_keyed(fn_rows, cur('pinfunctions.csv'), lambda r: r['function'])
-    shorts = ti.merge_keyed(points, cur('shortdata.csv'), lambda r: r['designator'])
-    ratings = ti.merge_keyed(heaters, cur('ratings.csv'), lambda r: r['designator'])
-    subs = ti.merge_keyed(subs, cur('substitutes.csv'), ti.pair_key)
+    # Double-keyed rows (data/curated/keyed, written by keying.py) win over
+    # the older single-keyed curated rows of the same tube and table.
+    keyed = read_curated(os.path.join(data, 'curated', 'keyed'), problems, 'curated/keyed')
+    keyed = {name: keyed.get(name, []) for name in ('ratings.csv', 'shortdata.csv',
+                                                    'substitutes.csv')}
+    add_keyed_tubes(tube_rows, keyed, problems)
+    shorts = ti.merge_keyed(ti.merge_keyed(points, cur('shortdata.csv'), lambda r: r['designator']),
+                            keyed['shortdata.csv'], lambda r: r['designator'])
+    ratings = ti.merge_keyed(ti.merge_keyed(heaters, cur('ratings.csv'), lambda r: r['designator']),
+                             keyed['ratings.csv'], lambda r: r['designator'])
+    subs = ti.merge_keyed(ti.merge_keyed(subs, cur('substitutes.csv'), ti.pair_key),
+                          keyed['substitutes.csv'], ti.pair_key)
+
+    # Identical types share their hand-keyed data.
+    spelling = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    tester_vh = collections.defaultdict(set)
+    for h in heaters:
+        if h['source'] == SRC_TESTER and h.get('Vh'):
+            tester_vh[ti.fold(h['designator'])].add(h['Vh'])
+    ratings, shorts, copied, refused = derive.propagate(ratings, shorts, subs, tester_vh, spelling)
+
+    # Substitute pairs proposed from the tester's table, by rules measured
+    # against the hand-checked pairs.
+    truth_pairs = [(r['tube'], r['substitute'], r['kind'])
+                   for r in cur('substitutes.csv') + keyed['substitutes.csv']]
+    final_basing = {r['designator']: r['basing'] for r in tube_rows}
+    truth_pairs += [(a, b, k) for a, b, k in EQUIVALENTS if a in final_basing and b in final_basing]
+    hand_basing = {ti.fold(r['designator']): r['basing'] for r in cur('tubes.csv') if r['basing']}
+    truth = derive.Truth(truth_pairs, derive.hand_facts(ratings, shorts, hand_basing))
+    settings = collections.defaultdict(set)
+    for p in points:
+        settings[p['designator']].add(tuple(p.get(h, '') for h in ('Va', 'Vg2', 'Vg1', 'Ia', 'S')))
+    tester = {}
+    for d, b in final_basing.items():
+        vh = tester_vh.get(ti.fold(d))
+        if b and vh and settings.get(d):
+            tester[d] = (b, tuple(sorted(vh)), tuple(sorted(settings[d])))
+    # Pairs the hand-checked pairs imply (identical types share their pairs).
+    known = {ti.fold(r['designator']) for r in tube_rows}
+    have = {ti.pair_key(r) for r in subs}
+    implied_check = derive.measure_implied(truth_pairs)
+    for a, b, kind, why in derive.implied(truth_pairs):
+        r = {'tube': a, 'substitute': b, 'kind': kind, 'source': why}
+        if ti.fold(a) in known and ti.fold(b) in known and ti.pair_key(r) not in have:
+            subs.append(r)
+            have.add(ti.pair_key(r))
+    cands = derive.candidates(tester)
+    measured = derive.measure(cands, truth)
+    derived = derive.derive_pairs(cands, measured, truth, have)
+    subs = subs + derived
     sheet_rows = ti.merge_keyed(sheets, cur('sheets.csv'), lambda r: r['designator'])
     site_rows = ti.merge_keyed([{'site': s, 'address': a} for s, a in sorted(sites.items())],
                                cur('sites.csv'), lambda r: r['site'])
@@ -434,6 +482,7 @@ def main(argv=None):
     report = crosscheck.report(tester_view, kicad_view, eagle_view, tubes, tube_rows,
                                basings, overrides, applied, stale, problems, KNOWN_FAULTS,
                                KICAD_BAD_PINS, {n: len(r) for n, (_, r) in outputs.items()})
+    report += derived_report(copied, refused, measured, implied_check, subs)
     with open(os.path.join(data, 'CROSSCHECK.md'), 'w', encoding='ascii', newline='') as f:
         f.write(report)
     for o, why in stale:
@@ -443,6 +492,63 @@ def main(argv=None):
           '(see data/CROSSCHECK.md)' % (len(tube_rows), len(basings), len(bases),
                                          len(problems), len(stale)))
     return 0
+
+
+def add_keyed_tubes(tube_rows, keyed, problems):
+    """Keyed rows use the designator as written in tubes.csv; a name both
+    keyings give that no table has yet becomes a tube without a basing."""
+    spelling = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    for name, col in (('ratings.csv', 'designator'), ('shortdata.csv', 'designator'),
+                      ('substitutes.csv', 'tube'), ('substitutes.csv', 'substitute')):
+        for r in keyed[name]:
+            d = r[col]
+            k = ti.fold(d)
+            if k not in spelling:
+                spelling[k] = d
+                tube_rows.append({'designator': d, 'basing': '', 'source': r['source']})
+                problems.add('curated/keyed/%s line %d' % (name, r['_line']),
+                             '%s is in no other table; added as a tube without a basing' % d)
+            r[col] = spelling[k]
+
+
+def derived_report(copied, refused, measured, implied_check, subs):
+    out = ['', '## Data copied between identical types', '',
+           'A name without hand-keyed rows in a table gets the rows of the nearest type it',
+           'is identical to (substitute pairs of kind identical, followed through chains).', '']
+    out += ['- %s: %d %s rows as %s' % (n, c, t, f) for n, f, t, c in copied] or ['None.']
+    out += ['', '### Not copied: heater differs from the tester\'s', '']
+    out += ['- %s not given the rows of %s: %s' % r for r in refused] or ['None.']
+    n_implied = sum(1 for r in subs if r['source'].startswith('implied'))
+    m = implied_check
+    out += ['', '## Substitute pairs implied by the hand-checked pairs', '',
+            '%d pairs: names of one type (chains of identical pairs) are identical to each'
+            % n_implied,
+            'other, and a pair of another kind holds for every name of both types.',
+            'Leave-one-out check (each hand-checked pair taken away in turn, the others',
+            'asked what they imply for its names): %d pairs, %d implied again with the same'
+            % (m['candidates'], m['hits']),
+            'kind, %d with another kind, %d not implied by the others.' % (m['misses'], m['unjudged'])]
+    out += ['- %s / %s: %s' % x for x in m['missed']]
+    out += ['', '## Derived substitute pairs', '',
+            'Candidates from the tester table, judged against the hand-checked pairs',
+            '(data/curated, data/curated/keyed and the equivalents listed in import_all.py).',
+            'A rule goes in only with precision >= %d %% on at least %d judged candidates;'
+            % (round(derive.MIN_PRECISION * 100), derive.MIN_JUDGED),
+            'see data/SOURCES.md for how a candidate is judged.', '',
+            '| rule | kind | candidates | hits | misses | not judged | precision | taken |',
+            '|---|---|---|---|---|---|---|---|']
+    for rule in sorted(measured):
+        m = measured[rule]
+        prec = '%.1f %%' % (100 * m['precision']) if m['precision'] is not None else '-'
+        out.append('| %s | %s | %d | %d | %d | %d | %s | %s |' % (
+            rule, derive.RULES[rule][0], m['candidates'], m['hits'], m['misses'],
+            m['unjudged'], prec, 'yes' if m['accepted'] else 'no'))
+    for rule in sorted(measured):
+        if measured[rule]['missed']:
+            out += ['', '### Misses of %s (%s)' % (rule, derive.RULES[rule][1]), '']
+            out += ['- %s / %s: the hand-checked pairs say %s' % m
+                    for m in measured[rule]['missed']]
+    return '\n'.join(out) + '\n'
 
 
 def unsectioned(f):

@@ -261,6 +261,37 @@ class WholeRunTest(unittest.TestCase):
         s = self.table(first, 'shortdata.csv')
         self.assertEqual(len([r for r in s if r['designator'] == '6AS7']), 1)
 
+    def test_keyed_rows_win_and_identical_types_share_them(self):
+        keyed = os.path.join(self.data, 'curated', 'keyed')
+        os.makedirs(keyed)
+        with open(os.path.join(keyed, 'ratings.csv'), 'w') as f:
+            f.write(','.join(ti.RATING_COLUMNS) + '\n')
+            f.write('ECC83,6.3,0.3,300,,180,1,,,,,,,Mullard ECC83 data sheet; keyed twice\n')
+        with open(os.path.join(keyed, 'shortdata.csv'), 'w') as f:
+            f.write(','.join(ti.SHORT_COLUMNS) + '\n')
+        with open(os.path.join(keyed, 'substitutes.csv'), 'w') as f:
+            f.write('tube,substitute,kind,source\n'
+                    'ecc83,CV4004,identical,Mullard ECC83 data sheet; keyed twice\n')
+        files, _ = self.run_import()
+        ratings = [(r['designator'], r['Vh'], r['PaMax'], r['source'])
+                   for r in self.table(files, 'ratings.csv')]
+        # Double-keyed rows replace the single-keyed curated row ...
+        self.assertIn(('ECC83', '6.3', '1', 'Mullard ECC83 data sheet; keyed twice'), ratings)
+        self.assertNotIn('maker sheet', [r[3] for r in ratings])
+        # ... a name only the keyings know becomes a tube without a basing,
+        # spelt as the tables spell the others, and gets the identical
+        # type's rows.
+        self.assertIn({'designator': 'CV4004', 'basing': '',
+                       'source': 'Mullard ECC83 data sheet; keyed twice'},
+                      self.table(files, 'tubes.csv'))
+        self.assertIn(('CV4004', '6.3', '1', 'as ECC83 (identical type): Mullard ECC83 data '
+                       'sheet; keyed twice'), ratings)
+        subs = self.table(files, 'substitutes.csv')
+        self.assertEqual([(r['tube'], r['substitute']) for r in subs], [('ECC83', 'CV4004')])
+        report = files['CROSSCHECK.md'].decode('ascii')
+        self.assertIn('- CV4004: 1 ratings rows as ECC83', report)
+        self.assertIn('| R1 | identical |', report)
+
     def test_without_curated_or_overrides(self):
         shutil.rmtree(os.path.join(self.data, 'curated'))
         os.remove(os.path.join(self.data, 'overrides.csv'))
