@@ -105,7 +105,7 @@ def load_tester(path, problems):
             problems.add(where, 'unknown class code %r' % cls)
         if d not in tubes:
             tubes[d] = {'base': base, 'pins': pins, 'class': cls, 'line': line,
-                        'sw': r['sw'].strip(), 'where': where}
+                        'sw': r['sw'].strip(), 'where': where, 'classes': set()}
         else:
             t = tubes[d]
             if t['pins'] is None:
@@ -121,6 +121,7 @@ def load_tester(path, problems):
                 if msg:
                     problems.add(where, '%s (first row, line %d, kept)' % (msg, t['line']))
                 t['sw'] += ' + ' + r['sw'].strip()
+        tubes[d]['classes'].add(cls)
         # Test point
         p = {'designator': d, 'source': SRC_TESTER}
         notes = [ti.TESTER_POINT_NOTE]
@@ -155,6 +156,28 @@ def load_tester(path, problems):
         else:
             problems.add(where, 'no heater voltage')
     return tubes, dedupe(points), dedupe(heaters)
+
+
+TESTER_INFO_COLUMNS = ['designator', 'Vh', 'class']
+
+
+def tester_info(tubes, heaters, renamed):
+    """The tester's heater voltage and class of every tube it lists, one row
+    per heater voltage. Hand-keyed rows replace the tester's heater row in
+    ratings.csv; the audit compares them with this."""
+    # A class only where all rows of the name agree: a few names stand for
+    # two different tubes in the tester's table (42).
+    cls = {renamed.get(d, d): tables.CLASSES.get(t['class'], t['class'])
+           for d, t in tubes.items() if 'line' in t and len(t['classes']) == 1}
+    seen, out = set(), []
+    for h in heaters:
+        k = (h['designator'], h['Vh'])
+        if h['Vh'] and k not in seen:
+            seen.add(k)
+            out.append({'designator': h['designator'], 'Vh': h['Vh'],
+                        'class': cls.get(h['designator'], '')})
+    return sorted(out, key=lambda r: (r['designator'].casefold(), r['designator'],
+                                      float(r['Vh'])))
 
 
 def dedupe(rows):
@@ -469,6 +492,7 @@ def main(argv=None):
         'substitutes.csv': (ti.SUBSTITUTE_COLUMNS, subs),
         'sites.csv': (ti.SITE_COLUMNS, site_rows),
         'sheets.csv': (ti.SHEET_COLUMNS, sheet_rows),
+        'testerinfo.csv': (TESTER_INFO_COLUMNS, tester_info(tubes, heaters, renamed)),
     }
     if errors:
         for e in errors:
