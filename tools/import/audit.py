@@ -37,7 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.normpath(os.path.join(HERE, '..', '..', 'data'))
 
 MU_NOTE = re.compile(r'\bmu\s+(\d+(?:\.\d+)?)', re.IGNORECASE)
-PUSH_PULL = re.compile(r'push.?pull', re.IGNORECASE)
+PUSH_PULL = re.compile(r'push.?pull|\bp\.?p\.?(?![a-z])|(two|2) (tubes|valves)', re.IGNORECASE)
 CHECKS = ('heater', 'mu', 'anode', 'screen', 'identical', 'range')
 EXCEPTION_COLUMNS = ['check', 'designator', 'reason']
 

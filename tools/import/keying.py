@@ -98,11 +98,22 @@ def bad_figure(column, text):
     if text == '' or column in TEXT_COLUMNS or column in NOT_COMPARED:
         return None
     if not is_number(text):
-        return '%s %r is not a number' % (column, text)
+        return '%s %s is not a number' % (column, ascii(text))
     return None
 
 
 # ---------------------------------------------------------------- reading
+
+# Characters of data sheets that keyings type, in the tables' 7-bit spelling.
+PLAIN = {'\u00b5': 'u', '\u03bc': 'u', '\u03a9': 'ohm', '\u2126': 'ohm', '\u2013': '-',
+         '\u2014': '-', '\u2212': '-', '\u00d7': 'x', '\u00b0': ' deg', '\u2018': "'",
+         '\u2019': "'", '\u201c': '"', '\u201d': '"', '\u00a0': ' ', '\u2009': ' ',
+         '\u00b1': '+/-', '\u2264': '<=', '\u2265': '>='}
+
+
+def plain_text(text):
+    return ''.join(PLAIN.get(c, c) for c in text)
+
 
 def read_table(path, columns, problems, where):
     """Rows of one keying table as dicts with '_line'; rows with a wrong
@@ -110,7 +121,7 @@ def read_table(path, columns, problems, where):
     if not os.path.exists(path):
         problems.add(where, 'file missing')
         return []
-    with open(path, newline='', encoding='utf-8') as f:
+    with open(path, newline='', encoding='utf-8-sig') as f:
         reader = csv.reader(f)
         try:
             head = next(reader)
@@ -134,10 +145,25 @@ def read_table(path, columns, problems, where):
                              'row not used' % (len(cells), len(head)))
                 continue
             r = {h: c.strip() for h, c in zip(head, cells)}
-            bad = [k for k, v in r.items() if ti.text_problem(v)]
-            if bad:
-                problems.add('%s line %d' % (where, line), 'field %s: %s; row not used'
-                             % (bad[0], ti.text_problem(r[bad[0]])))
+            for k, v in r.items():
+                if not ti.text_problem(v):
+                    continue
+                fixed = plain_text(v) if k in TEXT_COLUMNS | NOT_COMPARED else v
+                if fixed != v and not ti.text_problem(fixed):
+                    problems.add('%s line %d' % (where, line), 'field %s: %s written as %s'
+                                 % (k, ascii(v), ascii(fixed)))
+                    r[k] = fixed
+                elif k in ('designator', 'tube', 'substitute'):
+                    problems.add('%s line %d' % (where, line), 'field %s: %s; row not used'
+                                 % (k, ti.text_problem(v)))
+                    r = None
+                    break
+                elif k in TEXT_COLUMNS | NOT_COMPARED:
+                    problems.add('%s line %d' % (where, line), 'field %s: %s; left blank'
+                                 % (k, ti.text_problem(v)))
+                    r[k] = ''
+                # A figure that is not plain text is caught as not a number.
+            if r is None:
                 continue
             if not r.get('designator', r.get('tube', '')):
                 problems.add('%s line %d' % (where, line), 'no designator; row not used')
@@ -420,7 +446,8 @@ def report(results, waiting, dropped, problems):
 
 
 def write(path, text):
-    with open(path, 'w', encoding='ascii', newline='') as f:
+    # Reports quote the keyings' texts: anything beyond ASCII as an escape.
+    with open(path, 'w', encoding='ascii', errors='backslashreplace', newline='') as f:
         f.write(text)
 
 

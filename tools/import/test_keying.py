@@ -152,12 +152,14 @@ class WholeRunTest(unittest.TestCase):
         os.makedirs(self.curated)
         ecc83 = 'ECC83,6.3,0.3,300,,180,1,,,1.6,0.46,1.7,Per section,Mullard ECC83 data sheet\n'
         self.keying('a', 'part1', RATING_HEAD + ecc83, SHORT_HEAD +
-                    'ECC83,A1,250,,-2,1.2,,62500,1.6,,,,,,,,,mu 100,Mullard ECC83 data sheet\n',
+                    'ECC83,A1,250,,-2,1.2,,62500,1.6,,,,,,,,,\u00b5 100,Mullard ECC83 data sheet\n',
                     SUB_HEAD + 'ECC83,12AX7,identical,Mullard ECC83 data sheet\n')
         self.keying('b', 'part1', RATING_HEAD + ecc83.replace(',1.7,', ',1.6,'), SHORT_HEAD +
                     'ECC83,A1,250,,-2,1.2,,62500,1.6,,,,,,,,,mu 100,Mullard ECC83 data sheet\n'
                     # a short row: reported, not used, and kept in the raw copy
-                    'ECC83,A1,100,,-1\n',
+                    'ECC83,A1,100,,-1\n'
+                    # a designator in Cyrillic letters: the row is not used
+                    '6\u041d8\u0421,A1,250,,-2,1.2,,62500,1.6,,,,,,,,,,Mullard\n',
                     SUB_HEAD + 'ECC83,12AX7,identical,Mullard ECC83 data sheet\n')
         # Part 2: keying b still at work (no DONE).
         self.keying('a', 'part2', RATING_HEAD + 'EL84,6.3,0.76,300,300,100,12,2,65,,,,,x\n',
@@ -169,7 +171,7 @@ class WholeRunTest(unittest.TestCase):
         os.makedirs(d)
         for name, text in (('ratings.csv', ratings), ('shortdata.csv', shorts),
                            ('substitutes.csv', subs)):
-            with open(os.path.join(d, name), 'w') as f:
+            with open(os.path.join(d, name), 'w', encoding='utf-8') as f:
                 f.write(text)
         if done:
             open(os.path.join(d, 'DONE'), 'w').close()
@@ -206,6 +208,12 @@ class WholeRunTest(unittest.TestCase):
         self.assertIn('| ratings | ECC83, Vh 6.3 | Cga | 1.7 | 1.6 |', report)
         self.assertIn('part2 (finished: a)', report)
         self.assertIn('5 fields, the header has 19', report)
+        # A sheet's micro sign in a text is written plainly, and said so.
+        shorts = list(csv.DictReader(io.StringIO(first[os.path.join('keyed', 'shortdata.csv')]
+                                                 .decode())))
+        self.assertEqual([r['Notes'] for r in shorts], ['u 100'])
+        self.assertIn("field Notes: '\\xb5 100' written as 'u 100'", err)
+        self.assertIn('field designator: not 7-bit printable ASCII; row not used', report)
 
 
 if __name__ == '__main__':
