@@ -219,13 +219,18 @@ def fold(s):
     return ' '.join(s.split()).casefold()
 
 
-def match_rows(rows_a, rows_b, same):
+def match_rows(rows_a, rows_b, same, bucket):
     """Pairs (a, b) of rows with same(a, b), each row used once, in the
-    order of keying a; then the rows left over in a and in b."""
+    order of keying a; then the rows left over in a and in b. Only rows
+    with the same bucket(row) are compared."""
+    by_bucket = collections.defaultdict(list)
+    for i, rb in enumerate(rows_b):
+        by_bucket[bucket(rb)].append(i)
     used = set()
     pairs, only_a = [], []
     for ra in rows_a:
-        for i, rb in enumerate(rows_b):
+        for i in by_bucket.get(bucket(ra), ()):
+            rb = rows_b[i]
             if i not in used and same(ra, rb):
                 used.add(i)
                 pairs.append((ra, rb))
@@ -234,6 +239,10 @@ def match_rows(rows_a, rows_b, same):
             only_a.append(ra)
     only_b = [rb for i, rb in enumerate(rows_b) if i not in used]
     return pairs, only_a, only_b
+
+
+def by_designator(r):
+    return fold(r['designator'])
 
 
 def same_rating_row(ra, rb):
@@ -283,7 +292,8 @@ def compare_part(part, tables_a, tables_b):
     res = PartResult(part)
     for table, same in (('ratings.csv', same_rating_row), ('shortdata.csv', same_short_row)):
         columns = COLUMNS[table]
-        pairs, only_a, only_b = match_rows(tables_a.get(table, []), tables_b.get(table, []), same)
+        pairs, only_a, only_b = match_rows(tables_a.get(table, []), tables_b.get(table, []), same,
+                                           by_designator)
         res.matched[table] = len(pairs)
         for r in only_a:
             res.only.append((table, 'a', row_key_text(table, r), r['_line']))
@@ -316,7 +326,8 @@ def compare_part(part, tables_a, tables_b):
                 continue
             res.rows[table].append(out)
     table = 'substitutes.csv'
-    pairs, only_a, only_b = match_rows(tables_a.get(table, []), tables_b.get(table, []), same_pair)
+    pairs, only_a, only_b = match_rows(tables_a.get(table, []), tables_b.get(table, []), same_pair,
+                                       ti.pair_key)
     res.matched[table] = len(pairs)
     for r in only_a:
         res.only.append((table, 'a', row_key_text(table, r), r['_line']))
