@@ -416,23 +416,51 @@ def measure(cands, truth):
     return out
 
 
-def derive_pairs(cands, measured, truth, existing):
+def derive_pairs(cands, measured, truth, existing, spelling=None):
     """Pairs of the accepted rules that no hand-checked or imported pair
-    covers and that the truth does not contradict. existing: set of
-    pair keys already present."""
+    covers and that the truth does not contradict; then each such pair
+    carried to the names the hand-checked pairs make identical to its two
+    names (as implied() does for hand-checked pairs). existing: set of pair
+    keys already present; spelling: {folded name: designator}."""
+    spelling = spelling or {}
+    members = collections.defaultdict(list)
+    for n in sorted(truth.names):
+        members[truth.ident.find(n)].append(n)
     out, seen = [], set(existing)
+
+    def add(a, b, kind, source):
+        key = ti.pair_key({'tube': a, 'substitute': b})
+        if key in seen or fold(a) == fold(b):
+            return
+        k = truth.kinds(a, b)
+        if (k is not None and kind not in k) or truth.different(a, b, kind):
+            return
+        seen.add(key)
+        out.append({'tube': a, 'substitute': b, 'kind': kind, 'source': source})
+
+    taken = []
     for rule in sorted(cands):
         if not measured[rule]['accepted']:
             continue
         kind, what = RULES[rule]
         for a, b in cands[rule]:
-            key = ti.pair_key({'tube': a, 'substitute': b})
-            if key in seen:
-                continue
-            k = truth.kinds(a, b)
-            if (k is not None and kind not in k) or truth.different(a, b, kind):
-                continue
-            seen.add(key)
-            out.append({'tube': a, 'substitute': b, 'kind': kind,
-                        'source': 'derived: %s (rule %s)' % (what, rule)})
+            n = len(out)
+            add(a, b, kind, 'derived: %s (rule %s)' % (what, rule))
+            if len(out) > n:
+                taken.append((a, b, kind, rule))
+    def names_of(a):
+        """The name and every name the truth makes identical to it."""
+        spelt = dict(spelling)
+        spelt[fold(a)] = a
+        group = members.get(truth.ident.find(fold(a)), []) if fold(a) in truth.names else []
+        return [spelt.get(n, n) for n in group] or [a]
+
+    for a, b, kind, rule in taken:
+        for x in names_of(a):
+            for y in names_of(b):
+                if {fold(x), fold(y)} == {fold(a), fold(b)}:
+                    continue
+                p, q = sorted((x, y), key=lambda n: (fold(n), n))
+                add(p, q, kind, 'derived: rule %s pair %s / %s, carried to identical types'
+                    % (rule, a, b))
     return out

@@ -445,7 +445,7 @@ def main(argv=None):
             have.add(ti.pair_key(r))
     cands = derive.candidates(tester)
     measured = derive.measure(cands, truth)
-    derived = derive.derive_pairs(cands, measured, truth, have)
+    derived = derive.derive_pairs(cands, measured, truth, have, spelling)
     subs = subs + derived
     sheet_rows = ti.merge_keyed(sheets, cur('sheets.csv'), lambda r: r['designator'])
     site_rows = ti.merge_keyed([{'site': s, 'address': a} for s, a in sorted(sites.items())],

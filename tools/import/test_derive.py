@@ -197,5 +197,20 @@ class RulesTest(unittest.TestCase):
                          'derived: same basing, heater and tester settings (rule R1)')
 
 
+    def test_derived_pairs_carry_to_identical_types(self):
+        truth = derive.Truth([('6SN7', 'B65', 'identical'), ('6SN7', 'ECC33', 'identical'),
+                              ('ECC33', '12SN7', 'ratings')])
+        cands = {'R3': [('12SN7', '6SN7'), ('14SN7', '6SN7')]}
+        measured = {'R3': {'accepted': True}}
+        out = derive.derive_pairs(cands, measured, truth, set(),
+                                  {'b65': 'B65', 'ecc33': 'ECC33', '6sn7': '6SN7'})
+        # 12SN7 / 6SN7 is contradicted: ECC33, one type with 6SN7, is a rated
+        # version of the 12SN7 by the hand-checked pairs.
+        self.assertEqual([(r['tube'], r['substitute'], r['source']) for r in out], [
+            ('14SN7', '6SN7', 'derived: same type number and basing, another heater (rule R3)'),
+            ('14SN7', 'B65', 'derived: rule R3 pair 14SN7 / 6SN7, carried to identical types'),
+            ('14SN7', 'ECC33', 'derived: rule R3 pair 14SN7 / 6SN7, carried to identical types')])
+
+
 if __name__ == '__main__':
     unittest.main()
