@@ -20,6 +20,8 @@ importer's cross-check):
   screen      class A operating point: Vg2 x Ig2 / 1000 <= Pg2Max x 1.05
   identical   the two names of an identical pair have the same pinout
               (sections aside) and share a heater voltage
+  pairs       no pair of another kind joins two names that chains of
+              identical pairs make one type
   range       limits and capacitances inside sane ranges, some per tube class
 
 A failure is excused only by a line check,designator,reason in
@@ -38,7 +40,7 @@ DATA = os.path.normpath(os.path.join(HERE, '..', '..', 'data'))
 
 MU_NOTE = re.compile(r'\bmu\s+(\d+(?:\.\d+)?)', re.IGNORECASE)
 PUSH_PULL = re.compile(r'push.?pull|\bp\.?p\.?(?![a-z])|(two|2) (tubes|valves)', re.IGNORECASE)
-CHECKS = ('heater', 'mu', 'anode', 'screen', 'identical', 'range')
+CHECKS = ('heater', 'mu', 'anode', 'screen', 'identical', 'pairs', 'range')
 EXCEPTION_COLUMNS = ['check', 'designator', 'reason']
 
 # Sane ranges of a rating (units of the tables: V, A for Ih, W, mA, pF).
@@ -225,6 +227,48 @@ def check_identical(d):
     return n, out
 
 
+def check_pairs(d):
+    """A pair of another kind between two names that chains of identical
+    pairs make one type: the substitute lists contradict each other."""
+    links = collections.defaultdict(set)
+    for r in d.subs:
+        if r['kind'] == 'identical':
+            links[fold(r['tube'])].add(fold(r['substitute']))
+            links[fold(r['substitute'])].add(fold(r['tube']))
+    spelt = {}
+    for r in d.subs:
+        spelt.setdefault(fold(r['tube']), r['tube'])
+        spelt.setdefault(fold(r['substitute']), r['substitute'])
+
+    def chain(a, b):
+        prev, todo = {a: None}, [a]
+        while todo:
+            nxt = []
+            for n in todo:
+                for m in sorted(links[n]):
+                    if m not in prev:
+                        prev[m] = n
+                        nxt.append(m)
+            todo = nxt
+        if b not in prev:
+            return None
+        path = [b]
+        while prev[path[-1]] is not None:
+            path.append(prev[path[-1]])
+        return ' = '.join(spelt[n] for n in reversed(path))
+
+    out, n = [], 0
+    for r in d.subs:
+        if r['kind'] == 'identical':
+            continue
+        n += 1
+        path = chain(fold(r['tube']), fold(r['substitute']))
+        if path:
+            out.append(('%s/%s' % (r['tube'], r['substitute']), 'listed as %s, but identical '
+                        'pairs make them one type: %s' % (r['kind'], path)))
+    return n, out
+
+
 def check_range(d):
     out, n = [], 0
     for r in d.ratings:
@@ -273,6 +317,7 @@ def run_checks(d):
         'anode': check_dissipation(d, 'Va', 'Ia', 'PaMax'),
         'screen': check_dissipation(d, 'Vg2', 'Ig2', 'Pg2Max'),
         'identical': check_identical(d),
+        'pairs': check_pairs(d),
         'range': check_range(d),
     }
 
@@ -333,6 +378,7 @@ def report(d, results, exceptions, problems):
         'anode: class A Va x Ia / 1000 <= PaMax x 1.05, per tube for push-pull',
         'screen: the same with Vg2, Ig2 and Pg2Max',
         'identical: an identical pair has one pinout (sections aside) and a common heater',
+        'pairs: no pair of another kind joins two names that identical pairs make one type',
         'range: limits, capacitances and operating figures inside sane ranges, '
         'some per tube class'])]
     out += ['', '## Failures', '']

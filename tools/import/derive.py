@@ -178,39 +178,47 @@ def version_of(a, b):
     return False
 
 
+def same_heater(x, y):
+    """Heater keys (tuples of voltage texts) that name the same heater: the
+    tester's table writes some heaters rounded (12.5 V for 12.6 V), so
+    voltages within 2.5 % (or 0.05 V) are the same."""
+    def close(a, b):
+        try:
+            a, b = float(a), float(b)
+        except ValueError:
+            return a == b
+        return abs(a - b) <= max(0.05, 0.025 * max(a, b)) + 1e-9
+    return (all(any(close(a, b) for b in y) for a in x)
+            and all(any(close(a, b) for a in x) for b in y))
+
+
 def candidates(tester):
     """tester: {name: (basing, heater key, settings key)} for names with a
     basing, a tester heater and at least one test point. Returns
     {rule: [(a, b)]} with a < b (folded order)."""
     out = {r: [] for r in RULES}
-    by_all = collections.defaultdict(list)
-    by_bh = collections.defaultdict(list)
+    by_basing = collections.defaultdict(list)
     by_family = collections.defaultdict(list)
-    by_bs = collections.defaultdict(list)
     for name, (basing, heater, settings) in tester.items():
-        by_all[(basing, heater, settings)].append(name)
-        by_bh[(basing, heater)].append(name)
-        by_bs[(basing, settings)].append(name)
+        by_basing[basing].append(name)
         fam = heater_family(name)
         if fam:
             by_family[(fam, basing)].append(name)
     order = lambda n: (fold(n), n)  # noqa: E731
-    for group in by_all.values():
+    for group in by_basing.values():
         for a, b in itertools.combinations(sorted(group, key=order), 2):
-            if not version_of(a, b):
+            heater = same_heater(tester[a][1], tester[b][1])
+            settings = tester[a][2] == tester[b][2]
+            if heater and settings and not version_of(a, b):
                 out['R1'].append((a, b))
-    for group in by_bh.values():
-        for a, b in itertools.combinations(sorted(group, key=order), 2):
-            if tester[a][2] != tester[b][2]:
+            elif heater and not settings:
                 out['R2'].append((a, b))
+            elif settings and not heater:
+                out['R4'].append((a, b))
     for group in by_family.values():
         for a, b in itertools.combinations(sorted(group, key=order), 2):
-            if tester[a][1] != tester[b][1]:
+            if not same_heater(tester[a][1], tester[b][1]):
                 out['R3'].append((a, b))
-    for group in by_bs.values():
-        for a, b in itertools.combinations(sorted(group, key=order), 2):
-            if tester[a][1] != tester[b][1]:
-                out['R4'].append((a, b))
     for r in out:
         out[r].sort(key=lambda p: (order(p[0]), order(p[1])))
     return out

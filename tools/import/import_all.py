@@ -21,6 +21,7 @@ import tables  # noqa: E402
 import tubeimport as ti  # noqa: E402
 import crosscheck  # noqa: E402
 import derive  # noqa: E402
+import keying  # noqa: E402
 
 TESTER_FILE = 'avo-vcm163/AVOcardmatic.csv'
 KICAD_FILE = 'kicad-valve/Valve.kicad_sym'
@@ -403,10 +404,17 @@ def main(argv=None):
     keyed = {name: keyed.get(name, []) for name in ('ratings.csv', 'shortdata.csv',
                                                     'substitutes.csv')}
     add_keyed_tubes(tube_rows, keyed, problems)
-    shorts = ti.merge_keyed(ti.merge_keyed(points, cur('shortdata.csv'), lambda r: r['designator']),
-                            keyed['shortdata.csv'], lambda r: r['designator'])
-    ratings = ti.merge_keyed(ti.merge_keyed(heaters, cur('ratings.csv'), lambda r: r['designator']),
-                             keyed['ratings.csv'], lambda r: r['designator'])
+    disputes = read_disputes(os.path.join(data, 'curated', 'keyed', keying.DISPUTED))
+    hand_shorts = ti.overlay_keyed(cur('shortdata.csv'), keyed['shortdata.csv'],
+                                   keying.same_short_row, ti.SHORT_HEADINGS,
+                                   lambda r, h: ('shortdata', ti.fold(r['designator']), r['Class'],
+                                                 r['Va'], h) in disputes)
+    hand_ratings = ti.overlay_keyed(cur('ratings.csv'), keyed['ratings.csv'],
+                                    keying.same_rating_row, ti.RATING_HEADINGS,
+                                    lambda r, h: ('ratings', ti.fold(r['designator']), r['Vh'],
+                                                  h) in disputes)
+    shorts = ti.merge_keyed(points, hand_shorts, lambda r: r['designator'])
+    ratings = ti.merge_keyed(heaters, hand_ratings, lambda r: r['designator'])
     subs = ti.merge_keyed(ti.merge_keyed(subs, cur('substitutes.csv'), ti.pair_key),
                           keyed['substitutes.csv'], ti.pair_key)
 
@@ -516,6 +524,18 @@ def main(argv=None):
           '(see data/CROSSCHECK.md)' % (len(tube_rows), len(basings), len(bases),
                                          len(problems), len(stale)))
     return 0
+
+
+def read_disputes(path):
+    """Figures the two keyings disagree on (written by keying.py)."""
+    out = set()
+    if os.path.exists(path):
+        for r in ti.read_csv(path)[1]:
+            if r['table'] == 'ratings':
+                out.add(('ratings', ti.fold(r['designator']), r['Vh'], r['figure']))
+            else:
+                out.add(('shortdata', ti.fold(r['designator']), r['Class'], r['Va'], r['figure']))
+    return out
 
 
 def add_keyed_tubes(tube_rows, keyed, problems):

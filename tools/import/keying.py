@@ -54,6 +54,10 @@ KINDS = ('identical', 'ratings', 'pinout', 'heater')
 TEXT_COLUMNS = {'Class'}
 NOT_COMPARED = {'Notes', 'source', 'designator'}
 KEYED_NOTE = 'keyed twice'
+# Figures the keyings disagree on and left blank: the importer must not fill
+# them from the single-keyed rows either.
+DISPUTED = 'disputed.csv'
+DISPUTE_COLUMNS = ['table', 'designator', 'Vh', 'Class', 'Va', 'figure']
 
 _NUMBER = re.compile(r'^-?(\d+(\.\d*)?|\.\d+)$')
 
@@ -273,6 +277,8 @@ class PartResult:
         self.matched = collections.Counter()
         self.agreed = collections.Counter()
         self.disagreed = []   # (table, key text, column, value a, value b)
+        self.settled = []     # (table, key text, column, a, b, earlier value, earlier source)
+        self.disputes = []    # rows of keyed/disputed.csv
         self.only = []        # (table, 'a' or 'b', key text, line)
         self.left_out = []    # (table, key text, why)
         self.bad = []         # (where, message)
@@ -287,9 +293,14 @@ def row_key_text(table, r):
     return '%s / %s' % (r['tube'], r['substitute'])
 
 
-def compare_part(part, tables_a, tables_b):
-    """tables_x: {table name: rows}. Returns a PartResult."""
+def compare_part(part, tables_a, tables_b, earlier=None):
+    """tables_x: {table name: rows}; earlier: the single-keyed rows of
+    data/curated, keyed without sight of either keying. Where a and b
+    disagree and the earlier keying agrees with exactly one of them, two
+    independent keyings agree: the figure goes in (settled). Returns a
+    PartResult."""
     res = PartResult(part)
+    earlier = earlier or {}
     for table, same in (('ratings.csv', same_rating_row), ('shortdata.csv', same_short_row)):
         columns = COLUMNS[table]
         pairs, only_a, only_b = match_rows(tables_a.get(table, []), tables_b.get(table, []), same,
@@ -299,9 +310,14 @@ def compare_part(part, tables_a, tables_b):
             res.only.append((table, 'a', row_key_text(table, r), r['_line']))
         for r in only_b:
             res.only.append((table, 'b', row_key_text(table, r), r['_line']))
+        before = collections.defaultdict(list)
+        for r in earlier.get(table, []):
+            before[by_designator(r)].append(r)
         for ra, rb in pairs:
             key = row_key_text(table, ra)
             out = {'designator': ra['designator'], 'Notes': ra.get('Notes', '')}
+            e = next((r for r in before.get(by_designator(ra), ()) if same(ra, r)), None)
+            disputed, settled = [], []
             for c in columns:
                 if c in NOT_COMPARED:
                     continue
@@ -311,11 +327,22 @@ def compare_part(part, tables_a, tables_b):
                     res.bad.append(('%s %s' % (table, key), why + '; figure left blank'))
                     res.disagreed.append((table, key, c, va, vb))
                     out[c] = ''
+                    disputed.append(c)
                     continue
                 v = agree(va, vb)
+                if v is None and e is not None and not bad_figure(c, e.get(c, '')):
+                    sa, sb = agree(e.get(c, ''), va), agree(e.get(c, ''), vb)
+                    if (sa is None) != (sb is None) and (sa or sb):
+                        v = sa if sa is not None else sb
+                        res.settled.append((table, key, c, va, vb, e.get(c, ''), e['source']))
+                        settled.append(c)
+                        res.agreed[table] += 1
+                        out[c] = v
+                        continue
                 if v is None:
                     res.disagreed.append((table, key, c, va, vb))
                     out[c] = ''
+                    disputed.append(c)
                 else:
                     out[c] = v
                     if v != '':
@@ -324,6 +351,14 @@ def compare_part(part, tables_a, tables_b):
             if not out['source']:
                 res.left_out.append((table, key, 'neither keying names a source'))
                 continue
+            if settled:
+                note = '; %s as keyed earlier from %s' % (', '.join(settled), e['source'])
+                if len(out['source'] + note) <= 255:
+                    out['source'] += note
+            for c in disputed:
+                res.disputes.append({'table': table[:-4], 'designator': out['designator'],
+                                     'Vh': out.get('Vh', ''), 'Class': out.get('Class', ''),
+                                     'Va': out.get('Va', ''), 'figure': c})
             res.rows[table].append(out)
     table = 'substitutes.csv'
     pairs, only_a, only_b = match_rows(tables_a.get(table, []), tables_b.get(table, []), same_pair,
@@ -333,20 +368,31 @@ def compare_part(part, tables_a, tables_b):
         res.only.append((table, 'a', row_key_text(table, r), r['_line']))
     for r in only_b:
         res.only.append((table, 'b', row_key_text(table, r), r['_line']))
+    before = {ti.pair_key(r): r for r in earlier.get(table, [])}
     for ra, rb in pairs:
         key = row_key_text(table, ra)
         kind_a, kind_b = ra['kind'].strip().lower(), rb['kind'].strip().lower()
+        src = keyed_source(ra, rb)
         if kind_a != kind_b:
-            res.disagreed.append((table, key, 'kind', ra['kind'], rb['kind']))
-            continue
+            e = before.get(ti.pair_key(ra))
+            kind_e = e['kind'].strip().lower() if e else ''
+            if kind_e in (kind_a, kind_b) and kind_e in KINDS:
+                res.settled.append((table, key, 'kind', ra['kind'], rb['kind'], e['kind'],
+                                    e['source']))
+                kind_a = kind_e
+                src = (src or e['source']) + '; kind as keyed earlier from ' + e['source']
+                if len(src) > 255:
+                    src = keyed_source(ra, rb) or e['source']
+            else:
+                res.disagreed.append((table, key, 'kind', ra['kind'], rb['kind']))
+                continue
         if kind_a not in KINDS:
-            res.bad.append(('%s %s' % (table, key), 'kind %r is not one of %s; pair left out'
-                            % (ra['kind'], ', '.join(KINDS))))
+            res.bad.append(('%s %s' % (table, key), 'kind %s is not one of %s; pair left out'
+                            % (ascii(ra['kind']), ', '.join(KINDS))))
             continue
         if fold(ra['tube']) == fold(ra['substitute']):
             res.left_out.append((table, key, 'a tube paired with itself'))
             continue
-        src = keyed_source(ra, rb)
         if not src:
             res.left_out.append((table, key, 'neither keying names a source'))
             continue
@@ -358,7 +404,7 @@ def compare_part(part, tables_a, tables_b):
 
 # ---------------------------------------------------------------- whole run
 
-def run(keyings_dir, problems):
+def run(keyings_dir, problems, earlier=None):
     """Compare every part that has both keyings. Returns (results, parts
     waiting for a keying)."""
     results, waiting = [], []
@@ -374,7 +420,7 @@ def run(keyings_dir, problems):
             for t in TABLES:
                 where = 'keyings/%s/%s/%s' % (k, part, t)
                 tabs[k][t] = read_table(os.path.join(dirs[k], t), COLUMNS[t], problems, where)
-        results.append(compare_part(part, tabs['a'], tabs['b']))
+        results.append(compare_part(part, tabs['a'], tabs['b'], earlier))
     return results, waiting
 
 
@@ -405,21 +451,26 @@ def report(results, waiting, dropped, problems):
            'Generated by `tools/import/keying.py`; do not edit. Each part of the list of',
            'common tubes was keyed twice from the makers\' data sheets, neither keying',
            'seeing the other. A figure goes into `keyed/` only where both keyings agree',
-           '(equal after rounding both to the coarser precision given); a disagreeing',
-           'figure stays blank. A row keyed by one keying only does not go in, nor does',
-           'a substitute pair the two keyings give with different kinds.', '']
+           '(equal after rounding both to the coarser precision given), or where they',
+           'disagree and the earlier single keying in data/curated (keyed without sight of',
+           'either) agrees with exactly one of them; any other disagreeing figure stays',
+           'blank and is listed in `keyed/disputed.csv`. A row keyed by one keying only',
+           'does not go in, nor does a substitute pair the two keyings give with',
+           'different kinds (unless settled the same way).', '']
     if not results:
         out += ['No part has both keyings finished yet.', '']
     out += ['## Summary', '',
-            '| part | table | rows matched | figures agreed | figures disagreed | '
-            'rows only in a | rows only in b |', '|---|---|---|---|---|---|---|']
+            '| part | table | rows matched | figures agreed | of these settled by the earlier '
+            'keying | figures disagreed | rows only in a | rows only in b |',
+            '|---|---|---|---|---|---|---|---|']
     for res in results:
         for t in TABLES:
             dis = sum(1 for d in res.disagreed if d[0] == t)
             oa = sum(1 for o in res.only if o[0] == t and o[1] == 'a')
             ob = sum(1 for o in res.only if o[0] == t and o[1] == 'b')
-            out.append('| %s | %s | %d | %d | %d | %d | %d |' % (
-                res.part, t[:-4], res.matched[t], res.agreed[t], dis, oa, ob))
+            st = sum(1 for d in res.settled if d[0] == t)
+            out.append('| %s | %s | %d | %d | %d | %d | %d | %d |' % (
+                res.part, t[:-4], res.matched[t], res.agreed[t], st, dis, oa, ob))
     out.append('')
     if waiting:
         out += ['Waiting for a finished keying: ' + '; '.join(
@@ -431,6 +482,15 @@ def report(results, waiting, dropped, problems):
             out += ['| table | row | figure | keying a | keying b |', '|---|---|---|---|---|']
             out += ['| %s | %s | %s | %s | %s |' % (t[:-4], md_cell(k), c, md_cell(a), md_cell(b))
                     for t, k, c, a, b in res.disagreed]
+        else:
+            out.append('None.')
+        out += ['', '### Disagreements settled by the earlier single keying (data/curated)', '']
+        if res.settled:
+            out += ['| table | row | figure | keying a | keying b | earlier | earlier source |',
+                    '|---|---|---|---|---|---|---|']
+            out += ['| %s | %s | %s | %s | %s | %s | %s |' % (
+                t[:-4], md_cell(k), c, md_cell(a), md_cell(b), md_cell(e), md_cell(src))
+                for t, k, c, a, b, e, src in res.settled]
         else:
             out.append('None.')
         out += ['', '### Rows keyed by one keying only (not taken)', '']
@@ -474,12 +534,20 @@ def main(argv=None):
         for k in copy_finished(args.src, keyings):
             print('copied keying %s' % k)
     problems = ti.Problems()
-    results, waiting = run(keyings, problems)
+    earlier = {}
+    for t in TABLES:
+        path = os.path.join(curated, t)
+        if os.path.exists(path):
+            earlier[t] = [{k: (v or '').strip() for k, v in r.items() if k is not None}
+                          for r in ti.read_csv(path)[1]]
+    results, waiting = run(keyings, problems, earlier)
     rows, dropped = merged_rows(results)
     keyed = os.path.join(curated, 'keyed')
     os.makedirs(keyed, exist_ok=True)
     for t in TABLES:
         write(os.path.join(keyed, t), ti.csv_text(COLUMNS[t], rows[t]))
+    write(os.path.join(keyed, DISPUTED), ti.csv_text(
+        DISPUTE_COLUMNS, [d for res in results for d in res.disputes]))
     write(os.path.join(curated, 'KEYING.md'), report(results, waiting, dropped, problems))
     for w, m in problems:
         print('problem: %s: %s' % (w, m), file=sys.stderr)

@@ -101,6 +101,7 @@ class AuditTest(unittest.TestCase):
                                                   '8')]), None),
             ('identical', 'ECC83/EL84', dict(subs=[['ECC83', 'EL84', 'identical', HAND]]), None),
             ('identical', 'ECC83/X1', dict(subs=[['ECC83', 'X1', 'identical', HAND]]), None),
+            ('pairs', '6BQ5/EL84', dict(subs=[['6BQ5', 'EL84', 'ratings', HAND]]), None),
             ('range', 'EL84', dict(ratings=[['EL84', '6.3', '760'] + [''] * 10 + [HAND]]), None),
             ('range', 'ECC83', dict(ratings=[['ECC83', '12.6', '', '', '300', '', '', '2', '',
                                               '', '', '', '', HAND]]), None),

@@ -140,6 +140,14 @@ class RulesTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(derive.heater_family(name), want)
 
+    def test_same_heater(self):
+        for x, y, want in [(('6.3',), ('6.3',), True), (('12.5',), ('12.6',), True),
+                           (('0.6',), ('0.625',), True), (('12',), ('12.6',), False),
+                           (('6.3',), ('6.3', '12.6'), False), (('6.3', '12.6'), ('12.6', '6.3'), True),
+                           (('7',), ('7.5',), False)]:
+            with self.subTest(x=x, y=y):
+                self.assertEqual(derive.same_heater(x, y), want)
+
     def test_candidates(self):
         tp1, tp2 = (('250', '', '-2', '1.2', '1.6'),), (('250', '', '-8', '9', '2.6'),)
         tester = {

@@ -165,6 +165,26 @@ class MergeTest(unittest.TestCase):
                          [('ecc83', '6.3', '0.3'), ('ECC83', '12.6', '0.15'),
                           ('EL84', '6.3', None), ('EF86', '6.3', None)])
 
+    def test_keyed_rows_over_curated_rows(self):
+        import keying
+        curated = [{'designator': '6SL7', 'Vh': '6.3', 'Ih': '0.3', 'VaMax': '300', 'PaMax': '1',
+                    'Notes': 'old', 'source': 'RCA 6SL7GT data sheet'},
+                   {'designator': '6SL7', 'Vh': '12.6', 'Ih': '0.15', 'source': 'RCA'},
+                   {'designator': 'EL84', 'Vh': '6.3', 'PaMax': '12', 'source': 'Mullard'}]
+        keyed = [{'designator': '6SL7', 'Vh': '6.30', 'Ih': '0.3', 'VaMax': '', 'PaMax': '',
+                  'Notes': 'new', 'source': 'RCA 6SL7 data sheet; keyed twice'}]
+        out = ti.overlay_keyed(curated, keyed, keying.same_rating_row, ti.RATING_HEADINGS,
+                               lambda r, h: h == 'PaMax')
+        self.assertEqual([(r['designator'], r['Vh'], r.get('VaMax'), r.get('PaMax'), r.get('Notes'),
+                           r['source']) for r in out], [
+            # Keyed row first: its blank VaMax taken from the curated row, its
+            # disputed PaMax left blank.
+            ('6SL7', '6.30', '300', '', 'new',
+             'RCA 6SL7 data sheet; keyed twice; VaMax keyed once from RCA 6SL7GT data sheet'),
+            # The curated row no keyed row covers stays.
+            ('6SL7', '12.6', None, None, None, 'RCA'),
+            ('EL84', '6.3', None, '12', None, 'Mullard')])
+
     def test_substitute_pairs_match_both_ways(self):
         imp = [{'tube': 'ECC83', 'substitute': '12AX7', 'kind': 'identical'}]
         cur = [{'tube': '12AX7', 'substitute': 'ecc83', 'kind': 'ratings'}]

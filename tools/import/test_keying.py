@@ -131,6 +131,20 @@ class ComparePartTest(unittest.TestCase):
                                           'identical', 'ratings')])
         self.assertEqual([key for _, _, key, _ in res.only], ['EL34 / KT77'])
 
+    def test_earlier_keying_settles_a_disagreement(self):
+        a = {'ratings.csv': [rating('6V6GT', '6.3', VaMax='315', PaMax='12', Cgk='9')]}
+        b = {'ratings.csv': [rating('6V6GT', '6.3', VaMax='350', PaMax='14', Cgk='')]}
+        earlier = {'ratings.csv': [rating('6V6GT', '6.3', VaMax='315', PaMax='13', Cgk='',
+                                          source='RCA 6V6GT data sheet')]}
+        res = keying.compare_part('part1', a, b, earlier)
+        row = res.rows['ratings.csv'][0]
+        # 315 is given by a and by the earlier keying: two agree.
+        self.assertEqual((row['VaMax'], row['PaMax'], row['Cgk']), ('315', '', ''))
+        self.assertTrue(row['source'].endswith('VaMax as keyed earlier from RCA 6V6GT data sheet'))
+        self.assertEqual([d[2] for d in res.settled], ['VaMax'])
+        # A blank of the earlier keying settles nothing; both stay disputed.
+        self.assertEqual([d['figure'] for d in res.disputes], ['PaMax', 'Cgk'])
+
     def test_row_without_any_source_is_left_out(self):
         a = {'ratings.csv': [rating('6AU6', '6.3', source='')]}
         b = {'ratings.csv': [rating('6AU6', '6.3', source='')]}
