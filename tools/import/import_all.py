@@ -453,6 +453,12 @@ def main(argv=None):
             have.add(ti.pair_key(r))
     cands = derive.candidates(tester)
     measured = derive.measure(cands, truth)
+    # A second figure from the double-keyed pairs alone, which came after
+    # the rules were written.
+    keyed_truth = derive.Truth([(r['tube'], r['substitute'], r['kind'])
+                                for r in keyed['substitutes.csv']], truth.facts)
+    for rule, m in derive.measure(cands, keyed_truth).items():
+        measured[rule]['keyed'] = m
     derived = derive.derive_pairs(cands, measured, truth, have, spelling)
     subs = subs + derived
     sheet_rows = ti.merge_keyed(sheets, cur('sheets.csv'), lambda r: r['designator'])
@@ -579,14 +585,19 @@ def derived_report(copied, refused, measured, implied_check, subs):
             'A rule goes in only with precision >= %d %% on at least %d judged candidates;'
             % (round(derive.MIN_PRECISION * 100), derive.MIN_JUDGED),
             'see data/SOURCES.md for how a candidate is judged.', '',
-            '| rule | kind | candidates | hits | misses | not judged | precision | taken |',
-            '|---|---|---|---|---|---|---|---|']
+            '| rule | kind | candidates | hits | misses | not judged | precision | taken | '
+            'on the double-keyed pairs alone |',
+            '|---|---|---|---|---|---|---|---|---|']
     for rule in sorted(measured):
         m = measured[rule]
         prec = '%.1f %%' % (100 * m['precision']) if m['precision'] is not None else '-'
-        out.append('| %s | %s | %d | %d | %d | %d | %s | %s |' % (
+        k = m.get('keyed')
+        alone = '-'
+        if k and k['precision'] is not None:
+            alone = '%d hits, %d misses (%.1f %%)' % (k['hits'], k['misses'], 100 * k['precision'])
+        out.append('| %s | %s | %d | %d | %d | %d | %s | %s | %s |' % (
             rule, derive.RULES[rule][0], m['candidates'], m['hits'], m['misses'],
-            m['unjudged'], prec, 'yes' if m['accepted'] else 'no'))
+            m['unjudged'], prec, 'yes' if m['accepted'] else 'no', alone))
     for rule in sorted(measured):
         if measured[rule]['missed']:
             out += ['', '### Misses of %s (%s)' % (rule, derive.RULES[rule][1]), '']
