@@ -322,6 +322,14 @@ def run_checks(d):
     }
 
 
+def exception_key(check, name):
+    """A pair is excused in either order."""
+    name = fold(name)
+    if '/' in name:
+        name = '/'.join(sorted(name.split('/', 1)))
+    return (check, name)
+
+
 def read_exceptions(path):
     """{(check, folded designator): reason}, and problems with the file."""
     if not os.path.exists(path):
@@ -333,7 +341,7 @@ def read_exceptions(path):
         elif not (r.get('reason') or '').strip():
             problems.append('audit_exceptions.csv line %d: no reason given' % line)
         else:
-            out[(r['check'], fold(r['designator']))] = r['reason'].strip()
+            out[exception_key(r['check'], r['designator'])] = r['reason'].strip()
     return out, problems
 
 
@@ -352,7 +360,7 @@ def report(d, results, exceptions, problems):
     used = set()
     for check, (_, fails) in results.items():
         for name, msg in fails:
-            key = (check, fold(name))
+            key = exception_key(check, name)
             if key in exceptions:
                 used.add(key)
                 excused.setdefault(check, []).append((name, msg, exceptions[key]))

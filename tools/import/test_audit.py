@@ -143,6 +143,12 @@ class AuditTest(unittest.TestCase):
                 self.run_audit()
                 self.assertEqual(self.run_audit('--check')[0], 1)
 
+    def test_pair_exception_in_either_order(self):
+        self.write_tables(subs=[['6BQ5', 'EL84', 'ratings', HAND]],
+                          exceptions=[['pairs', 'el84/6bq5', 'two lists differ']])
+        self.run_audit()
+        self.assertEqual(self.run_audit('--check')[0], 0)
+
     def test_counts(self):
         rc, out = self.run_audit('--counts')
         self.assertEqual(rc, 0)
