@@ -287,25 +287,34 @@ class WholeRunTest(unittest.TestCase):
         with open(os.path.join(keyed, 'ratings.csv'), 'w') as f:
             f.write(','.join(ti.RATING_COLUMNS) + '\n')
             f.write('ECC83,6.3,0.3,300,,180,1,,,,,,,Mullard ECC83 data sheet; keyed twice\n')
+        # The curated row has figures the keyings left blank: Cgk (not
+        # disputed, so kept) and Cga (disputed, so not).
+        with open(os.path.join(self.data, 'curated', 'ratings.csv'), 'w') as f:
+            f.write('designator,Vh,Ih,Cgk,Cga,Notes,source\n'
+                    'ECC83,6.3,0.3,1.6,1.7,,maker sheet\n')
+        with open(os.path.join(keyed, 'disputed.csv'), 'w') as f:
+            f.write('table,designator,Vh,Class,Va,figure\nratings,ECC83,6.3,,,Cga\n')
         with open(os.path.join(keyed, 'shortdata.csv'), 'w') as f:
             f.write(','.join(ti.SHORT_COLUMNS) + '\n')
         with open(os.path.join(keyed, 'substitutes.csv'), 'w') as f:
             f.write('tube,substitute,kind,source\n'
                     'ecc83,CV4004,identical,Mullard ECC83 data sheet; keyed twice\n')
         files, _ = self.run_import()
-        ratings = [(r['designator'], r['Vh'], r['PaMax'], r['source'])
-                   for r in self.table(files, 'ratings.csv')]
-        # Double-keyed rows replace the single-keyed curated row ...
-        self.assertIn(('ECC83', '6.3', '1', 'Mullard ECC83 data sheet; keyed twice'), ratings)
-        self.assertNotIn('maker sheet', [r[3] for r in ratings])
+        table = self.table(files, 'ratings.csv')
+        ratings = [(r['designator'], r['Vh'], r['PaMax'], r['source']) for r in table]
+        # Double-keyed rows replace the single-keyed curated row, figure by
+        # figure ...
+        keyed_src = 'Mullard ECC83 data sheet; keyed twice; Cgk keyed once from maker sheet'
+        self.assertIn(('ECC83', '6.3', '1', keyed_src), ratings)
+        ecc83 = [r for r in table if r['designator'] == 'ECC83'][0]
+        self.assertEqual((ecc83['Cgk'], ecc83['Cga']), ('1.6', ''))
         # ... a name only the keyings know becomes a tube without a basing,
         # spelt as the tables spell the others, and gets the identical
         # type's rows.
         self.assertIn({'designator': 'CV4004', 'basing': '',
                        'source': 'Mullard ECC83 data sheet; keyed twice'},
                       self.table(files, 'tubes.csv'))
-        self.assertIn(('CV4004', '6.3', '1', 'as ECC83 (identical type): Mullard ECC83 data '
-                       'sheet; keyed twice'), ratings)
+        self.assertIn(('CV4004', '6.3', '1', 'as ECC83 (identical type): ' + keyed_src), ratings)
         subs = self.table(files, 'substitutes.csv')
         self.assertEqual([(r['tube'], r['substitute']) for r in subs], [('ECC83', 'CV4004')])
         report = files['CROSSCHECK.md'].decode('ascii')
