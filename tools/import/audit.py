@@ -23,6 +23,7 @@ importer's cross-check):
   pairs       no pair of another kind joins two names that chains of
               identical pairs make one type
   range       limits and capacitances inside sane ranges, some per tube class
+              (the family in curated/common.csv, else the tester's class)
 
 A failure is excused only by a line check,designator,reason in
 data/audit_exceptions.csv (designator "A/B" for a pair); an exception that
@@ -54,6 +55,16 @@ SHORT_RANGES = {'S': (0.01, 100), 'Ra': (100, 20e6), 'Ia': (0, 5000), 'Va': (0, 
 TRIODE_CLASSES = {'Triode', 'Double triode', 'Triple triode'}
 SCREEN_CLASSES = {'Pentode', 'Double pentode', 'Heptode', 'Octode'}
 DIODE_CLASSES = {'Diode', 'Double diode', 'Rectifier'}
+# Families of the list of common types (curated/common.csv), which wins over
+# the tester's class: the tester files some types by how it tests them (the
+# 42 as a triode).
+FAMILY_CLASSES = {
+    'triode': 'Triode', 'power triode': 'Triode', 'double triode': 'Double triode',
+    'pentode': 'Pentode', 'power pentode': 'Pentode', 'battery pentode': 'Pentode',
+    'beam tetrode': 'Pentode', 'tetrode': 'Pentode', 'line output': 'Pentode',
+    'rectifier': 'Rectifier', 'damper': 'Rectifier', 'diode': 'Diode',
+    'regulator': 'Regulator',
+}
 
 
 def num(text):
@@ -101,6 +112,13 @@ class Data:
             self.tester_vh[fold(r['designator'])].add(r['Vh'])
             self.tester_class[fold(r['designator'])] = r['class']
         self.basing_of = {fold(r['designator']): r['basing'] for r in self.tubes}
+        common = os.path.join(folder, 'curated', 'common.csv')
+        for r in (read(common) if os.path.exists(common) else []):
+            cls = FAMILY_CLASSES.get(r.get('family', '').strip().lower())
+            if cls:
+                self.tester_class[fold(r['designator'])] = cls
+            else:
+                self.tester_class.pop(fold(r['designator']), None)
 
 
 def same_heater(a, b):
@@ -292,6 +310,8 @@ def check_range(d):
         if cls in SCREEN_CLASSES and num(r['Cga']) is not None and num(r['Cga']) > 2:
             out.append((r['designator'], 'Cga %s pF is a triode value, not a %s\'s'
                         % (r['Cga'], cls.lower())))
+        if cls == 'Regulator' and r['Vh']:
+            out.append((r['designator'], 'heater %s V given for a cold-cathode regulator' % r['Vh']))
         if cls in DIODE_CLASSES:
             for h in ('Cgk', 'Cga', 'Vg2Max', 'Pg2Max'):
                 if r[h]:

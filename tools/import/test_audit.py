@@ -143,6 +143,16 @@ class AuditTest(unittest.TestCase):
                 self.run_audit()
                 self.assertEqual(self.run_audit('--check')[0], 1)
 
+    def test_family_of_the_common_list_wins_over_the_tester_class(self):
+        os.makedirs(os.path.join(self.dir, 'curated'))
+        self.write(os.path.join('curated', 'common.csv'),
+                   'designator,family,category,region,source\n'
+                   'ECC83,power pentode,power,EU,x\n'      # as if the tester misfiled it
+                   '0A2,regulator,regulator,US,x\n')
+        self.write_tables(ratings=[['ECC83', '12.6', '', '', '300', '', '', '2'] + [''] * 5 + [HAND],
+                                   ['0A2', '6.3'] + [''] * 11 + [HAND]])
+        self.assertEqual(self.failures(), {('range', '0A2')})
+
     def test_pair_exception_in_either_order(self):
         self.write_tables(subs=[['6BQ5', 'EL84', 'ratings', HAND]],
                           exceptions=[['pairs', 'el84/6bq5', 'two lists differ']])
