@@ -4,8 +4,11 @@
 Run from the repository root:  python3 tools/import/import_all.py
 Inputs: the valve-tester table and the schematic symbol library under
 ../shared/data-sources (or $TUBE_SOURCES), the board library for
-cross-checks only, hand-keyed rows in data/curated/ and hand corrections in
-data/overrides.csv. Output is byte-identical for identical input.
+cross-checks only, hand-keyed rows in data/curated/, the double-keyed rows
+in data/curated/keyed/ (written by keying.py) and hand corrections in
+data/overrides.csv. Besides the tables it copies hand-keyed rows between
+identical types and adds implied and derived substitute pairs (derive.py).
+Output is byte-identical for identical input.
 """
 import argparse
 import collections
