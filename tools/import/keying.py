@@ -355,6 +355,7 @@ def compare_part(part, tables_a, tables_b, earlier=None):
                 note = '; %s as keyed earlier from %s' % (', '.join(settled), e['source'])
                 if len(out['source'] + note) <= 255:
                     out['source'] += note
+            out['_disputed'] = list(disputed)
             for c in disputed:
                 res.disputes.append({'table': table[:-4], 'designator': out['designator'],
                                      'Vh': out.get('Vh', ''), 'Class': out.get('Class', ''),
@@ -424,29 +425,122 @@ def run(keyings_dir, problems, earlier=None):
     return results, waiting
 
 
+class Merged:
+    """The agreed rows of all parts combined, and what combining them did."""
+    def __init__(self):
+        self.rows = {t: [] for t in TABLES}
+        self.disputes = []    # rows of keyed/disputed.csv, figures left blank
+        self.conflicts = []   # (part, table, key text, figure, earlier value, part's value)
+        self.settled = []     # (part, table, key text, figure, value, part disputed in)
+        self.added = []       # (part, table, key text, figures)
+        self.new_rows = []    # (part, table, key text)
+        self.same = collections.Counter()   # (part, table) -> rows or pairs matched
+
+
+def _source_with(source, figures, other):
+    """The source of a row some of whose figures come from another part's
+    row (source other). Keyed from the same sheet: only what the other
+    source adds (figures settled by the earlier keying) is appended; from
+    another sheet: "<figures> from <other>". A note that would make the
+    source longer than 255 characters is left out."""
+    mark = '; ' + KEYED_NOTE
+    sheet, rest = other.split(mark, 1) if mark in other else (other, '')
+    if fold(sheet) == fold(source.split(mark, 1)[0]):
+        note = rest if rest and rest not in source else ''
+    else:
+        note = '; %s from %s' % (', '.join(figures), other)
+    return source + note if len(source + note) <= 255 else source
+
+
 def merged_rows(results):
-    """Agreed rows of all parts. A designator (or pair) keyed in two parts
-    keeps the rows of the first part; the later ones are reported."""
-    out = {t: [] for t in TABLES}
-    dropped = []
-    for t in TABLES:
-        owner = {}
+    """Agreed rows of all parts, combined where a designator (or pair) is
+    keyed in more than one part.
+
+    Rows of one designator are matched across parts as within a part (same
+    heater; same class and anode voltage). Figure by figure, a figure agreed
+    in either part goes in; where both parts agreed on a figure and the
+    values differ, the figure is left blank and disputed. A figure disputed
+    within one part and agreed in another goes in. Rows no row of another
+    part matches are kept, after the designator's earlier rows. A pair keyed
+    in two parts with different kinds is left out. Returns a Merged."""
+    m = Merged()
+    for t, same in (('ratings.csv', same_rating_row), ('shortdata.csv', same_short_row)):
+        columns = [c for c in COLUMNS[t] if c not in NOT_COMPARED]
+        groups = collections.OrderedDict()   # folded designator -> entries
         for res in results:
+            used = set()
             for r in res.rows[t]:
-                k = ti.pair_key(r) if t == 'substitutes.csv' else fold(r['designator'])
-                if owner.setdefault(k, res.part) != res.part:
-                    dropped.append((res.part, t, row_key_text(t, r) if t != 'ratings.csv'
-                                    else r['designator'], owner[k]))
+                entries = groups.setdefault(fold(r['designator']), [])
+                e = next((e for e in entries if id(e) not in used and same(e['row'], r)), None)
+                if e is None:
+                    e = {'row': {k: v for k, v in r.items() if k != '_disputed'},
+                         'disputed': {c: res.part for c in r.get('_disputed', ())},
+                         'conflict': set(), 'part': res.part}
+                    entries.append(e)
+                    used.add(id(e))
+                    if len(entries) > 1 and any(x['part'] != res.part for x in entries):
+                        m.new_rows.append((res.part, t, row_key_text(t, r)))
                     continue
-                out[t].append(r)
-    return out, dropped
+                used.add(id(e))
+                m.same[(res.part, t)] += 1
+                row, key, added = e['row'], row_key_text(t, e['row']), []
+                for c in columns:
+                    x, y = row.get(c, ''), r.get(c, '')
+                    if c in e['conflict']:
+                        continue
+                    if y == '':
+                        if x == '' and c in r.get('_disputed', ()):
+                            e['disputed'].setdefault(c, res.part)
+                        continue
+                    if x == '':
+                        row[c] = y
+                        if c in e['disputed']:
+                            m.settled.append((res.part, t, key, c, y, e['disputed'].pop(c)))
+                        added.append(c)
+                        continue
+                    v = agree(x, y)
+                    if v is None:
+                        m.conflicts.append((res.part, t, key, c, x, y))
+                        row[c] = ''
+                        e['conflict'].add(c)
+                    else:
+                        row[c] = v
+                if added:
+                    m.added.append((res.part, t, key, added))
+                    row['source'] = _source_with(row['source'], added, r['source'])
+                if not row.get('Notes'):
+                    row['Notes'] = r.get('Notes', '')
+        for entries in groups.values():
+            for e in entries:
+                row = e['row']
+                m.rows[t].append(row)
+                for c in columns:
+                    if row.get(c, '') == '' and (c in e['disputed'] or c in e['conflict']):
+                        m.disputes.append({'table': t[:-4], 'designator': row['designator'],
+                                           'Vh': row.get('Vh', ''), 'Class': row.get('Class', ''),
+                                           'Va': row.get('Va', ''), 'figure': c})
+    t = 'substitutes.csv'
+    pairs = collections.OrderedDict()
+    for res in results:
+        for r in res.rows[t]:
+            k = ti.pair_key(r)
+            if k not in pairs:
+                pairs[k] = dict(r, _part=res.part)
+                continue
+            e = pairs[k]
+            m.same[(res.part, t)] += 1
+            if e is not None and e['kind'] != r['kind']:
+                m.conflicts.append((res.part, t, row_key_text(t, e), 'kind', e['kind'], r['kind']))
+                pairs[k] = None
+    m.rows[t] = [{c: v for c, v in r.items() if c != '_part'} for r in pairs.values() if r]
+    return m
 
 
 def md_cell(s):
     return (s or '(blank)').replace('|', '/')
 
 
-def report(results, waiting, dropped, problems):
+def report(results, waiting, merged, problems):
     out = ['# Double keying: comparison of keyings a and b', '',
            'Generated by `tools/import/keying.py`; do not edit. Each part of the list of',
            'common tubes was keyed twice from the makers\' data sheets, neither keying',
@@ -504,10 +598,48 @@ def report(results, waiting, dropped, problems):
             out += ['- %s %s: %s' % (t[:-4], k, why) for t, k, why in res.left_out]
             out += ['- %s: %s' % (w, m) for w, m in res.bad]
         out.append('')
-    if dropped:
-        out += ['## Keyed in more than one part', '']
-        out += ['- %s, %s %s: already keyed in %s; the first part\'s rows are used'
-                % (p, t[:-4], k, first) for p, t, k, first in dropped]
+    if merged.same or merged.new_rows:
+        out += ['## Keyed in more than one part', '',
+                'Rows of one designator keyed in two parts are combined figure by figure: a',
+                'figure agreed in either part goes in (also where the other part\'s keyings',
+                'disputed it); where both parts agreed on a figure and the values differ, it',
+                'is left blank and listed in `keyed/disputed.csv`. Operating points and',
+                'heater rows that no row of the other part matches are kept. A substitute',
+                'pair keyed in two parts with different kinds is left out.', '',
+                '| part | table | rows (pairs) keyed in an earlier part too | rows added |',
+                '|---|---|---|---|']
+        for res in results:
+            for t in TABLES:
+                n_new = sum(1 for p, tt, _ in merged.new_rows if (p, tt) == (res.part, t))
+                if merged.same[(res.part, t)] or n_new:
+                    out.append('| %s | %s | %d | %d |' % (res.part, t[:-4],
+                                                          merged.same[(res.part, t)], n_new))
+        out += ['', '### Figures the parts agreed on differently (left blank)', '']
+        if merged.conflicts:
+            out += ['| part | table | row | figure | earlier part | this part |',
+                    '|---|---|---|---|---|---|']
+            out += ['| %s | %s | %s | %s | %s | %s |' % (p, t[:-4], md_cell(k), c, md_cell(x),
+                                                         md_cell(y))
+                    for p, t, k, c, x, y in merged.conflicts]
+        else:
+            out.append('None.')
+        out += ['', '### Figures disputed in one part and agreed in another (taken)', '']
+        if merged.settled:
+            out += ['- %s, %s %s: %s %s (disputed in %s)' % (p, t[:-4], k, c, v, q)
+                    for p, t, k, c, v, q in merged.settled]
+        else:
+            out.append('None.')
+        out += ['', '### Figures a later part adds to an earlier part\'s row', '']
+        if merged.added:
+            out += ['- %s, %s %s: %s' % (p, t[:-4], k, ', '.join(cs))
+                    for p, t, k, cs in merged.added]
+        else:
+            out.append('None.')
+        out += ['', '### Rows a later part adds to a designator keyed earlier', '']
+        if merged.new_rows:
+            out += ['- %s, %s %s' % (p, t[:-4], k) for p, t, k in merged.new_rows]
+        else:
+            out.append('None.')
         out.append('')
     if len(problems):
         out += ['## Problems in the keying files', '']
@@ -541,14 +673,14 @@ def main(argv=None):
             earlier[t] = [{k: (v or '').strip() for k, v in r.items() if k is not None}
                           for r in ti.read_csv(path)[1]]
     results, waiting = run(keyings, problems, earlier)
-    rows, dropped = merged_rows(results)
+    merged = merged_rows(results)
+    rows = merged.rows
     keyed = os.path.join(curated, 'keyed')
     os.makedirs(keyed, exist_ok=True)
     for t in TABLES:
         write(os.path.join(keyed, t), ti.csv_text(COLUMNS[t], rows[t]))
-    write(os.path.join(keyed, DISPUTED), ti.csv_text(
-        DISPUTE_COLUMNS, [d for res in results for d in res.disputes]))
-    write(os.path.join(curated, 'KEYING.md'), report(results, waiting, dropped, problems))
+    write(os.path.join(keyed, DISPUTED), ti.csv_text(DISPUTE_COLUMNS, merged.disputes))
+    write(os.path.join(curated, 'KEYING.md'), report(results, waiting, merged, problems))
     for w, m in problems:
         print('problem: %s: %s' % (w, m), file=sys.stderr)
     print('%d parts compared, %d waiting; agreed rows: %s' % (

@@ -153,6 +153,97 @@ class ComparePartTest(unittest.TestCase):
         self.assertEqual(len(res.left_out), 1)
 
 
+class AcrossPartsTest(unittest.TestCase):
+    """A designator keyed in two parts: figure by figure, what either part
+    agreed on goes in; where both parts agreed on different values the
+    figure is blank and disputed."""
+
+    def part(self, name, a, b):
+        return keying.compare_part(name, a, b)
+
+    def test_rows_of_two_parts_combine_per_figure(self):
+        p1 = self.part('part1',
+                       {'ratings.csv': [rating('EL34', '6.3', Ih='1.5', VaMax='800', PaMax='25',
+                                               Cgk='15')],
+                        'shortdata.csv': [short('EL34', 'A1', '250', Ia='100', S='11')]},
+                       {'ratings.csv': [rating('EL34', '6.3', Ih='1.5', VaMax='800', PaMax='27',
+                                               Cgk='')],
+                        'shortdata.csv': [short('EL34', 'A1', '250', Ia='100', S='11')]})
+        p4 = self.part('part4',
+                       {'ratings.csv': [rating('EL34', '6.30', Ih='1.5', VaMax='750',
+                                               PaMax='25', Vg2Max='425', Cgk='15.2')],
+                        'shortdata.csv': [short('EL34', 'A1', '250', Ia='100', S='11', Ra='15000'),
+                                          short('EL34', 'AB1 push-pull', '400', Ia='60')]},
+                       {'ratings.csv': [rating('EL34', '6.3', Ih='1.5', VaMax='750', PaMax='25',
+                                               Vg2Max='425', Cgk='15')],
+                        'shortdata.csv': [short('EL34', 'A1', '250', Ia='100', S='11', Ra='15000'),
+                                          short('EL34', 'AB1 push-pull', '400', Ia='60')]})
+        m = keying.merged_rows([p1, p4])
+        rows = m.rows['ratings.csv']
+        self.assertEqual(len(rows), 1)
+        r = rows[0]
+        # Agreed in part4 only: in. Disputed in part1, agreed in part4: in.
+        self.assertEqual((r['Vg2Max'], r['PaMax']), ('425', '25'))
+        # Agreed in both parts, differently: blank and disputed.
+        self.assertEqual(r['VaMax'], '')
+        self.assertIn(('part4', 'ratings.csv', 'EL34, Vh 6.3', 'VaMax', '800', '750'), m.conflicts)
+        # Disputed in part1 (15 against blank), agreed in part4 (15 and 15.2).
+        self.assertEqual(r['Cgk'], '15')
+        self.assertEqual(sorted(c for _, _, _, c, _, _ in m.settled), ['Cgk', 'PaMax'])
+        self.assertEqual([(d['designator'], d['figure']) for d in m.disputes], [('EL34', 'VaMax')])
+        # The same operating point merges; a new one is added after it.
+        shorts = m.rows['shortdata.csv']
+        self.assertEqual([(s['Class'], s['Ra']) for s in shorts],
+                         [('A1', '15000'), ('AB1 push-pull', '')])
+        self.assertEqual(m.new_rows, [('part4', 'shortdata.csv', 'EL34, AB1 push-pull, Va 400')])
+        self.assertEqual(m.same[('part4', 'ratings.csv')], 1)
+
+    def test_figures_from_another_sheet_name_it(self):
+        p1 = self.part('part1', {'ratings.csv': [rating('6V6GT', '6.3', Ih='0.45')]},
+                       {'ratings.csv': [rating('6V6GT', '6.3', Ih='0.45')]})
+        other = 'GE 6V6GT data sheet'
+        p4 = self.part('part4', {'ratings.csv': [rating('6V6GT', '6.3', Ih='0.45', PaMax='14',
+                                                        source=other)]},
+                       {'ratings.csv': [rating('6V6GT', '6.3', Ih='0.45', PaMax='14',
+                                               source=other)]})
+        r = keying.merged_rows([p1, p4]).rows['ratings.csv'][0]
+        self.assertEqual(r['PaMax'], '14')
+        self.assertEqual(r['source'], 'Maker 6V6GT data sheet; keyed twice; PaMax from '
+                         'GE 6V6GT data sheet; keyed twice')
+
+    def test_figures_from_the_same_sheet_add_no_note(self):
+        p1 = self.part('part1', {'ratings.csv': [rating('6V6GT', '6.3', Ih='0.45')]},
+                       {'ratings.csv': [rating('6V6GT', '6.3', Ih='0.45')]})
+        p4 = self.part('part4', {'ratings.csv': [rating('6V6GT', '6.3', Ih='0.45', PaMax='14')]},
+                       {'ratings.csv': [rating('6V6GT', '6.3', Ih='0.45', PaMax='14')]})
+        r = keying.merged_rows([p1, p4]).rows['ratings.csv'][0]
+        self.assertEqual((r['PaMax'], r['source']), ('14', 'Maker 6V6GT data sheet; keyed twice'))
+
+    def test_disputed_in_both_parts_stays_disputed_once(self):
+        p1 = self.part('part1', {'ratings.csv': [rating('6AU6', '6.3', VaMax='300')]},
+                       {'ratings.csv': [rating('6AU6', '6.3', VaMax='330')]})
+        p4 = self.part('part4', {'ratings.csv': [rating('6AU6', '6.3', VaMax='')]},
+                       {'ratings.csv': [rating('6AU6', '6.3', VaMax='330')]})
+        m = keying.merged_rows([p1, p4])
+        self.assertEqual(m.rows['ratings.csv'][0]['VaMax'], '')
+        self.assertEqual([d['figure'] for d in m.disputes], ['VaMax'])
+
+    def test_pair_with_two_kinds_in_two_parts_is_left_out(self):
+        p1 = self.part('part1', {'substitutes.csv': [sub('EL84', '6BQ5', 'identical'),
+                                                     sub('EL34', '6CA7', 'identical')]},
+                       {'substitutes.csv': [sub('EL84', '6BQ5', 'identical'),
+                                            sub('EL34', '6CA7', 'identical')]})
+        p4 = self.part('part4', {'substitutes.csv': [sub('6BQ5', 'EL84', 'ratings'),
+                                                     sub('6CA7', 'EL34', 'identical')]},
+                       {'substitutes.csv': [sub('6BQ5', 'EL84', 'ratings'),
+                                            sub('6CA7', 'EL34', 'identical')]})
+        m = keying.merged_rows([p1, p4])
+        self.assertEqual([(r['tube'], r['substitute']) for r in m.rows['substitutes.csv']],
+                         [('EL34', '6CA7')])
+        self.assertEqual([c[:4] for c in m.conflicts],
+                         [('part4', 'substitutes.csv', 'EL84 / 6BQ5', 'kind')])
+
+
 RATING_HEAD = ','.join(ti.RATING_COLUMNS) + '\n'
 SHORT_HEAD = ','.join(ti.SHORT_COLUMNS) + '\n'
 SUB_HEAD = ','.join(ti.SUBSTITUTE_COLUMNS) + '\n'
@@ -175,7 +266,7 @@ class WholeRunTest(unittest.TestCase):
                     # a designator in Cyrillic letters: the row is not used
                     '6\u041d8\u0421,A1,250,,-2,1.2,,62500,1.6,,,,,,,,,,Mullard\n',
                     SUB_HEAD + 'ECC83,12AX7,identical,Mullard ECC83 data sheet\n')
-        # Part 2: keying b still at work (no DONE).
+        # part2: keying b still at work (no DONE).
         self.keying('a', 'part2', RATING_HEAD + 'EL84,6.3,0.76,300,300,100,12,2,65,,,,,x\n',
                     SHORT_HEAD, SUB_HEAD)
         self.keying('b', 'part2', RATING_HEAD, SHORT_HEAD, SUB_HEAD, done=False)
