@@ -4,8 +4,11 @@
 Run from the repository root:  python3 tools/import/import_all.py
 Inputs: the valve-tester table and the schematic symbol library under
 ../shared/data-sources (or $TUBE_SOURCES), the board library for
-cross-checks only, hand-keyed rows in data/curated/ and hand corrections in
-data/overrides.csv. Output is byte-identical for identical input.
+cross-checks only, hand-keyed rows in data/curated/, the double-keyed rows
+in data/curated/keyed/ (written by keying.py) and hand corrections in
+data/overrides.csv. Besides the tables it copies hand-keyed rows between
+identical types and adds implied and derived substitute pairs (derive.py).
+Output is byte-identical for identical input.
 """
 import argparse
 import collections
@@ -20,6 +23,8 @@ import kicad  # noqa: E402
 import tables  # noqa: E402
 import tubeimport as ti  # noqa: E402
 import crosscheck  # noqa: E402
+import derive  # noqa: E402
+import keying  # noqa: E402
 
 TESTER_FILE = 'avo-vcm163/AVOcardmatic.csv'
 KICAD_FILE = 'kicad-valve/Valve.kicad_sym'
@@ -104,7 +109,7 @@ def load_tester(path, problems):
             problems.add(where, 'unknown class code %r' % cls)
         if d not in tubes:
             tubes[d] = {'base': base, 'pins': pins, 'class': cls, 'line': line,
-                        'sw': r['sw'].strip(), 'where': where}
+                        'sw': r['sw'].strip(), 'where': where, 'classes': set()}
         else:
             t = tubes[d]
             if t['pins'] is None:
@@ -120,6 +125,7 @@ def load_tester(path, problems):
                 if msg:
                     problems.add(where, '%s (first row, line %d, kept)' % (msg, t['line']))
                 t['sw'] += ' + ' + r['sw'].strip()
+        tubes[d]['classes'].add(cls)
         # Test point
         p = {'designator': d, 'source': SRC_TESTER}
         notes = [ti.TESTER_POINT_NOTE]
@@ -154,6 +160,28 @@ def load_tester(path, problems):
         else:
             problems.add(where, 'no heater voltage')
     return tubes, dedupe(points), dedupe(heaters)
+
+
+TESTER_INFO_COLUMNS = ['designator', 'Vh', 'class']
+
+
+def tester_info(tubes, heaters, renamed):
+    """The tester's heater voltage and class of every tube it lists, one row
+    per heater voltage. Hand-keyed rows replace the tester's heater row in
+    ratings.csv; the audit compares them with this."""
+    # A class only where all rows of the name agree: a few names stand for
+    # two different tubes in the tester's table (42).
+    cls = {renamed.get(d, d): tables.CLASSES.get(t['class'], t['class'])
+           for d, t in tubes.items() if 'line' in t and len(t['classes']) == 1}
+    seen, out = set(), []
+    for h in heaters:
+        k = (h['designator'], h['Vh'])
+        if h['Vh'] and k not in seen:
+            seen.add(k)
+            out.append({'designator': h['designator'], 'Vh': h['Vh'],
+                        'class': cls.get(h['designator'], '')})
+    return sorted(out, key=lambda r: (r['designator'].casefold(), r['designator'],
+                                      float(r['Vh'])))
 
 
 def dedupe(rows):
@@ -198,7 +226,7 @@ def full_pins(p):
     return {pos: p.get(pos, '') for pos in tables.POSITIONS}
 
 
-def read_curated(folder, problems):
+def read_curated(folder, problems, label='curated'):
     cur = {}
     if not os.path.isdir(folder):
         return cur
@@ -213,7 +241,7 @@ def read_curated(folder, problems):
         if not os.path.exists(path):
             continue
         fields, rows = ti.read_csv(path)
-        where = 'curated/' + name
+        where = label + '/' + name
         if cols is None:
             heads = ti.RATING_HEADINGS if name == 'ratings.csv' else ti.SHORT_HEADINGS
             unknown = [f for f in fields if f not in ['designator', 'source'] + heads]
@@ -373,9 +401,69 @@ def main(argv=None):
     basings = ti.merge_keyed(list(basing_rows.values()), cur('basings.csv'), lambda r: r['basing'])
     bases = ti.merge_keyed(base_rows, cur('bases.csv'), lambda r: r['base'])
     fns = ti.merge_keyed(fn_rows, cur('pinfunctions.csv'), lambda r: r['function'])
-    shorts = ti.merge_keyed(points, cur('shortdata.csv'), lambda r: r['designator'])
-    ratings = ti.merge_keyed(heaters, cur('ratings.csv'), lambda r: r['designator'])
-    subs = ti.merge_keyed(subs, cur('substitutes.csv'), ti.pair_key)
+    # Double-keyed rows (data/curated/keyed, written by keying.py) win over
+    # the older single-keyed curated rows of the same tube and table.
+    keyed = read_curated(os.path.join(data, 'curated', 'keyed'), problems, 'curated/keyed')
+    keyed = {name: keyed.get(name, []) for name in ('ratings.csv', 'shortdata.csv',
+                                                    'substitutes.csv')}
+    add_keyed_tubes(tube_rows, keyed, problems)
+    disputes = read_disputes(os.path.join(data, 'curated', 'keyed', keying.DISPUTED))
+    hand_shorts = ti.overlay_keyed(cur('shortdata.csv'), keyed['shortdata.csv'],
+                                   keying.same_short_row, ti.SHORT_HEADINGS,
+                                   lambda r, h: ('shortdata', ti.fold(r['designator']), r['Class'],
+                                                 r['Va'], h) in disputes)
+    hand_ratings = ti.overlay_keyed(cur('ratings.csv'), keyed['ratings.csv'],
+                                    keying.same_rating_row, ti.RATING_HEADINGS,
+                                    lambda r, h: ('ratings', ti.fold(r['designator']), r['Vh'],
+                                                  h) in disputes)
+    shorts = ti.merge_keyed(points, hand_shorts, lambda r: r['designator'])
+    ratings = ti.merge_keyed(heaters, hand_ratings, lambda r: r['designator'])
+    subs = ti.merge_keyed(ti.merge_keyed(subs, cur('substitutes.csv'), ti.pair_key),
+                          keyed['substitutes.csv'], ti.pair_key)
+
+    # Identical types share their hand-keyed data.
+    spelling = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    tester_vh = collections.defaultdict(set)
+    for h in heaters:
+        if h['source'] == SRC_TESTER and h.get('Vh'):
+            tester_vh[ti.fold(h['designator'])].add(h['Vh'])
+    ratings, shorts, copied, refused = derive.propagate(ratings, shorts, subs, tester_vh, spelling)
+
+    # Substitute pairs proposed from the tester's table, by rules measured
+    # against the hand-checked pairs.
+    truth_pairs = [(r['tube'], r['substitute'], r['kind'])
+                   for r in cur('substitutes.csv') + keyed['substitutes.csv']]
+    final_basing = {r['designator']: r['basing'] for r in tube_rows}
+    truth_pairs += [(a, b, k) for a, b, k in EQUIVALENTS if a in final_basing and b in final_basing]
+    hand_basing = {ti.fold(r['designator']): r['basing'] for r in cur('tubes.csv') if r['basing']}
+    truth = derive.Truth(truth_pairs, derive.hand_facts(ratings, shorts, hand_basing))
+    settings = collections.defaultdict(set)
+    for p in points:
+        settings[p['designator']].add(tuple(p.get(h, '') for h in ('Va', 'Vg2', 'Vg1', 'Ia', 'S')))
+    tester = {}
+    for d, b in final_basing.items():
+        vh = tester_vh.get(ti.fold(d))
+        if b and vh and settings.get(d):
+            tester[d] = (b, tuple(sorted(vh)), tuple(sorted(settings[d])))
+    # Pairs the hand-checked pairs imply (identical types share their pairs).
+    known = {ti.fold(r['designator']) for r in tube_rows}
+    have = {ti.pair_key(r) for r in subs}
+    implied_check = derive.measure_implied(truth_pairs)
+    for a, b, kind, why in derive.implied(truth_pairs):
+        r = {'tube': a, 'substitute': b, 'kind': kind, 'source': why}
+        if ti.fold(a) in known and ti.fold(b) in known and ti.pair_key(r) not in have:
+            subs.append(r)
+            have.add(ti.pair_key(r))
+    cands = derive.candidates(tester)
+    measured = derive.measure(cands, truth)
+    # A second figure from the double-keyed pairs alone, which came after
+    # the rules were written.
+    keyed_truth = derive.Truth([(r['tube'], r['substitute'], r['kind'])
+                                for r in keyed['substitutes.csv']], truth.facts)
+    for rule, m in derive.measure(cands, keyed_truth).items():
+        measured[rule]['keyed'] = m
+    derived = derive.derive_pairs(cands, measured, truth, have, spelling)
+    subs = subs + derived
     sheet_rows = ti.merge_keyed(sheets, cur('sheets.csv'), lambda r: r['designator'])
     site_rows = ti.merge_keyed([{'site': s, 'address': a} for s, a in sorted(sites.items())],
                                cur('sites.csv'), lambda r: r['site'])
@@ -421,6 +509,7 @@ def main(argv=None):
         'substitutes.csv': (ti.SUBSTITUTE_COLUMNS, subs),
         'sites.csv': (ti.SITE_COLUMNS, site_rows),
         'sheets.csv': (ti.SHEET_COLUMNS, sheet_rows),
+        'testerinfo.csv': (TESTER_INFO_COLUMNS, tester_info(tubes, heaters, renamed)),
     }
     if errors:
         for e in errors:
@@ -434,6 +523,7 @@ def main(argv=None):
     report = crosscheck.report(tester_view, kicad_view, eagle_view, tubes, tube_rows,
                                basings, overrides, applied, stale, problems, KNOWN_FAULTS,
                                KICAD_BAD_PINS, {n: len(r) for n, (_, r) in outputs.items()})
+    report += derived_report(copied, refused, measured, implied_check, subs)
     with open(os.path.join(data, 'CROSSCHECK.md'), 'w', encoding='ascii', newline='') as f:
         f.write(report)
     for o, why in stale:
@@ -443,6 +533,80 @@ def main(argv=None):
           '(see data/CROSSCHECK.md)' % (len(tube_rows), len(basings), len(bases),
                                          len(problems), len(stale)))
     return 0
+
+
+def read_disputes(path):
+    """Figures the two keyings disagree on (written by keying.py)."""
+    out = set()
+    if os.path.exists(path):
+        for r in ti.read_csv(path)[1]:
+            if r['table'] == 'ratings':
+                out.add(('ratings', ti.fold(r['designator']), r['Vh'], r['figure']))
+            else:
+                out.add(('shortdata', ti.fold(r['designator']), r['Class'], r['Va'], r['figure']))
+    return out
+
+
+def add_keyed_tubes(tube_rows, keyed, problems):
+    """Keyed rows use the designator as written in tubes.csv; a name both
+    keyings give that no table has yet becomes a tube without a basing."""
+    spelling = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    for name, col in (('ratings.csv', 'designator'), ('shortdata.csv', 'designator'),
+                      ('substitutes.csv', 'tube'), ('substitutes.csv', 'substitute')):
+        for r in keyed[name]:
+            d = r[col]
+            k = ti.fold(d)
+            if k not in spelling:
+                spelling[k] = d
+                tube_rows.append({'designator': d, 'basing': '', 'source': r['source']})
+                problems.add('curated/keyed/%s line %d' % (name, r['_line']),
+                             '%s is in no other table; added as a tube without a basing' % d)
+            r[col] = spelling[k]
+
+
+def derived_report(copied, refused, measured, implied_check, subs):
+    out = ['', '## Data copied between identical types', '',
+           'A name without hand-keyed rows in a table gets the rows of the nearest type it',
+           'is identical to (substitute pairs of kind identical, followed through chains).', '']
+    out += ['- %s: %d %s rows as %s' % (n, c, t, f) for n, f, t, c in copied] or ['None.']
+    out += ['', '### Not copied: heater differs from the tester\'s', '']
+    out += ['- %s not given the rows of %s: %s' % r for r in refused] or ['None.']
+    n_implied = sum(1 for r in subs if r['source'].startswith('implied'))
+    m = implied_check
+    out += ['', '## Substitute pairs implied by the hand-checked pairs', '',
+            '%d pairs: names of one type (chains of identical pairs) are identical to each'
+            % n_implied,
+            'other, and a pair of another kind holds for every name of both types.',
+            'Leave-one-out check (each hand-checked pair taken away in turn, the others',
+            'asked what they imply for its names): %d pairs, %d implied again with the same'
+            % (m['candidates'], m['hits']),
+            'kind, %d with another kind, %d not implied by the others.' % (m['misses'], m['unjudged'])]
+    out += ['- %s / %s: %s' % x for x in m['missed']]
+    out += ['', '## Derived substitute pairs', '',
+            'Candidates from the tester table, judged against the hand-checked pairs',
+            '(data/curated, data/curated/keyed and the equivalents listed in import_all.py).',
+            'A rule goes in only with precision >= %d %% on at least %d judged candidates;'
+            % (round(derive.MIN_PRECISION * 100), derive.MIN_JUDGED),
+            'see data/SOURCES.md for how a candidate is judged.', '',
+            '| rule | kind | candidates | hits | misses | not judged | precision | taken | '
+            'on the double-keyed pairs alone |',
+            '|---|---|---|---|---|---|---|---|---|']
+    for rule in sorted(measured):
+        m = measured[rule]
+        prec = '%.1f %%' % (100 * m['precision']) if m['precision'] is not None else '-'
+        k = m.get('keyed')
+        alone = '-'
+        if k and k['precision'] is not None:
+            alone = '%d hits, %d misses (%.1f %%)' % (k['hits'], k['misses'], 100 * k['precision'])
+        out.append('| %s | %s | %d | %d | %d | %d | %s | %s | %s |' % (
+            rule, derive.RULES[rule][0], m['candidates'], m['hits'], m['misses'],
+            m['unjudged'], prec, 'yes' if m['accepted'] else 'no', alone))
+    for rule in sorted(measured):
+        if measured[rule]['missed']:
+            out += ['', '### Misses of %s (%s)' % (rule, derive.RULES[rule][1]), '']
+            out += ['- %s / %s: the hand-checked pairs say %s' % m
+                    for m in measured[rule]['missed']]
+    return '\n'.join(out) + '\n'
 
 
 def unsectioned(f):

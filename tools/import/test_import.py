@@ -165,6 +165,26 @@ class MergeTest(unittest.TestCase):
                          [('ecc83', '6.3', '0.3'), ('ECC83', '12.6', '0.15'),
                           ('EL84', '6.3', None), ('EF86', '6.3', None)])
 
+    def test_keyed_rows_over_curated_rows(self):
+        import keying
+        curated = [{'designator': '6SL7', 'Vh': '6.3', 'Ih': '0.3', 'VaMax': '300', 'PaMax': '1',
+                    'Notes': 'old', 'source': 'RCA 6SL7GT data sheet'},
+                   {'designator': '6SL7', 'Vh': '12.6', 'Ih': '0.15', 'source': 'RCA'},
+                   {'designator': 'EL84', 'Vh': '6.3', 'PaMax': '12', 'source': 'Mullard'}]
+        keyed = [{'designator': '6SL7', 'Vh': '6.30', 'Ih': '0.3', 'VaMax': '', 'PaMax': '',
+                  'Notes': 'new', 'source': 'RCA 6SL7 data sheet; keyed twice'}]
+        out = ti.overlay_keyed(curated, keyed, keying.same_rating_row, ti.RATING_HEADINGS,
+                               lambda r, h: h == 'PaMax')
+        self.assertEqual([(r['designator'], r['Vh'], r.get('VaMax'), r.get('PaMax'), r.get('Notes'),
+                           r['source']) for r in out], [
+            # Keyed row first: its blank VaMax taken from the curated row, its
+            # disputed PaMax left blank.
+            ('6SL7', '6.30', '300', '', 'new',
+             'RCA 6SL7 data sheet; keyed twice; VaMax keyed once from RCA 6SL7GT data sheet'),
+            # The curated row no keyed row covers stays.
+            ('6SL7', '12.6', None, None, None, 'RCA'),
+            ('EL84', '6.3', None, '12', None, 'Mullard')])
+
     def test_substitute_pairs_match_both_ways(self):
         imp = [{'tube': 'ECC83', 'substitute': '12AX7', 'kind': 'identical'}]
         cur = [{'tube': '12AX7', 'substitute': 'ecc83', 'kind': 'ratings'}]
@@ -260,6 +280,46 @@ class WholeRunTest(unittest.TestCase):
         # Identical test points listed twice are kept once.
         s = self.table(first, 'shortdata.csv')
         self.assertEqual(len([r for r in s if r['designator'] == '6AS7']), 1)
+
+    def test_keyed_rows_win_and_identical_types_share_them(self):
+        keyed = os.path.join(self.data, 'curated', 'keyed')
+        os.makedirs(keyed)
+        with open(os.path.join(keyed, 'ratings.csv'), 'w') as f:
+            f.write(','.join(ti.RATING_COLUMNS) + '\n')
+            f.write('ECC83,6.3,0.3,300,,180,1,,,,,,,Mullard ECC83 data sheet; keyed twice\n')
+        # The curated row has figures the keyings left blank: Cgk (not
+        # disputed, so kept) and Cga (disputed, so not).
+        with open(os.path.join(self.data, 'curated', 'ratings.csv'), 'w') as f:
+            f.write('designator,Vh,Ih,Cgk,Cga,Notes,source\n'
+                    'ECC83,6.3,0.3,1.6,1.7,,maker sheet\n')
+        with open(os.path.join(keyed, 'disputed.csv'), 'w') as f:
+            f.write('table,designator,Vh,Class,Va,figure\nratings,ECC83,6.3,,,Cga\n')
+        with open(os.path.join(keyed, 'shortdata.csv'), 'w') as f:
+            f.write(','.join(ti.SHORT_COLUMNS) + '\n')
+        with open(os.path.join(keyed, 'substitutes.csv'), 'w') as f:
+            f.write('tube,substitute,kind,source\n'
+                    'ecc83,CV4004,identical,Mullard ECC83 data sheet; keyed twice\n')
+        files, _ = self.run_import()
+        table = self.table(files, 'ratings.csv')
+        ratings = [(r['designator'], r['Vh'], r['PaMax'], r['source']) for r in table]
+        # Double-keyed rows replace the single-keyed curated row, figure by
+        # figure ...
+        keyed_src = 'Mullard ECC83 data sheet; keyed twice; Cgk keyed once from maker sheet'
+        self.assertIn(('ECC83', '6.3', '1', keyed_src), ratings)
+        ecc83 = [r for r in table if r['designator'] == 'ECC83'][0]
+        self.assertEqual((ecc83['Cgk'], ecc83['Cga']), ('1.6', ''))
+        # ... a name only the keyings know becomes a tube without a basing,
+        # spelt as the tables spell the others, and gets the identical
+        # type's rows.
+        self.assertIn({'designator': 'CV4004', 'basing': '',
+                       'source': 'Mullard ECC83 data sheet; keyed twice'},
+                      self.table(files, 'tubes.csv'))
+        self.assertIn(('CV4004', '6.3', '1', 'as ECC83 (identical type): ' + keyed_src), ratings)
+        subs = self.table(files, 'substitutes.csv')
+        self.assertEqual([(r['tube'], r['substitute']) for r in subs], [('ECC83', 'CV4004')])
+        report = files['CROSSCHECK.md'].decode('ascii')
+        self.assertIn('- CV4004: 1 ratings rows as ECC83', report)
+        self.assertIn('| R1 | identical |', report)
 
     def test_without_curated_or_overrides(self):
         shutil.rmtree(os.path.join(self.data, 'curated'))

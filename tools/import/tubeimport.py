@@ -304,6 +304,47 @@ def merge_keyed(imported, curated, key):
     return out
 
 
+def overlay_keyed(curated, keyed, same, headings, disputed=lambda r, h: False):
+    """Double-keyed rows over the single-keyed curated rows of the same tubes.
+
+    A tube with keyed rows gets them, in their order; a keyed row that
+    matches a curated row (same(keyed, curated)) takes the curated figure
+    where both keyings left it blank, unless the keyings disagreed on it
+    (disputed(row, heading)); the source says which figures were keyed once.
+    The tube's curated rows that no keyed row matches follow. Tubes without
+    keyed rows keep their curated rows. Returns the merged rows."""
+    by_tube = {}
+    for r in keyed:
+        by_tube.setdefault(fold(r['designator']), []).append(r)
+    out, done = [], set()
+    for r in curated + keyed:
+        k = fold(r['designator'])
+        if k not in by_tube:
+            out.append(r)
+            continue
+        if k in done:
+            continue
+        done.add(k)
+        left = [c for c in curated if fold(c['designator']) == k]
+        for kr in by_tube[k]:
+            row = dict(kr)
+            match = next((c for c in left if same(kr, c)), None)
+            if match is not None:
+                left.remove(match)
+                filled = [h for h in headings if h != 'Notes' and not row.get(h)
+                          and match.get(h) and not disputed(row, h)]
+                for h in filled:
+                    row[h] = match[h]
+                if filled:
+                    note = '; %s keyed once from %s' % (', '.join(filled), match['source'])
+                    if len(row['source'] + note) > 255:
+                        note = '; %s keyed once (data/curated)' % ', '.join(filled)
+                    row['source'] += note
+            out.append(row)
+        out.extend(left)
+    return out
+
+
 def pair_key(r):
     a, b = sorted((fold(r['tube']), fold(r['substitute'])))
     return a + '\t' + b
