@@ -4,35 +4,20 @@
 // window for every request.
 
 #include <QDialog>
-#include <QLabel>
 #include <QPixmap>
 
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
+#include <memory>
 
-namespace ruzedo {
-class TVersionView;
+namespace Ui {
+class TfrmRuzeDoAbout;
 }
-
-// A label that opens a web address when clicked.
-class TLinkLabel : public QLabel {
-    Q_OBJECT
-public:
-    explicit TLinkLabel(const QString& text, QWidget* parent = nullptr);
-
-signals:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
 
 class TfrmRuzeDoAbout : public QDialog {
     Q_OBJECT
 public:
     // picture: the splash window's program picture, copied.
     TfrmRuzeDoAbout(const QPixmap& picture, QWidget* parent = nullptr);
+    ~TfrmRuzeDoAbout() override;
 
     // True when the file starts like an executable packed with UPX.
     static bool IsUpxPacked(const QString& executable);
@@ -43,19 +28,8 @@ public:
     void Label7Click();
     void Label9Click();
 
-    QTabWidget* PageControl1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    TLinkLabel* labKestrixAmps = nullptr;
-    QLabel* labApplication = nullptr;
-    ruzedo::TVersionView* VersionLabel = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
-    QLabel* Memo1 = nullptr;
-    TLinkLabel* Label7 = nullptr;
-    TLinkLabel* Label9 = nullptr;
-    QPushButton* btnClose = nullptr;
-
 private:
     void FormCreate(const QPixmap& picture);
+
+    std::unique_ptr<Ui::TfrmRuzeDoAbout> ui;
 };

@@ -6,26 +6,22 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class TfrmRuzeDoFind;
+}
 
 class TfrmRuzeDoFind : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmRuzeDoFind(QWidget* parent = nullptr);
+    ~TfrmRuzeDoFind() override;
 
     // Shows the dialog modally: the typed text after "Find", nothing after
     // Cancel, Escape or the close box.
     std::optional<QString> Execute();
-
-    QLabel* Label1 = nullptr;
-    QLineEdit* edtFind = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,4 +29,6 @@ protected:
 private:
     void FormCreate();
     void FormActivate();
+
+    std::unique_ptr<Ui::TfrmRuzeDoFind> ui;
 };

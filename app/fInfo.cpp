@@ -1,4 +1,5 @@
 #include "fInfo.h"
+#include "ui_fInfo.h"
 
 #include "UiFont.h"
 #include "platform/Messages.h"
@@ -13,78 +14,60 @@
 
 namespace {
 
-constexpr char Unfilled[] = ".   .";
 constexpr int ValueLeft = 168;
 constexpr int ShareLeft = 216;
 
 } // namespace
 
 TfrmRuzeDoInfo::TfrmRuzeDoInfo(const datapack::TDatabase& db, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), Db(db)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      ui(std::make_unique<Ui::TfrmRuzeDoInfo>()), Db(db)
 {
-    setObjectName(QStringLiteral("frmRuzeDoInfo"));
-    setWindowTitle(QStringLiteral("Database information"));
-    setWindowModality(Qt::WindowModal);
+    ui->setupUi(this);
     FormCreate();
 
     struct TRow {
-        int Top, Left;
-        const char* Caption;
-        QLabel** Value;
-        QLabel** Share;
+        QLabel* Caption;
+        QLabel* Value;
+        QLabel* Share;
     };
     const TRow rows[] = {
-        {16, 16, "Database created:", &labCreated, nullptr},
-        {40, 16, "Number of tube types:", &labDesignators, nullptr},
-        {56, 32, "With pinout info", &labDesPinout, &labDesPinoutP},
-        {72, 32, "With sub info", &labDesSubs, &labDesSubsP},
-        {88, 32, "With rating info", &labDesRating, &labDesRatingP},
-        {104, 32, "With short data", &labDesShort, &labDesShortP},
-        {120, 32, "With data sheet URLs", &labDesSheets, &labDesSheetsP},
-        {144, 16, "Number of pinout types:", &labPinouts, nullptr},
-        {160, 16, "Number of substitute records:", &labSubs, nullptr},
-        {176, 16, "Number of rating records:", &labRatings, nullptr},
-        {192, 16, "Number of short data records:", &labShort, nullptr},
-        {208, 16, "Number of data sheet URLs:", &labSheets, nullptr},
+        {ui->Label1, ui->labCreated, nullptr},
+        {ui->Label2, ui->labDesignators, nullptr},
+        {ui->Label3, ui->labDesPinout, ui->labDesPinoutP},
+        {ui->Label4, ui->labDesSubs, ui->labDesSubsP},
+        {ui->Label5, ui->labDesRating, ui->labDesRatingP},
+        {ui->Label6, ui->labDesShort, ui->labDesShortP},
+        {ui->Label7, ui->labDesSheets, ui->labDesSheetsP},
+        {ui->Label8, ui->labPinouts, nullptr},
+        {ui->Label9, ui->labSubs, nullptr},
+        {ui->Label10, ui->labRatings, nullptr},
+        {ui->Label11, ui->labShort, nullptr},
+        {ui->Label12, ui->labSheets, nullptr},
     };
     // Linux faces run wider than the designed one: the value column moves
     // right when a caption would reach it.
     int valueLeft = ValueLeft;
     for (const TRow& row : rows) {
-        auto* caption = new QLabel(QString::fromLatin1(row.Caption), this);
-        caption->adjustSize();
-        caption->move(row.Left, row.Top);
-        valueLeft = std::max(valueLeft, row.Left + caption->width() + 6);
+        row.Caption->adjustSize();
+        valueLeft = std::max(valueLeft, row.Caption->x() + row.Caption->width() + 6);
     }
     const int shareLeft = ShareLeft + (valueLeft - ValueLeft);
     for (const TRow& row : rows) {
-        *row.Value = new QLabel(QString::fromLatin1(Unfilled), this);
-        (*row.Value)->move(valueLeft, row.Top);
-        if (row.Share) {
-            *row.Share = new QLabel(QString::fromLatin1(Unfilled), this);
-            (*row.Share)->move(shareLeft, row.Top);
-        }
-    }
-    const char* const names[] = {"labCreated", "labDesignators", "labDesPinout", "labDesSubs",
-                                 "labDesRating", "labDesShort", "labDesSheets", "labPinouts",
-                                 "labSubs", "labRatings", "labShort", "labSheets"};
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-        (*rows[i].Value)->setObjectName(QLatin1String(names[i]));
-        if (rows[i].Share)
-            (*rows[i].Share)->setObjectName(QLatin1String(names[i]) + QLatin1Char('P'));
+        row.Value->move(valueLeft, row.Value->y());
+        if (row.Share)
+            row.Share->move(shareLeft, row.Share->y());
     }
 
     const int width = 393 + (valueLeft - ValueLeft);
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setGeometry((width - 75) / 2, 231, 75, 25);
-    btnClose->setDefault(true);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    ui->btnClose->move((width - ui->btnClose->width()) / 2, ui->btnClose->y());
     setFixedSize(width, 264);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
+
+TfrmRuzeDoInfo::~TfrmRuzeDoInfo() = default;
 
 void TfrmRuzeDoInfo::FormCreate()
 {
@@ -111,31 +94,31 @@ void TfrmRuzeDoInfo::FormActivate()
         label->adjustSize();
     };
     auto number = [](auto value) { return QString::number(value); };
-    show(labCreated, CreatedText(s.Created, locale));
-    show(labDesignators, number(s.Designators));
+    show(ui->labCreated, CreatedText(s.Created, locale));
+    show(ui->labDesignators, number(s.Designators));
     const std::pair<std::int32_t, std::pair<QLabel*, QLabel*>> shares[] = {
-        {s.WithPinout, {labDesPinout, labDesPinoutP}},
-        {s.WithSubs, {labDesSubs, labDesSubsP}},
-        {s.WithRatings, {labDesRating, labDesRatingP}},
-        {s.WithShort, {labDesShort, labDesShortP}},
-        {s.WithSheets, {labDesSheets, labDesSheetsP}},
+        {s.WithPinout, {ui->labDesPinout, ui->labDesPinoutP}},
+        {s.WithSubs, {ui->labDesSubs, ui->labDesSubsP}},
+        {s.WithRatings, {ui->labDesRating, ui->labDesRatingP}},
+        {s.WithShort, {ui->labDesShort, ui->labDesShortP}},
+        {s.WithSheets, {ui->labDesSheets, ui->labDesSheetsP}},
     };
     for (const auto& [count, labels] : shares) {
         show(labels.first, number(count));
         show(labels.second, QString::fromStdString(datapack::ShareText(count, s.Designators, separator)));
     }
-    show(labPinouts, number(s.Pinouts));
-    show(labSubs, number(s.SubstituteRecords));
-    show(labRatings, number(s.RatingRecords));
-    show(labShort, number(s.ShortRecords));
-    show(labSheets, number(s.SheetRecords));
+    show(ui->labPinouts, number(s.Pinouts));
+    show(ui->labSubs, number(s.SubstituteRecords));
+    show(ui->labRatings, number(s.RatingRecords));
+    show(ui->labShort, number(s.ShortRecords));
+    show(ui->labSheets, number(s.SheetRecords));
 
     // Day and month names of some languages run long: the window grows to
     // hold the date rather than cut it.
-    const int needed = labCreated->geometry().right() + 16;
+    const int needed = ui->labCreated->geometry().right() + 16;
     if (needed > width()) {
         setFixedWidth(needed);
-        btnClose->move((needed - btnClose->width()) / 2, btnClose->y());
+        ui->btnClose->move((needed - ui->btnClose->width()) / 2, ui->btnClose->y());
     }
 }
 

@@ -8,32 +8,17 @@
 
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
+#include <memory>
+
+namespace Ui {
+class TfrmRuzeDoInfo;
+}
 
 class TfrmRuzeDoInfo : public QDialog {
     Q_OBJECT
 public:
     TfrmRuzeDoInfo(const datapack::TDatabase& db, QWidget* parent = nullptr);
-
-    QLabel* labCreated = nullptr;
-    QLabel* labDesignators = nullptr;
-    QLabel* labDesPinout = nullptr;
-    QLabel* labDesPinoutP = nullptr;
-    QLabel* labDesSubs = nullptr;
-    QLabel* labDesSubsP = nullptr;
-    QLabel* labDesRating = nullptr;
-    QLabel* labDesRatingP = nullptr;
-    QLabel* labDesShort = nullptr;
-    QLabel* labDesShortP = nullptr;
-    QLabel* labDesSheets = nullptr;
-    QLabel* labDesSheetsP = nullptr;
-    QLabel* labPinouts = nullptr;
-    QLabel* labSubs = nullptr;
-    QLabel* labRatings = nullptr;
-    QLabel* labShort = nullptr;
-    QLabel* labSheets = nullptr;
-    QPushButton* btnClose = nullptr;
+    ~TfrmRuzeDoInfo() override;
 
     // The creation date as the window shows it, in the user's language.
     static QString CreatedText(double created, const QLocale& locale);
@@ -45,6 +30,7 @@ private:
     void FormCreate();
     void FormActivate();
 
+    std::unique_ptr<Ui::TfrmRuzeDoInfo> ui;
     const datapack::TDatabase& Db;
     bool Shown = false;
 };

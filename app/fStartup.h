@@ -11,12 +11,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
-class QLabel;
-class QStatusBar;
-
-namespace ruzedo {
-class TVersionView;
+namespace Ui {
+class TfrmRuzeDoStartup;
 }
 
 class TfrmRuzeDoStartup : public QWidget {
@@ -36,13 +34,6 @@ public:
 
     bool LoadFailed = false;
 
-    QLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* labApplication = nullptr;
-    ruzedo::TVersionView* VersionLabel = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-
     // Tests follow the status line here.
     static inline std::function<void(const QString&)> StatusTrace;
 
@@ -52,6 +43,7 @@ protected:
 private:
     void FormCreate();
 
+    std::unique_ptr<Ui::TfrmRuzeDoStartup> ui;
     datapack::TDatabase& Db;
     datapack::TPackBytes Pack;
     QPixmap ProgramPicture;

@@ -1,6 +1,8 @@
 #include "fParam.h"
+#include "ui_fParam.h"
 
 #include "ResultModel.h"
+#include "ResultView.h"
 #include "anim/TAnimate.h"
 
 #include "platform/HelpContext.h"
@@ -44,13 +46,7 @@ constexpr int MinimumOuterWidth = 566;
 constexpr int MinimumOuterHeight = 470;
 constexpr int DesignedCaptionHeight = MinimumOuterHeight - DesignedClientHeight;
 
-constexpr int RowHeight = 21;       // drop-down lists and edits
 constexpr int ColumnPadding = 14;   // list columns: text width + 14
-const char* const StyleItems[] = {"", "=", "~", "<", ">"};
-const char* const ToleranceItems[] = {"1", "2", "5", "10", "20", "50"};
-
-// Row tops of the criteria, in the order of QueryParms.
-constexpr int CriterionTops[QueryParmCount] = {32, 55, 78, 101, 124, 148, 171, 194, 217, 240, 32, 56, 80};
 
 // Help topics by context number: F1 asks for the number of the focused
 // control or of its nearest parent that carries one.
@@ -63,35 +59,6 @@ QString Latin(const std::string& text)
 {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
-
-QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top)
-{
-    auto* label = new QLabel(text, parent);
-    label->adjustSize();
-    label->move(left, top);
-    return label;
-}
-
-QComboBox* AddDropDown(QWidget* parent, const char* name, int left, int top, int width)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QLatin1String(name));
-    combo->setGeometry(left, top, width, RowHeight);
-    return combo;
-}
-
-// Choosing a row never scrolls the list sideways: a click on a long
-// "Type" cell would otherwise carry the designator out of sight.
-class TResultView : public QTreeView {
-public:
-    using QTreeView::QTreeView;
-    void scrollTo(const QModelIndex& index, ScrollHint hint) override
-    {
-        const int across = horizontalScrollBar()->value();
-        QTreeView::scrollTo(index, hint);
-        horizontalScrollBar()->setValue(across);
-    }
-};
 
 } // namespace
 
@@ -110,18 +77,21 @@ public:
     {
         return Form.ValueEdits[std::size_t(parm)]->text().toStdString();
     }
-    bool BlanksOK() const override { return Form.cbBlanksOK->isChecked(); }
+    bool BlanksOK() const override { return Form.ui->cbBlanksOK->isChecked(); }
     TPinoutChoice PinoutChoice() const override
     {
-        if (Form.rbPinoutBasing->isChecked())
+        if (Form.ui->rbPinoutBasing->isChecked())
             return TPinoutChoice::Basing;
-        if (Form.rbPinoutPinout->isChecked())
+        if (Form.ui->rbPinoutPinout->isChecked())
             return TPinoutChoice::Pinout;
         return TPinoutChoice::DontCare;
     }
-    std::string BasingText() const override { return Form.comBasing->currentText().toStdString(); }
-    std::string PinoutText() const override { return Form.comPinout->currentText().toStdString(); }
-    double Tolerance() const override { return datapack::ParseValue(Form.comTolerance->currentText().toStdString()); }
+    std::string BasingText() const override { return Form.ui->comBasing->currentText().toStdString(); }
+    std::string PinoutText() const override { return Form.ui->comPinout->currentText().toStdString(); }
+    double Tolerance() const override
+    {
+        return datapack::ParseValue(Form.ui->comTolerance->currentText().toStdString());
+    }
 
 private:
     const TfrmOrvaParam& Form;
@@ -138,7 +108,7 @@ public:
     {
         QCoreApplication::processEvents();
         Form.Results->Clear();
-        Form.ProgressBar1->setMaximum(std::max(designatorCount, 1));
+        Form.ui->ProgressBar1->setMaximum(std::max(designatorCount, 1));
     }
     void AddResult(const TQueryResult& result) override
     {
@@ -150,7 +120,7 @@ public:
         Pending.push_back(std::move(row));
     }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
-    void SetProgress(std::int32_t position) override { Form.ProgressBar1->setValue(position); }
+    void SetProgress(std::int32_t position) override { Form.ui->ProgressBar1->setValue(position); }
 
     void Flush()
     {
@@ -166,14 +136,10 @@ private:
 // ---- Creation --------------------------------------------------------------
 
 TfrmOrvaParam::TfrmOrvaParam(datapack::TDatabase& db, QWidget* parent)
-    : QDialog(parent), Db(db)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmOrvaParam>()), Db(db)
 {
-    setObjectName(QStringLiteral("frmOrvaParam"));
-    setWindowTitle(QStringLiteral("Parametric Search"));
-    setSizeGripEnabled(false);
-    resize(DesignedClientWidth, DesignedClientHeight);
+    ui->setupUi(this);
     setMinimumSize(MinimumOuterWidth - DesignedBorderWidth, MinimumOuterHeight - DesignedCaptionHeight);
-    setAutoFillBackground(true);
     SetHelp(this, 32);
     ruzedo::Guarded([this] { FormCreate(); }, this);
 }
@@ -182,202 +148,107 @@ TfrmOrvaParam::~TfrmOrvaParam() = default;
 
 void TfrmOrvaParam::BuildControls()
 {
-    // Font first: every control takes the window's. The designed 11-pixel
-    // font in the face of the theme's message-box font.
+    // Every control takes the window's font: the designed 11-pixel font in
+    // the face of the theme's message-box font.
     QFont face = font();
     face.setFamilies({QApplication::font("QMessageBoxLabel").family()});
     face.setPixelSize(11);
     setFont(face);
 
-    auto group = [this](const char* name, const QString& caption, int left, int top, int width, int height,
-                        int help) {
-        auto* box = new QGroupBox(caption, this);
-        box->setObjectName(QLatin1String(name));
-        box->setGeometry(left, top, width, height);
-        SetHelp(box, help);
-        return box;
-    };
-    gbStatic = group("gbStatic", QStringLiteral("Static parameters"), 8, 8, 177, 273, 41);
-    gbDynamic = group("gbDynamic", QStringLiteral("Dynamic parameters"), 192, 8, 177, 273, 42);
-    gbPinout = group("gbPinout", QStringLiteral("Pinout"), 376, 8, 177, 105, 43);
-    gbQuery = group("gbQuery", QStringLiteral("Query"), 376, 120, 177, 73, 44);
-    gbResults = group("gbResults", QStringLiteral("Results"), 8, 288, 545, 145, 46);
+    SetHelp(ui->gbStatic, 41);
+    SetHelp(ui->gbDynamic, 42);
+    SetHelp(ui->gbPinout, 43);
+    SetHelp(ui->gbQuery, 44);
+    SetHelp(ui->gbResults, 46);
+    SetHelp(ui->btnCancel, 45);
+    SetHelp(ui->btnStop, 45);
 
-    auto button = [this](const char* name, const QString& caption, int left) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(left, 256, 75, 25);
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnFind = button("btnFind", QStringLiteral("Find"), 376);
-    btnCancel = button("btnCancel", QStringLiteral("Close"), 456);
-    SetHelp(btnCancel, 45);
-    btnStop = button("btnStop", QStringLiteral("Stop"), 376);
-    SetHelp(btnStop, 45);
-    btnStop->hide();
-    btnStop->raise();
-    // Enter in a value field starts the search.
-    btnFind->setDefault(true);
+    // Captions take the width of their text in the face in use.
+    for (QLabel* match : {ui->labMatchStatic, ui->labMatchDynamic})
+        match->resize(match->width(), match->sizeHint().height());
+    for (QLabel* caption : {ui->labValueStatic, ui->labValueDynamic, ui->labTolerance, ui->labPercent, ui->labBlanksOK})
+        caption->adjustSize();
 
-    aniTubes = new TAnimate(this);
-    aniTubes->setObjectName(QStringLiteral("aniTubes"));
-    aniTubes->setGeometry(392, 194, 153, 41);
-    aniTubes->hide();
-
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(392, 237, 153, 13);
-    ProgressBar1->setMinimum(0);
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-
-    // Criteria: two centred column labels, then one row per criterion.
-    for (QGroupBox* box : {gbStatic, gbDynamic}) {
-        auto* match = new QLabel(QStringLiteral("Match"), box);
-        match->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        match->setGeometry(64, 16, 39, match->sizeHint().height());
-        AddLabel(box, QStringLiteral("Value"), 120, 16);
-    }
+    // The criteria, in the order of QueryParms.
+    StyleCombos = {ui->comVhStyle, ui->comIhStyle, ui->comVaMaxStyle, ui->comVg2MaxStyle, ui->comPaMaxStyle,
+                   ui->comPg2MaxStyle, ui->comIkMaxStyle, ui->comCgkStyle, ui->comCakStyle, ui->comCgaStyle,
+                   ui->comRaStyle, ui->comSStyle, ui->comMuStyle};
+    ValueEdits = {ui->edtVh, ui->edtIh, ui->edtVaMax, ui->edtVg2Max, ui->edtPaMax, ui->edtPg2Max, ui->edtIkMax,
+                  ui->edtCgk, ui->edtCak, ui->edtCga, ui->edtRa, ui->edtS, ui->edtMu};
+    QLabel* const captions[QueryParmCount] = {ui->labVh, ui->labIh, ui->labVaMax, ui->labVg2Max, ui->labPaMax,
+                                              ui->labPg2Max, ui->labIkMax, ui->labCgk, ui->labCak, ui->labCga,
+                                              ui->labRa, ui->labS, ui->labMu};
     for (int i = 0; i < QueryParmCount; ++i) {
-        const auto& parm = QueryParms[std::size_t(i)];
-        QGroupBox* box = parm.Source == TSource::Ratings ? gbStatic : gbDynamic;
-        const int top = CriterionTops[i];
         // A caption wider than the designed font's ("Vg2 max") moves left
         // rather than run under its style list.
-        auto* label = AddLabel(box, QLatin1String(parm.Label), 16, top + 4);
+        QLabel* label = captions[i];
+        label->adjustSize();
         if (label->x() + label->width() > 60)
             label->move(std::max(4, 60 - label->width()), label->y());
-        auto* style = AddDropDown(box, "", 64, top, 39);
-        style->setObjectName(QStringLiteral("com%1Style").arg(QLatin1String(parm.Name)));
-        for (const char* item : StyleItems)
-            style->addItem(QLatin1String(item));
-        style->setCurrentIndex(-1);
-        auto* value = new QLineEdit(QStringLiteral("0"), box);
-        value->setObjectName(QStringLiteral("edt%1").arg(QLatin1String(parm.Name)));
-        value->setGeometry(120, top, 40, RowHeight);
-        StyleCombos[std::size_t(i)] = style;
-        ValueEdits[std::size_t(i)] = value;
-        connect(style, &QComboBox::currentIndexChanged, this, [this] { comVhStyleChange(); });
+        connect(StyleCombos[std::size_t(i)], &QComboBox::currentIndexChanged, this, [this] { comVhStyleChange(); });
     }
 
     // Pinout.
-    auto radio = [this](const char* name, const QString& caption, int top, int width) {
-        auto* r = new QRadioButton(caption, gbPinout);
-        r->setObjectName(QLatin1String(name));
-        r->setGeometry(16, top, width, 17);
-        return r;
-    };
-    rbPinoutDontcare = radio("rbPinoutDontcare", QStringLiteral("Don't care"), 24, 81);
-    rbPinoutBasing = radio("rbPinoutBasing", QStringLiteral("Basing"), 48, 57);
-    rbPinoutPinout = radio("rbPinoutPinout", QStringLiteral("Pinout"), 74, 57);
-    rbPinoutDontcare->setChecked(true);
-    comBasing = AddDropDown(gbPinout, "comBasing", 72, 45, 73);
-    comPinout = AddDropDown(gbPinout, "comPinout", 72, 71, 73);
-    for (QRadioButton* r : {rbPinoutDontcare, rbPinoutBasing, rbPinoutPinout})
+    for (QRadioButton* r : {ui->rbPinoutDontcare, ui->rbPinoutBasing, ui->rbPinoutPinout})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 comVhStyleChange();
         });
-    connect(comBasing, &QComboBox::activated, this, [this] { comBasingClick(); });
-    connect(comPinout, &QComboBox::activated, this, [this] { comPinoutClick(); });
-    comPinout->installEventFilter(this);
-
-    // Query.
-    AddLabel(gbQuery, QStringLiteral("Tolerance"), 16, 22);
-    comTolerance = AddDropDown(gbQuery, "comTolerance", 72, 19, 57);
-    for (const char* item : ToleranceItems)
-        comTolerance->addItem(QLatin1String(item));
-    AddLabel(gbQuery, QStringLiteral("%"), 136, 22);
-    AddLabel(gbQuery, QStringLiteral("Blank OK"), 16, 48);
-    cbBlanksOK = new QCheckBox(gbQuery);
-    cbBlanksOK->setObjectName(QStringLiteral("cbBlanksOK"));
-    cbBlanksOK->setGeometry(72, 46, 25, 17);
+    connect(ui->comBasing, &QComboBox::activated, this, [this] { comBasingClick(); });
+    connect(ui->comPinout, &QComboBox::activated, this, [this] { comPinoutClick(); });
+    ui->comPinout->installEventFilter(this);
 
     // Results.
-    lvwResults = new TResultView(gbResults);
-    lvwResults->setObjectName(QStringLiteral("lvwResults"));
-    lvwResults->setGeometry(8, 16, 505, 121);
-    lvwResults->setRootIsDecorated(false);
-    lvwResults->setItemsExpandable(false);
-    lvwResults->setUniformRowHeights(true);
-    lvwResults->setAllColumnsShowFocus(true);
-    lvwResults->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvwResults->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvwResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvwResults->setToolTip(QStringLiteral("Click on column headings to sort"));
-    auto* header = lvwResults->header();
+    auto* header = ui->lvwResults->header();
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(0);
     header->setSectionsMovable(false);
     header->setSectionsClickable(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setToolTip(lvwResults->toolTip());
+    header->setToolTip(ui->lvwResults->toolTip());
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int column) { ruzedo::Guarded([&] { lvwResultsColumnClick(column); }, this); });
 
-    connect(btnFind, &QPushButton::clicked, this, [this] { btnFindClick(); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &TfrmOrvaParam::reject);
-
-    // Tab order as designed: the static criteria, pinout, query, results,
-    // Find, Close, then the dynamic criteria and Stop.
-    std::vector<QWidget*> order;
-    for (int i = 0; i < QueryParmCount; ++i)
-        if (QueryParms[std::size_t(i)].Source == TSource::Ratings) {
-            order.push_back(StyleCombos[std::size_t(i)]);
-            order.push_back(ValueEdits[std::size_t(i)]);
-        }
-    for (QWidget* w : std::initializer_list<QWidget*>{rbPinoutDontcare, rbPinoutBasing, comBasing, rbPinoutPinout,
-                                                      comPinout, comTolerance, cbBlanksOK, lvwResults, btnFind,
-                                                      btnCancel})
-        order.push_back(w);
-    for (int i = 0; i < QueryParmCount; ++i)
-        if (QueryParms[std::size_t(i)].Source == TSource::ShortData) {
-            order.push_back(StyleCombos[std::size_t(i)]);
-            order.push_back(ValueEdits[std::size_t(i)]);
-        }
-    order.push_back(btnStop);
-    for (std::size_t i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    connect(ui->btnFind, &QPushButton::clicked, this, [this] { btnFindClick(); });
+    connect(ui->btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmOrvaParam::reject);
 }
 
 void TfrmOrvaParam::FormCreate()
 {
     BuildControls();
-    aniTubes->LoadResource(QStringLiteral("ani_tube"));
+    ui->aniTubes->LoadResource(QStringLiteral("ani_tube"));
 
     // The lists reflect the loaded tables; a text that fails to expand is
     // reported once and the window still opens.
     const auto& basings = Db.Basings();
     for (const auto& base : basings.BaseTypes.Lines)
-        comBasing->addItem(Latin(base));
+        ui->comBasing->addItem(Latin(base));
     try {
         for (std::int32_t b = 0; b < basings.Count; ++b)
-            comPinout->addItem(Latin(basings.Name(b)));
+            ui->comPinout->addItem(Latin(basings.Name(b)));
     } catch (const std::exception& e) {
         ruzedo::ShowError(e, this);
     }
     // The lists are narrow as designed; their drop-downs show whole names.
-    for (QComboBox* list : {comBasing, comPinout}) {
+    for (QComboBox* list : {ui->comBasing, ui->comPinout}) {
         int widest = 0;
         for (int i = 0; i < list->count(); ++i)
             widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
         list->view()->setMinimumWidth(widest + 32);
     }
-    comTolerance->setCurrentIndex(3);
-    comBasing->setCurrentIndex(comBasing->count() > 0 ? 0 : -1);
-    comPinout->setCurrentIndex(comPinout->count() > 0 ? 0 : -1);
+    ui->comTolerance->setCurrentIndex(3);
+    ui->comBasing->setCurrentIndex(ui->comBasing->count() > 0 ? 0 : -1);
+    ui->comPinout->setCurrentIndex(ui->comPinout->count() > 0 ? 0 : -1);
 
     Query = std::make_unique<TParamSearch>(Db);
     QStringList captions;
     for (const auto& caption : Query->Columns())
         captions.append(Latin(caption));
     Results = new TResultModel(captions, this);
-    lvwResults->setModel(Results);
-    connect(lvwResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    ui->lvwResults->setModel(Results);
+    connect(ui->lvwResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 ruzedo::Guarded([&] { lvwResultsSelectItem(selected, deselected); }, this);
             });
@@ -415,10 +286,10 @@ void TfrmOrvaParam::UpdateEnabling()
         ValueEdits[std::size_t(i)]->setEnabled(enabled);
         SetColour(ValueEdits[std::size_t(i)], enabled);
     }
-    comBasing->setEnabled(rbPinoutBasing->isChecked());
-    SetColour(comBasing, comBasing->isEnabled());
-    comPinout->setEnabled(rbPinoutPinout->isChecked());
-    SetColour(comPinout, comPinout->isEnabled());
+    ui->comBasing->setEnabled(ui->rbPinoutBasing->isChecked());
+    SetColour(ui->comBasing, ui->comBasing->isEnabled());
+    ui->comPinout->setEnabled(ui->rbPinoutPinout->isChecked());
+    SetColour(ui->comPinout, ui->comPinout->isEnabled());
 }
 
 void TfrmOrvaParam::comVhStyleChange()
@@ -428,17 +299,17 @@ void TfrmOrvaParam::comVhStyleChange()
 
 void TfrmOrvaParam::comBasingClick()
 {
-    rbPinoutBasing->setChecked(true);
+    ui->rbPinoutBasing->setChecked(true);
 }
 
 void TfrmOrvaParam::comPinoutClick()
 {
-    rbPinoutPinout->setChecked(true);
+    ui->rbPinoutPinout->setChecked(true);
 }
 
 bool TfrmOrvaParam::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == comPinout && event->type() == QEvent::FocusIn)
+    if (watched == ui->comPinout && event->type() == QEvent::FocusIn)
         comPinoutClick();
     return QDialog::eventFilter(watched, event);
 }
@@ -447,15 +318,15 @@ bool TfrmOrvaParam::eventFilter(QObject* watched, QEvent* event)
 
 int TfrmOrvaParam::ColumnWidth(int column) const
 {
-    const auto* header = lvwResults->header();
+    const auto* header = ui->lvwResults->header();
     return header->isSectionHidden(column) ? 0 : header->sectionSize(column);
 }
 
 void TfrmOrvaParam::ClearResults()
 {
     Results->Clear();
-    const QFontMetrics metrics(lvwResults->font());
-    auto* header = lvwResults->header();
+    const QFontMetrics metrics(ui->lvwResults->font());
+    auto* header = ui->lvwResults->header();
     for (int c = 0; c < Results->columnCount(); ++c) {
         header->setSectionHidden(c, false);
         header->resizeSection(c, metrics.horizontalAdvance(Results->Captions()[c]) + ColumnPadding);
@@ -474,9 +345,9 @@ void TfrmOrvaParam::ShowResults()
         emit DesignatorsFound(designators);
     }
 
-    const QFontMetrics metrics(lvwResults->font());
-    auto* header = lvwResults->header();
-    lvwResults->setUpdatesEnabled(false);
+    const QFontMetrics metrics(ui->lvwResults->font());
+    auto* header = ui->lvwResults->header();
+    ui->lvwResults->setUpdatesEnabled(false);
     for (int c = 0; c < Results->columnCount(); ++c) {
         int widest = metrics.horizontalAdvance(Results->Captions()[c]);
         bool used = false;
@@ -491,7 +362,7 @@ void TfrmOrvaParam::ShowResults()
         if (used)
             header->resizeSection(c, widest + ColumnPadding);
     }
-    lvwResults->setUpdatesEnabled(true);
+    ui->lvwResults->setUpdatesEnabled(true);
 }
 
 int TfrmOrvaParam::SortByText(const QStringList& a, const QStringList& b, int n)
@@ -572,24 +443,24 @@ void TfrmOrvaParam::RunSearch()
         TfrmOrvaParam& Form;
         ~TIdleAgain()
         {
-            Form.aniTubes->Stop();
-            Form.aniTubes->hide();
-            Form.ProgressBar1->hide();
-            Form.btnStop->hide();
+            Form.ui->aniTubes->Stop();
+            Form.ui->aniTubes->hide();
+            Form.ui->ProgressBar1->hide();
+            Form.ui->btnStop->hide();
             Form.IsRunning = false;
-            if (Form.btnStop->hasFocus() || !Form.focusWidget())
-                Form.btnFind->setFocus();
+            if (Form.ui->btnStop->hasFocus() || !Form.focusWidget())
+                Form.ui->btnFind->setFocus();
         }
     };
     TIdleAgain idle{*this};
-    aniTubes->show();
-    aniTubes->Play(1, 4);
+    ui->aniTubes->show();
+    ui->aniTubes->Play(1, 4);
     ruzedo::THourglass hourglass;
-    btnStop->show();
-    btnStop->raise();
-    btnStop->setFocus();
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
+    ui->btnStop->show();
+    ui->btnStop->raise();
+    ui->btnStop->setFocus();
+    ui->ProgressBar1->setValue(0);
+    ui->ProgressBar1->show();
     {
         // The observer holds the rows back until the run ends, so the list
         // is not repainted row by row.
@@ -644,23 +515,24 @@ void TfrmOrvaParam::resizeEvent(QResizeEvent* event)
 
 void TfrmOrvaParam::FormResize()
 {
-    if (!gbResults)
+    if (!ui->gbResults) // not built yet
         return;
     const int outerWidth = width() + DesignedBorderWidth;
     const int t = (outerWidth - 35) / 3;
-    for (QWidget* w : std::initializer_list<QWidget*>{gbStatic, gbDynamic, gbPinout, gbQuery, ProgressBar1})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->gbStatic, ui->gbDynamic, ui->gbPinout, ui->gbQuery, ui->ProgressBar1})
         w->resize(t, w->height());
-    gbResults->resize(outerWidth - 21, gbResults->height());
-    gbDynamic->move(t + 15, gbDynamic->y());
-    gbPinout->move(2 * t + 22, gbPinout->y());
-    gbQuery->move(gbPinout->x(), gbQuery->y());
-    ProgressBar1->move(gbPinout->x(), ProgressBar1->y());
-    aniTubes->move((gbPinout->width() - aniTubes->width()) / 2 + gbPinout->x(), aniTubes->y());
-    const int b = btnFind->width() + 8 + btnCancel->width();
-    const int buttonsLeft = gbPinout->x() + (gbPinout->width() - b) / 2;
-    btnStop->move(buttonsLeft, btnStop->y());
-    btnFind->move(buttonsLeft, btnFind->y());
-    btnCancel->move(btnStop->x() + btnStop->width() + 8, btnCancel->y());
-    gbResults->resize(gbResults->width(), height() - gbResults->y() - 8);
-    lvwResults->resize(gbResults->width() - 16, gbResults->height() - 16);
+    ui->gbResults->resize(outerWidth - 21, ui->gbResults->height());
+    ui->gbDynamic->move(t + 15, ui->gbDynamic->y());
+    ui->gbPinout->move(2 * t + 22, ui->gbPinout->y());
+    ui->gbQuery->move(ui->gbPinout->x(), ui->gbQuery->y());
+    ui->ProgressBar1->move(ui->gbPinout->x(), ui->ProgressBar1->y());
+    ui->aniTubes->move((ui->gbPinout->width() - ui->aniTubes->width()) / 2 + ui->gbPinout->x(), ui->aniTubes->y());
+    const int b = ui->btnFind->width() + 8 + ui->btnCancel->width();
+    const int buttonsLeft = ui->gbPinout->x() + (ui->gbPinout->width() - b) / 2;
+    ui->btnStop->move(buttonsLeft, ui->btnStop->y());
+    ui->btnFind->move(buttonsLeft, ui->btnFind->y());
+    ui->btnCancel->move(ui->btnStop->x() + ui->btnStop->width() + 8, ui->btnCancel->y());
+    ui->gbResults->resize(ui->gbResults->width(), height() - ui->gbResults->y() - 8);
+    ui->lvwResults->resize(ui->gbResults->width() - 16, ui->gbResults->height() - 16);
 }

@@ -23,18 +23,13 @@
 #include <memory>
 #include <vector>
 
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QModelIndex;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QTreeView;
 class QItemSelection;
-class TAnimate;
+class QLineEdit;
+
+namespace Ui {
+class TfrmOrvaParam;
+}
 
 namespace paramsearch {
 class TResultModel;
@@ -78,30 +73,6 @@ public:
     paramsearch::TParamSearch& Search() { return *Query; }
     const paramsearch::TParamSearch& Search() const { return *Query; }
 
-    // Controls.
-    QGroupBox* gbStatic = nullptr;
-    QGroupBox* gbDynamic = nullptr;
-    QGroupBox* gbPinout = nullptr;
-    QGroupBox* gbQuery = nullptr;
-    QGroupBox* gbResults = nullptr;
-    QPushButton* btnFind = nullptr;
-    QPushButton* btnCancel = nullptr;
-    QPushButton* btnStop = nullptr;
-    TAnimate* aniTubes = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QRadioButton* rbPinoutDontcare = nullptr;
-    QRadioButton* rbPinoutBasing = nullptr;
-    QComboBox* comBasing = nullptr;
-    QRadioButton* rbPinoutPinout = nullptr;
-    QComboBox* comPinout = nullptr;
-    QComboBox* comTolerance = nullptr;
-    QCheckBox* cbBlanksOK = nullptr;
-    QTreeView* lvwResults = nullptr;
-    // Per criterion, in the order of paramsearch::QueryParms: the style
-    // list (comVhStyle ...) and the value field (edtVh ...).
-    std::array<QComboBox*, paramsearch::QueryParmCount> StyleCombos{};
-    std::array<QLineEdit*, paramsearch::QueryParmCount> ValueEdits{};
-
 signals:
     // The designators of a run, in the list's order.
     void DesignatorsFound(const QStringList& designators);
@@ -128,6 +99,11 @@ private:
     void SetColour(QWidget* control, bool enabled);
     void RunSearch();
 
+    std::unique_ptr<Ui::TfrmOrvaParam> ui;
+    // Per criterion, in the order of paramsearch::QueryParms: the style
+    // list (comVhStyle ...) and the value field (edtVh ...).
+    std::array<QComboBox*, paramsearch::QueryParmCount> StyleCombos{};
+    std::array<QLineEdit*, paramsearch::QueryParmCount> ValueEdits{};
     datapack::TDatabase& Db;
     std::unique_ptr<paramsearch::TParamSearch> Query;
     paramsearch::TResultModel* Results = nullptr;

@@ -1,6 +1,7 @@
 // The find dialog's flows, the database information window's figures and
 // the About window's links and packer sentence.
 #include "AppTestSupport.h"
+#include "tests/WidgetLookup.h"
 
 #include "platform/Settings.h"
 #include "app/UiFont.h"
@@ -8,6 +9,7 @@
 #include "app/fAbout.h"
 #include "app/fFind.h"
 #include "app/fInfo.h"
+#include "app/LinkLabel.h"
 #include "platform/HelpContext.h"
 #include "platform/Shell.h"
 
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QtTest>
+
+using widgettest::Child;
 
 class TestDialogs : public QObject {
     Q_OBJECT
@@ -75,18 +79,19 @@ void TestDialogs::findFlows()
     QFETCH(QString, result);
 
     TfrmRuzeDoFind find;
+    auto* edtFind = Child<QLineEdit>(&find, "edtFind");
     apptest::TOnModal onModal1([&](QWidget* modal) {
         QCOMPARE(modal, &find);
-        QVERIFY(find.edtFind->hasFocus());
-        QTest::keyClicks(find.edtFind, typed);
+        QVERIFY(edtFind->hasFocus());
+        QTest::keyClicks(edtFind, typed);
         if (key == -1)
-            QTest::mouseClick(find.btnCancel, Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(&find, "btnCancel"), Qt::LeftButton);
         else if (key == -2)
-            QTest::mouseClick(find.btnOK, Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(&find, "btnOK"), Qt::LeftButton);
         else if (key == -3)
             find.close();
         else
-            QTest::keyClick(find.edtFind, Qt::Key(key));
+            QTest::keyClick(edtFind, Qt::Key(key));
     });
     const std::optional<QString> text = find.Execute();
     QCOMPARE(text.has_value(), found);
@@ -97,24 +102,25 @@ void TestDialogs::findFlows()
 void TestDialogs::findKeepsItsTextSelectedForTheNextFind()
 {
     TfrmRuzeDoFind find;
+    auto* edtFind = Child<QLineEdit>(&find, "edtFind");
     apptest::TOnModal onModal2([&](QWidget*) {
-        QVERIFY(find.edtFind->text().isEmpty());
-        QTest::keyClicks(find.edtFind, QStringLiteral("6L6"));
-        QTest::keyClick(find.edtFind, Qt::Key_Return);
+        QVERIFY(edtFind->text().isEmpty());
+        QTest::keyClicks(edtFind, QStringLiteral("6L6"));
+        QTest::keyClick(edtFind, Qt::Key_Return);
     });
     QCOMPARE(find.Execute().value_or(QString()), QStringLiteral("6L6"));
 
     // Shown again: the text is there, selected; Enter repeats it.
     apptest::TOnModal onModal3([&](QWidget*) {
-        QCOMPARE(find.edtFind->selectedText(), QStringLiteral("6L6"));
-        QTest::keyClick(find.edtFind, Qt::Key_Return);
+        QCOMPARE(edtFind->selectedText(), QStringLiteral("6L6"));
+        QTest::keyClick(edtFind, Qt::Key_Return);
     });
     QCOMPARE(find.Execute().value_or(QString()), QStringLiteral("6L6"));
 
     // Typing replaces it.
     apptest::TOnModal onModal4([&](QWidget*) {
-        QTest::keyClicks(find.edtFind, QStringLiteral("EL"));
-        QTest::keyClick(find.edtFind, Qt::Key_Return);
+        QTest::keyClicks(edtFind, QStringLiteral("EL"));
+        QTest::keyClick(edtFind, Qt::Key_Return);
     });
     QCOMPARE(find.Execute().value_or(QString()), QStringLiteral("EL"));
 }
@@ -122,24 +128,29 @@ void TestDialogs::findKeepsItsTextSelectedForTheNextFind()
 void TestDialogs::findLayout()
 {
     TfrmRuzeDoFind find;
+    auto* edtFind = Child<QLineEdit>(&find, "edtFind");
+    auto* btnOK = Child<QPushButton>(&find, "btnOK");
+    auto* btnCancel = Child<QPushButton>(&find, "btnCancel");
+    auto* label1 = Child<QLabel>(&find, "Label1");
+    auto* label2 = Child<QLabel>(&find, "Label2");
     QCOMPARE(find.windowTitle(), QStringLiteral("Find..."));
-    QCOMPARE(ruzedo::HelpContextFor(find.edtFind), 31);
-    QVERIFY(find.btnOK->isDefault());
-    QCOMPARE(find.btnOK->text(), QStringLiteral("Find"));
-    QCOMPARE(find.btnCancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(ruzedo::HelpContextFor(edtFind), 31);
+    QVERIFY(btnOK->isDefault());
+    QCOMPARE(btnOK->text(), QStringLiteral("Find"));
+    QCOMPARE(btnCancel->text(), QStringLiteral("Cancel"));
     auto nextTabStop = [](QWidget* w) {
         do
             w = w->nextInFocusChain();
         while (!(w->focusPolicy() & Qt::TabFocus));
         return w;
     };
-    QCOMPARE(nextTabStop(find.edtFind), static_cast<QWidget*>(find.btnOK));
-    QCOMPARE(nextTabStop(find.btnOK), static_cast<QWidget*>(find.btnCancel));
-    QCOMPARE(nextTabStop(find.btnCancel), static_cast<QWidget*>(find.edtFind));
+    QCOMPARE(nextTabStop(edtFind), static_cast<QWidget*>(btnOK));
+    QCOMPARE(nextTabStop(btnOK), static_cast<QWidget*>(btnCancel));
+    QCOMPARE(nextTabStop(btnCancel), static_cast<QWidget*>(edtFind));
     // No caption runs into the field beside it or under the buttons.
-    QVERIFY(find.Label1->geometry().right() < find.edtFind->x());
-    QVERIFY(find.Label2->geometry().bottom() < find.btnOK->y());
-    QVERIFY(find.Label2->heightForWidth(find.Label2->width()) <= find.Label2->height());
+    QVERIFY(label1->geometry().right() < edtFind->x());
+    QVERIFY(label2->geometry().bottom() < btnOK->y());
+    QVERIFY(label2->heightForWidth(label2->width()) <= label2->height());
     QCOMPARE(find.font().pixelSize(), 11);
     QCOMPARE(find.font().family(), ruzedo::MessageFont.family());
 }
@@ -164,26 +175,26 @@ void TestDialogs::infoFigures()
     const auto db = fixtures::Load(apptest::InfoPack());
     TfrmRuzeDoInfo info(*db);
     QCOMPARE(info.windowTitle(), QStringLiteral("Database information"));
-    QCOMPARE(info.labDesignators->text(), QStringLiteral(".   ."));
+    QCOMPARE(Child<QLabel>(&info, "labDesignators")->text(), QStringLiteral(".   ."));
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     QVERIFY(!QGuiApplication::overrideCursor());
 
-    QTEST(info.labCreated->text(), "created");
-    QCOMPARE(info.labDesignators->text(), QStringLiteral("3"));
-    QCOMPARE(info.labDesPinout->text(), QStringLiteral("1"));
-    QTEST(info.labDesPinoutP->text(), "pinoutShare");
-    QCOMPARE(info.labDesSubs->text(), QStringLiteral("2")); // both sides of the one pair
-    QCOMPARE(info.labDesRating->text(), QStringLiteral("1")); // two rows, one tube
-    QCOMPARE(info.labDesShort->text(), QStringLiteral("0"));
-    QTEST(info.labDesShortP->text(), "shortShare");
-    QCOMPARE(info.labDesSheets->text(), QStringLiteral("3")); // four rows, three tubes
-    QTEST(info.labDesSheetsP->text(), "sheetShare");
-    QCOMPARE(info.labPinouts->text(), QStringLiteral("1"));
-    QCOMPARE(info.labSubs->text(), QStringLiteral("2"));
-    QCOMPARE(info.labRatings->text(), QStringLiteral("2"));
-    QCOMPARE(info.labShort->text(), QStringLiteral("0"));
-    QCOMPARE(info.labSheets->text(), QStringLiteral("4"));
+    QTEST(Child<QLabel>(&info, "labCreated")->text(), "created");
+    QCOMPARE(Child<QLabel>(&info, "labDesignators")->text(), QStringLiteral("3"));
+    QCOMPARE(Child<QLabel>(&info, "labDesPinout")->text(), QStringLiteral("1"));
+    QTEST(Child<QLabel>(&info, "labDesPinoutP")->text(), "pinoutShare");
+    QCOMPARE(Child<QLabel>(&info, "labDesSubs")->text(), QStringLiteral("2")); // both sides of the one pair
+    QCOMPARE(Child<QLabel>(&info, "labDesRating")->text(), QStringLiteral("1")); // two rows, one tube
+    QCOMPARE(Child<QLabel>(&info, "labDesShort")->text(), QStringLiteral("0"));
+    QTEST(Child<QLabel>(&info, "labDesShortP")->text(), "shortShare");
+    QCOMPARE(Child<QLabel>(&info, "labDesSheets")->text(), QStringLiteral("3")); // four rows, three tubes
+    QTEST(Child<QLabel>(&info, "labDesSheetsP")->text(), "sheetShare");
+    QCOMPARE(Child<QLabel>(&info, "labPinouts")->text(), QStringLiteral("1"));
+    QCOMPARE(Child<QLabel>(&info, "labSubs")->text(), QStringLiteral("2"));
+    QCOMPARE(Child<QLabel>(&info, "labRatings")->text(), QStringLiteral("2"));
+    QCOMPARE(Child<QLabel>(&info, "labShort")->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QLabel>(&info, "labSheets")->text(), QStringLiteral("4"));
 
     // Every caption ends before its value, every value before its share.
     for (QLabel* value : info.findChildren<QLabel*>(QRegularExpression(QStringLiteral("^lab")))) {
@@ -211,9 +222,9 @@ void TestDialogs::infoWithoutDesignatorsShowsDashes()
     TfrmRuzeDoInfo info(*loaded.Db);
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
-    QCOMPARE(info.labDesignators->text(), QStringLiteral("0"));
-    QCOMPARE(info.labDesPinoutP->text(), QStringLiteral("(-)"));
-    QCOMPARE(info.labDesSheetsP->text(), QStringLiteral("(-)"));
+    QCOMPARE(Child<QLabel>(&info, "labDesignators")->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QLabel>(&info, "labDesPinoutP")->text(), QStringLiteral("(-)"));
+    QCOMPARE(Child<QLabel>(&info, "labDesSheetsP")->text(), QStringLiteral("(-)"));
 }
 
 void TestDialogs::aboutLinks_data()
@@ -236,7 +247,7 @@ void TestDialogs::aboutLinks()
         return false;
     });
     TfrmRuzeDoAbout about(QPixmap(260, 195));
-    about.PageControl1->setCurrentIndex(label == QLatin1String("labKestrixAmps") ? 0 : 2);
+    Child<QTabWidget>(&about, "PageControl1")->setCurrentIndex(label == QLatin1String("labKestrixAmps") ? 0 : 2);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     auto* link = about.findChild<TLinkLabel*>(label);
@@ -246,7 +257,8 @@ void TestDialogs::aboutLinks()
     QCOMPARE(opened, QStringList{address});
     QVERIFY(boxes.Boxes.empty());
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(about.labKestrixAmps->toolTip(), ruzedo::settings::Text(ruzedo::settings::MakerUrl));
+    QCOMPARE(Child<TLinkLabel>(&about, "labKestrixAmps")->toolTip(),
+             ruzedo::settings::Text(ruzedo::settings::MakerUrl));
 }
 
 void TestDialogs::upxSentenceTellsTheTruth()
@@ -260,12 +272,14 @@ void TestDialogs::upxSentenceTellsTheTruth()
     QVERIFY(!TfrmRuzeDoAbout::IsUpxPacked(QStringLiteral("/nonexistent/ruzedo")));
 
     TfrmRuzeDoAbout about(QPixmap(260, 195));
-    QCOMPARE(about.Memo1->text(), TfrmRuzeDoAbout::UpxSentence(false));
-    QVERIFY(about.Memo1->heightForWidth(about.Memo1->width()) <= about.Memo1->height());
+    auto* memo1 = Child<QLabel>(&about, "Memo1");
+    auto* pageControl1 = Child<QTabWidget>(&about, "PageControl1");
+    QCOMPARE(memo1->text(), TfrmRuzeDoAbout::UpxSentence(false));
+    QVERIFY(memo1->heightForWidth(memo1->width()) <= memo1->height());
     QVERIFY(TfrmRuzeDoAbout::UpxSentence(false).contains(QLatin1String("not compressed")));
-    QCOMPARE(about.PageControl1->tabText(0), QStringLiteral("About"));
-    QCOMPARE(about.PageControl1->tabText(1), QStringLiteral("Credits"));
-    QCOMPARE(about.PageControl1->tabText(2), QStringLiteral("UPX"));
+    QCOMPARE(pageControl1->tabText(0), QStringLiteral("About"));
+    QCOMPARE(pageControl1->tabText(1), QStringLiteral("Credits"));
+    QCOMPARE(pageControl1->tabText(2), QStringLiteral("UPX"));
 }
 
 QTEST_MAIN(TestDialogs)

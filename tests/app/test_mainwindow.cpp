@@ -2,6 +2,7 @@
 // hidden ones that do not, F1, the advertisement, and the modal windows
 // that leave the start-up state alone.
 #include "AppTestSupport.h"
+#include "tests/WidgetLookup.h"
 
 #include "app/HelpHook.h"
 #include "app/Program.h"
@@ -17,11 +18,14 @@
 #include "tubeview/fTubedata.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest>
+
+using widgettest::Child;
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -240,7 +244,7 @@ void TestMainWindow::eachInfoCountsAnew()
         apptest::TOnModal onModal4([&](QWidget* modal) {
             auto* info = qobject_cast<TfrmRuzeDoInfo*>(modal);
             QVERIFY(info);
-            counted << info->labDesignators->text();
+            counted << Child<QLabel>(info, "labDesignators")->text();
         });
         Main->actFileInfo->trigger();
     }
@@ -260,11 +264,11 @@ void TestMainWindow::aboutShowsTheSplashPictureAndStartsOnItsFirstTab()
             QVERIFY(about);
             seen = true;
             QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
-            QCOMPARE(about->PageControl1->currentIndex(), 0);
-            QCOMPARE(about->Image1->pixmap().toImage(), splashPicture);
-            QCOMPARE(about->VersionLabel->text(), QStringLiteral("Version: 1.1.1.40"));
-            QCOMPARE(about->labApplication->text(), QStringLiteral("ORVA Personal Edition 1.1"));
-            about->PageControl1->setCurrentIndex(2);
+            QCOMPARE(Child<QTabWidget>(about, "PageControl1")->currentIndex(), 0);
+            QCOMPARE(Child<QLabel>(about, "Image1")->pixmap().toImage(), splashPicture);
+            QCOMPARE(Child<ruzedo::TVersionView>(about, "VersionLabel")->text(), QStringLiteral("Version: 1.1.1.40"));
+            QCOMPARE(Child<QLabel>(about, "labApplication")->text(), QStringLiteral("ORVA Personal Edition 1.1"));
+            Child<QTabWidget>(about, "PageControl1")->setCurrentIndex(2);
         });
         Main->actHelpAbout->trigger();
         QVERIFY(seen);

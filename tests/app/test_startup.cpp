@@ -3,6 +3,7 @@
 // window, and the failed load with its single error box.
 #include "AppTestSupport.h"
 #include "LoadStatuses.h"
+#include "tests/WidgetLookup.h"
 
 #include "app/Program.h"
 #include "app/fRuzeDo.h"
@@ -15,6 +16,8 @@
 #include <QListWidget>
 #include <QStatusBar>
 #include <QtTest>
+
+using widgettest::Child;
 
 namespace {
 
@@ -64,7 +67,8 @@ void TestStartup::normalStart()
     TRuzeDoProgram program(pack);
 
     QCOMPARE(trace.Statuses, AllStatuses());
-    QCOMPARE(program.frmRuzeDoStartup->StatusBar1->currentMessage(), QStringLiteral("Loading main application"));
+    QCOMPARE(Child<QStatusBar>(program.frmRuzeDoStartup.get(), "StatusBar1")->currentMessage(),
+             QStringLiteral("Loading main application"));
     QVERIFY(!program.frmRuzeDoStartup->LoadFailed);
     QVERIFY2(program.frmRuzeDoStartup->isVisible(), "the splash stays up while the windows are made");
     QVERIFY(program.frmRuzeDoStartup->windowFlags() & Qt::WindowStaysOnTopHint);

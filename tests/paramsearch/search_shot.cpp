@@ -73,6 +73,9 @@ int main(int argc, char** argv)
     QObject::connect(&form, &TfrmOrvaParam::ShowDesignatorRequested, &frame, &TframeTubedata::ShowDesignator);
     form.show();
     Save(&form, out, "01-open.png");
+    auto* results = form.findChild<QTreeView*>(QStringLiteral("lvwResults"));
+    auto* animation = form.findChild<TAnimate*>(QStringLiteral("aniTubes"));
+    auto* bases = form.findChild<QComboBox*>(QStringLiteral("comBasing"));
 
     auto where = [&](const char* name, const char* style, const char* value) {
         auto* combo = form.findChild<QComboBox*>(QStringLiteral("com%1Style").arg(QLatin1String(name)));
@@ -84,17 +87,18 @@ int main(int argc, char** argv)
     where("PaMax", ">", "10");
     Save(&form, out, "02-criteria.png");
     // Half-way through the run: Stop over Find, the animation, the progress.
-    QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, &form, [&](int value) {
+    auto* progress = form.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    QObject::connect(progress, &QProgressBar::valueChanged, &form, [&](int value) {
         if (value == 5000)
             Save(&form, out, "03-running.png");
     });
-    form.btnFind->click();
+    form.findChild<QPushButton*>(QStringLiteral("btnFind"))->click();
     Save(&form, out, "03-results.png");
 
     const int vaMax = int(form.Search().Columns().size()) > 7 ? 7 : 1;
-    form.lvwResults->header()->sectionClicked(vaMax);
-    form.lvwResults->selectionModel()->select(form.lvwResults->model()->index(2, 0),
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    results->header()->sectionClicked(vaMax);
+    results->selectionModel()->select(results->model()->index(2, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Save(&form, out, "04-sorted-selected.png");
 
     form.resize(858, 600);
@@ -104,28 +108,28 @@ int main(int argc, char** argv)
     Save(&frame, out, "06-frame.png");
 
     // The base type list opened, on the whole screen.
-    form.rbPinoutBasing->click();
-    form.comBasing->showPopup();
+    form.findChild<QRadioButton*>(QStringLiteral("rbPinoutBasing"))->click();
+    bases->showPopup();
     Settle();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         screen->grabWindow(0).save(QDir(out).filePath(QStringLiteral("08-base-list.png")));
-    form.comBasing->hidePopup();
+    bases->hidePopup();
 
     // The animation's frames side by side, three times enlarged.
-    const int frames = form.aniTubes->FrameCount();
+    const int frames = animation->FrameCount();
     if (frames > 0) {
-        const QImage first = form.aniTubes->FrameImage(1);
+        const QImage first = animation->FrameImage(1);
         QImage strip(first.width() * 3, first.height() * 3 * frames + 4 * (frames - 1), QImage::Format_ARGB32);
         strip.fill(form.palette().color(QPalette::Window));
         QPainter p(&strip);
         for (int f = 1; f <= frames; ++f)
             p.drawImage(QRect(0, (f - 1) * (first.height() * 3 + 4), first.width() * 3, first.height() * 3),
-                        form.aniTubes->FrameImage(f));
+                        animation->FrameImage(f));
         p.end();
         strip.save(QDir(out).filePath(QStringLiteral("07-animation.png")));
     } else {
         std::fprintf(stderr, "the animation has no frames\n");
     }
-    std::printf("rows %d, filter list %d\n", form.lvwResults->model()->rowCount(), frame.lbFilter->count());
+    std::printf("rows %d, filter list %d\n", results->model()->rowCount(), frame.lbFilter->count());
     return 0;
 }

@@ -3,6 +3,8 @@
 // Stop, errors, layout, and the animation.
 #include "SearchFixtures.h"
 
+#include "tests/WidgetLookup.h"
+
 #include "../PackFixtures.h"
 
 #include "platform/HelpContext.h"
@@ -28,8 +30,19 @@
 #include <memory>
 
 using namespace paramsearch;
+using widgettest::Child;
 
 namespace {
+
+// A criterion's style list and value field, by its place in QueryParms.
+QComboBox* StyleCombo(const TfrmOrvaParam& form, std::size_t parm)
+{
+    return Child<QComboBox>(&form, ("com" + std::string(QueryParms[parm].Name) + "Style").c_str());
+}
+QLineEdit* ValueEdit(const TfrmOrvaParam& form, std::size_t parm)
+{
+    return Child<QLineEdit>(&form, ("edt" + std::string(QueryParms[parm].Name)).c_str());
+}
 
 struct TBox {
     ruzedo::TBoxKind Kind;
@@ -59,13 +72,13 @@ struct TWindow {
     void Where(const char* heading, const char* style, const char* value)
     {
         const int i = QueryParmIndex(heading);
-        Form.StyleCombos[std::size_t(i)]->setCurrentText(QLatin1String(style));
-        Form.ValueEdits[std::size_t(i)]->setText(QLatin1String(value));
+        StyleCombo(Form, std::size_t(i))->setCurrentText(QLatin1String(style));
+        ValueEdit(Form, std::size_t(i))->setText(QLatin1String(value));
     }
-    int Rows() const { return Form.lvwResults->model()->rowCount(); }
+    int Rows() const { return Child<QTreeView>(&Form, "lvwResults")->model()->rowCount(); }
     QString Text(int row, int column) const
     {
-        return Form.lvwResults->model()->index(row, column).data().toString();
+        return Child<QTreeView>(&Form, "lvwResults")->model()->index(row, column).data().toString();
     }
     QStringList ColumnTexts(int column) const
     {
@@ -83,9 +96,9 @@ struct TWindow {
     }
     int CaptionWidth(const QString& text) const
     {
-        return QFontMetrics(Form.lvwResults->font()).horizontalAdvance(text) + 14;
+        return QFontMetrics(Child<QTreeView>(&Form, "lvwResults")->font()).horizontalAdvance(text) + 14;
     }
-    void ClickHeader(int column) { emit Form.lvwResults->header()->sectionClicked(column); }
+    void ClickHeader(int column) { emit Child<QTreeView>(&Form, "lvwResults")->header()->sectionClicked(column); }
     void Reopen()
     {
         Form.hide();
@@ -93,8 +106,10 @@ struct TWindow {
     }
     bool Idle() const
     {
-        return !Form.Running() && !Form.btnStop->isVisibleTo(&Form) && !Form.aniTubes->isVisibleTo(&Form) &&
-               !Form.aniTubes->Active() && !Form.ProgressBar1->isVisibleTo(&Form);
+        auto* animation = Child<TAnimate>(&Form, "aniTubes");
+        return !Form.Running() && !Child<QPushButton>(&Form, "btnStop")->isVisibleTo(&Form) &&
+               !animation->isVisibleTo(&Form) && !animation->Active() &&
+               !Child<QProgressBar>(&Form, "ProgressBar1")->isVisibleTo(&Form);
     }
 
     std::unique_ptr<datapack::TDatabase> Db;
@@ -130,77 +145,78 @@ private slots:
         auto& f = w.Form;
         QCOMPARE(f.windowTitle(), QStringLiteral("Parametric Search"));
         for (int i = 0; i < QueryParmCount; ++i) {
-            QCOMPARE(f.StyleCombos[std::size_t(i)]->currentText(), QString());
-            QCOMPARE(f.StyleCombos[std::size_t(i)]->count(), 5);
-            QCOMPARE(f.ValueEdits[std::size_t(i)]->text(), QStringLiteral("0"));
-            QVERIFY(!f.ValueEdits[std::size_t(i)]->isEnabled());
-            QCOMPARE(Background(f.ValueEdits[std::size_t(i)]), TfrmOrvaParam::EnabledColours(false));
+            QCOMPARE(StyleCombo(f, std::size_t(i))->currentText(), QString());
+            QCOMPARE(StyleCombo(f, std::size_t(i))->count(), 5);
+            QCOMPARE(ValueEdit(f, std::size_t(i))->text(), QStringLiteral("0"));
+            QVERIFY(!ValueEdit(f, std::size_t(i))->isEnabled());
+            QCOMPARE(Background(ValueEdit(f, std::size_t(i))), TfrmOrvaParam::EnabledColours(false));
         }
-        QCOMPARE(f.findChild<QComboBox*>(QStringLiteral("comCgaStyle")), f.StyleCombos[9]);
-        QCOMPARE(f.findChild<QLineEdit*>(QStringLiteral("edtMu")), f.ValueEdits[12]);
-        QVERIFY(f.rbPinoutDontcare->isChecked());
-        QVERIFY(!f.comBasing->isEnabled());
-        QVERIFY(!f.comPinout->isEnabled());
-        QCOMPARE(Background(f.comBasing), TfrmOrvaParam::EnabledColours(false));
-        QCOMPARE(f.comTolerance->currentText(), QStringLiteral("10"));
-        QCOMPARE(f.comTolerance->count(), 6);
-        QVERIFY(!f.cbBlanksOK->isChecked());
+        QCOMPARE(f.findChild<QComboBox*>(QStringLiteral("comCgaStyle")), StyleCombo(f, 9));
+        QCOMPARE(f.findChild<QLineEdit*>(QStringLiteral("edtMu")), ValueEdit(f, 12));
+        QVERIFY(Child<QRadioButton>(&f, "rbPinoutDontcare")->isChecked());
+        QVERIFY(!Child<QComboBox>(&f, "comBasing")->isEnabled());
+        QVERIFY(!Child<QComboBox>(&f, "comPinout")->isEnabled());
+        QCOMPARE(Background(Child<QComboBox>(&f, "comBasing")), TfrmOrvaParam::EnabledColours(false));
+        QCOMPARE(Child<QComboBox>(&f, "comTolerance")->currentText(), QStringLiteral("10"));
+        QCOMPARE(Child<QComboBox>(&f, "comTolerance")->count(), 6);
+        QVERIFY(!Child<QCheckBox>(&f, "cbBlanksOK")->isChecked());
         // Base types sorted, basing names in record order.
         QStringList bases, basings;
-        for (int i = 0; i < f.comBasing->count(); ++i)
-            bases.append(f.comBasing->itemText(i));
-        for (int i = 0; i < f.comPinout->count(); ++i)
-            basings.append(f.comPinout->itemText(i));
+        for (int i = 0; i < Child<QComboBox>(&f, "comBasing")->count(); ++i)
+            bases.append(Child<QComboBox>(&f, "comBasing")->itemText(i));
+        for (int i = 0; i < Child<QComboBox>(&f, "comPinout")->count(); ++i)
+            basings.append(Child<QComboBox>(&f, "comPinout")->itemText(i));
         QCOMPARE(bases, (QStringList{"B9A", "Octal"}));
         QCOMPARE(basings, (QStringList{"9A", "7AC", "9AJ"}));
-        QCOMPARE(f.comBasing->currentIndex(), 0);
-        QCOMPARE(f.comPinout->currentIndex(), 0);
+        QCOMPARE(Child<QComboBox>(&f, "comBasing")->currentIndex(), 0);
+        QCOMPARE(Child<QComboBox>(&f, "comPinout")->currentIndex(), 0);
         // Columns sized to their captions, the progress bar shown empty.
         QCOMPARE(w.Rows(), 0);
-        QCOMPARE(f.lvwResults->model()->columnCount(), 35);
+        QCOMPARE(Child<QTreeView>(&f, "lvwResults")->model()->columnCount(), 35);
         for (int c = 0; c < 35; ++c)
-            QCOMPARE(f.ColumnWidth(c), w.CaptionWidth(f.lvwResults->model()->headerData(c, Qt::Horizontal).toString()));
-        QVERIFY(f.ProgressBar1->isVisibleTo(&f));
-        QCOMPARE(f.ProgressBar1->value(), 0);
-        QVERIFY(!f.btnStop->isVisibleTo(&f));
-        QVERIFY(!f.aniTubes->isVisibleTo(&f));
-        QCOMPARE(f.lvwResults->toolTip(), QStringLiteral("Click on column headings to sort"));
+            QCOMPARE(f.ColumnWidth(c),
+                     w.CaptionWidth(Child<QTreeView>(&f, "lvwResults")->model()->headerData(c, Qt::Horizontal).toString()));
+        QVERIFY(Child<QProgressBar>(&f, "ProgressBar1")->isVisibleTo(&f));
+        QCOMPARE(Child<QProgressBar>(&f, "ProgressBar1")->value(), 0);
+        QVERIFY(!Child<QPushButton>(&f, "btnStop")->isVisibleTo(&f));
+        QVERIFY(!Child<TAnimate>(&f, "aniTubes")->isVisibleTo(&f));
+        QCOMPARE(Child<QTreeView>(&f, "lvwResults")->toolTip(), QStringLiteral("Click on column headings to sort"));
     }
 
     void enablingAndColours()
     {
         TWindow w(searchfixtures::MatchSource());
         auto& f = w.Form;
-        auto* style = f.StyleCombos[0];
-        auto* value = f.ValueEdits[0];
+        auto* style = StyleCombo(f, 0);
+        auto* value = ValueEdit(f, 0);
         style->setCurrentText(QStringLiteral("="));
         QVERIFY(value->isEnabled());
         QCOMPARE(Background(value), TfrmOrvaParam::EnabledColours(true));
-        QVERIFY(!f.ValueEdits[1]->isEnabled());
+        QVERIFY(!ValueEdit(f, 1)->isEnabled());
         style->setCurrentIndex(0); // the empty item
         QVERIFY(!value->isEnabled());
         QCOMPARE(Background(value), TfrmOrvaParam::EnabledColours(false));
         QVERIFY(TfrmOrvaParam::EnabledColours(true) != TfrmOrvaParam::EnabledColours(false));
 
-        f.rbPinoutBasing->click();
-        QVERIFY(f.comBasing->isEnabled());
-        QVERIFY(!f.comPinout->isEnabled());
-        QCOMPARE(Background(f.comBasing), TfrmOrvaParam::EnabledColours(true));
-        QCOMPARE(Background(f.comPinout), TfrmOrvaParam::EnabledColours(false));
-        f.rbPinoutPinout->click();
-        QVERIFY(!f.comBasing->isEnabled());
-        QVERIFY(f.comPinout->isEnabled());
-        f.rbPinoutDontcare->click();
-        QVERIFY(!f.comBasing->isEnabled());
-        QVERIFY(!f.comPinout->isEnabled());
+        Child<QRadioButton>(&f, "rbPinoutBasing")->click();
+        QVERIFY(Child<QComboBox>(&f, "comBasing")->isEnabled());
+        QVERIFY(!Child<QComboBox>(&f, "comPinout")->isEnabled());
+        QCOMPARE(Background(Child<QComboBox>(&f, "comBasing")), TfrmOrvaParam::EnabledColours(true));
+        QCOMPARE(Background(Child<QComboBox>(&f, "comPinout")), TfrmOrvaParam::EnabledColours(false));
+        Child<QRadioButton>(&f, "rbPinoutPinout")->click();
+        QVERIFY(!Child<QComboBox>(&f, "comBasing")->isEnabled());
+        QVERIFY(Child<QComboBox>(&f, "comPinout")->isEnabled());
+        Child<QRadioButton>(&f, "rbPinoutDontcare")->click();
+        QVERIFY(!Child<QComboBox>(&f, "comBasing")->isEnabled());
+        QVERIFY(!Child<QComboBox>(&f, "comPinout")->isEnabled());
 
         // Choosing in a list, or entering the pinout list, chooses its radio button.
-        emit f.comBasing->activated(1);
-        QVERIFY(f.rbPinoutBasing->isChecked());
-        QVERIFY(f.comBasing->isEnabled());
+        emit Child<QComboBox>(&f, "comBasing")->activated(1);
+        QVERIFY(Child<QRadioButton>(&f, "rbPinoutBasing")->isChecked());
+        QVERIFY(Child<QComboBox>(&f, "comBasing")->isEnabled());
         f.comPinoutClick();
-        QVERIFY(f.rbPinoutPinout->isChecked());
-        QVERIFY(f.comPinout->isEnabled());
+        QVERIFY(Child<QRadioButton>(&f, "rbPinoutPinout")->isChecked());
+        QVERIFY(Child<QComboBox>(&f, "comPinout")->isEnabled());
     }
 
     void ratingRunListsValuesAndFillsTheMainList()
@@ -208,7 +224,7 @@ private slots:
         TWindow w(searchfixtures::MatchSource());
         auto& f = w.Form;
         w.Where("VaMax", "<", "300");
-        f.btnFind->click();
+        Child<QPushButton>(&f, "btnFind")->click();
         QVERIFY(Boxes.isEmpty());
         QCOMPARE(w.ColumnTexts(1), (QStringList{"A299", "ATWO"}));
         QCOMPARE(w.FilterList(), (QStringList{"A299", "ATWO"}));
@@ -231,7 +247,7 @@ private slots:
         TWindow w(searchfixtures::MatchSource());
         w.Frame.lbFilter->addItems({"A300", "C1"});
         w.Where("VaMax", ">", "100000");
-        w.Form.btnFind->click();
+        Child<QPushButton>(&w.Form, "btnFind")->click();
         QCOMPARE(w.Rows(), 0);
         QCOMPARE(w.FilterList(), QStringList());
         for (int c = 0; c < 35; ++c)
@@ -242,12 +258,12 @@ private slots:
     {
         TWindow w(searchfixtures::MatchSource());
         w.Where("VaMax", "=", "300");
-        w.Form.btnFind->click();
+        Child<QPushButton>(&w.Form, "btnFind")->click();
         QCOMPARE(w.Rows(), 1);
-        w.Form.StyleCombos[std::size_t(QueryParmIndex("VaMax"))]->setCurrentIndex(0);
-        w.Form.cbBlanksOK->setChecked(true); // no filter either
+        StyleCombo(w.Form, std::size_t(QueryParmIndex("VaMax")))->setCurrentIndex(0);
+        Child<QCheckBox>(&w.Form, "cbBlanksOK")->setChecked(true); // no filter either
         w.Frame.lbFilter->addItem(QStringLiteral("kept"));
-        w.Form.btnFind->click();
+        Child<QPushButton>(&w.Form, "btnFind")->click();
         QCOMPARE(Boxes.size(), 1);
         QCOMPARE(Boxes[0].Kind, ruzedo::TBoxKind::Warning);
         QCOMPARE(Boxes[0].Text, QStringLiteral("You did not specify any filters before pressing \"Find\""));
@@ -255,9 +271,9 @@ private slots:
         QCOMPARE(w.FilterList(), (QStringList{"A300", "kept"}));
         QVERIFY(w.Idle());
         // A basing choice alone is a filter: only columns 1 to 4.
-        w.Form.rbPinoutBasing->click();
-        w.Form.comBasing->setCurrentText(QStringLiteral("Octal"));
-        w.Form.btnFind->click();
+        Child<QRadioButton>(&w.Form, "rbPinoutBasing")->click();
+        Child<QComboBox>(&w.Form, "comBasing")->setCurrentText(QStringLiteral("Octal"));
+        Child<QPushButton>(&w.Form, "btnFind")->click();
         QCOMPARE(w.ColumnTexts(1), (QStringList{"A301", "ATWO"}));
         for (int c = 0; c < 35; ++c)
             QCOMPARE(w.Form.ColumnWidth(c) > 0, c == 1 || c == 3 || c == 4);
@@ -296,8 +312,8 @@ private slots:
     {
         TWindow w(searchfixtures::MatchSource());
         w.Where("Vh", ">", "1000");
-        w.Form.cbBlanksOK->setChecked(true);
-        w.Form.btnFind->click();
+        Child<QCheckBox>(&w.Form, "cbBlanksOK")->setChecked(true);
+        Child<QPushButton>(&w.Form, "btnFind")->click();
         const QStringList found = w.ColumnTexts(1);
         QCOMPARE(found.size(), 10);
         const int vaMax = w.Column("VaMax");
@@ -334,9 +350,9 @@ private slots:
         TWindow w(searchfixtures::MatchSource());
         QSignalSpy shown(&w.Form, &TfrmOrvaParam::DesignatorShown);
         w.Where("VaMax", ">", "0");
-        w.Form.btnFind->click();
+        Child<QPushButton>(&w.Form, "btnFind")->click();
         QVERIFY(w.Rows() >= 3);
-        auto* view = w.Form.lvwResults;
+        auto* view = Child<QTreeView>(&w.Form, "lvwResults");
         view->setCurrentIndex(view->model()->index(1, 1));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.last().at(0).toString(), w.Text(1, 1));
@@ -379,20 +395,20 @@ private slots:
         TWindow w(searchfixtures::MatchSource());
         auto& f = w.Form;
         f.resize(clientWidth, 500);
-        QCOMPARE(f.gbStatic->geometry(), QRect(8, 8, t, 273));
-        QCOMPARE(f.gbDynamic->geometry(), QRect(dynamicLeft, 8, t, 273));
-        QCOMPARE(f.gbPinout->geometry(), QRect(pinoutLeft, 8, t, 105));
-        QCOMPARE(f.gbQuery->geometry(), QRect(pinoutLeft, 120, t, 73));
-        QCOMPARE(f.ProgressBar1->geometry(), QRect(pinoutLeft, 237, t, 13));
-        QCOMPARE(f.gbResults->geometry(), QRect(8, 288, resultsWidth, 500 - 288 - 8));
-        QCOMPARE(f.lvwResults->geometry(), QRect(8, 16, resultsWidth - 16, 500 - 288 - 8 - 16));
-        QCOMPARE(f.btnFind->geometry(), QRect(findLeft, 256, 75, 25));
-        QCOMPARE(f.btnStop->geometry(), QRect(findLeft, 256, 75, 25));
-        QCOMPARE(f.btnCancel->geometry(), QRect(closeLeft, 256, 75, 25));
-        QCOMPARE(f.aniTubes->geometry(), QRect(animationLeft, 194, 153, 41));
+        QCOMPARE(Child<QGroupBox>(&f, "gbStatic")->geometry(), QRect(8, 8, t, 273));
+        QCOMPARE(Child<QGroupBox>(&f, "gbDynamic")->geometry(), QRect(dynamicLeft, 8, t, 273));
+        QCOMPARE(Child<QGroupBox>(&f, "gbPinout")->geometry(), QRect(pinoutLeft, 8, t, 105));
+        QCOMPARE(Child<QGroupBox>(&f, "gbQuery")->geometry(), QRect(pinoutLeft, 120, t, 73));
+        QCOMPARE(Child<QProgressBar>(&f, "ProgressBar1")->geometry(), QRect(pinoutLeft, 237, t, 13));
+        QCOMPARE(Child<QGroupBox>(&f, "gbResults")->geometry(), QRect(8, 288, resultsWidth, 500 - 288 - 8));
+        QCOMPARE(Child<QTreeView>(&f, "lvwResults")->geometry(), QRect(8, 16, resultsWidth - 16, 500 - 288 - 8 - 16));
+        QCOMPARE(Child<QPushButton>(&f, "btnFind")->geometry(), QRect(findLeft, 256, 75, 25));
+        QCOMPARE(Child<QPushButton>(&f, "btnStop")->geometry(), QRect(findLeft, 256, 75, 25));
+        QCOMPARE(Child<QPushButton>(&f, "btnCancel")->geometry(), QRect(closeLeft, 256, 75, 25));
+        QCOMPARE(Child<TAnimate>(&f, "aniTubes")->geometry(), QRect(animationLeft, 194, 153, 41));
         // The criteria stay as designed.
-        QCOMPARE(f.ValueEdits[0]->geometry().topLeft(), QPoint(120, 32));
-        QCOMPARE(f.StyleCombos[12]->geometry(), QRect(64, 80, 39, 21));
+        QCOMPARE(ValueEdit(f, 0)->geometry().topLeft(), QPoint(120, 32));
+        QCOMPARE(StyleCombo(f, 12)->geometry(), QRect(64, 80, 39, 21));
     }
 
     void minimumSize()
@@ -407,8 +423,8 @@ private slots:
         TWindow w(searchfixtures::MatchSource());
         w.Frame.lbFilter->addItem(QStringLiteral("before"));
         w.Where("PaMax", "~", "0");
-        w.Form.cbBlanksOK->setChecked(true);
-        w.Form.btnFind->click();
+        Child<QCheckBox>(&w.Form, "cbBlanksOK")->setChecked(true);
+        Child<QPushButton>(&w.Form, "btnFind")->click();
         QCOMPARE(Boxes.size(), 1);
         QCOMPARE(Boxes[0].Kind, ruzedo::TBoxKind::Error);
         QCOMPARE(Boxes[0].Text, QStringLiteral("Invalid floating point operation."));
@@ -416,7 +432,7 @@ private slots:
         QCOMPARE(w.FilterList(), QStringList{"before"});
         QCOMPARE(w.Form.ColumnWidth(0), w.CaptionWidth("Match")); // not sized
         QVERIFY(w.Idle());
-        QVERIFY(w.Form.btnFind->isEnabled());
+        QVERIFY(Child<QPushButton>(&w.Form, "btnFind")->isEnabled());
     }
 
     void stopKeepsTheRowsFoundAndFinishes()
@@ -424,14 +440,15 @@ private slots:
         TWindow w(searchfixtures::NumberedSource(1000));
         w.Where("VaMax", ">", "-1");
         bool runningSeen = false;
-        connect(w.Form.ProgressBar1, &QProgressBar::valueChanged, &w.Form, [&](int value) {
+        connect(Child<QProgressBar>(&w.Form, "ProgressBar1"), &QProgressBar::valueChanged, &w.Form, [&](int value) {
             if (value == 250) {
-                runningSeen = w.Form.Running() && w.Form.btnStop->isVisibleTo(&w.Form) &&
-                              w.Form.aniTubes->isVisibleTo(&w.Form) && w.Form.aniTubes->Active();
-                w.Form.btnStop->click();
+                auto* animation = Child<TAnimate>(&w.Form, "aniTubes");
+                runningSeen = w.Form.Running() && Child<QPushButton>(&w.Form, "btnStop")->isVisibleTo(&w.Form) &&
+                              animation->isVisibleTo(&w.Form) && animation->Active();
+                Child<QPushButton>(&w.Form, "btnStop")->click();
             }
         });
-        w.Form.btnFind->click();
+        Child<QPushButton>(&w.Form, "btnFind")->click();
         QVERIFY(runningSeen);
         QCOMPARE(w.Rows(), 251);
         QCOMPARE(w.FilterList().size(), 251);
@@ -445,14 +462,14 @@ private slots:
         TWindow w(searchfixtures::NumberedSource(1000));
         w.Where("VaMax", ">", "-1");
         bool stillShown = false;
-        connect(w.Form.ProgressBar1, &QProgressBar::valueChanged, &w.Form, [&](int value) {
+        connect(Child<QProgressBar>(&w.Form, "ProgressBar1"), &QProgressBar::valueChanged, &w.Form, [&](int value) {
             if (value == 500) {
                 w.Form.btnFindClick(); // a second run must not start
                 w.Form.reject();       // closing waits for the run's end
                 stillShown = w.Form.isVisible();
             }
         });
-        w.Form.btnFind->click();
+        Child<QPushButton>(&w.Form, "btnFind")->click();
         QVERIFY(stillShown);
         QCOMPARE(w.Rows(), 1000);
         QCOMPARE(w.FilterList().size(), 1000);
@@ -465,10 +482,14 @@ private slots:
         TWindow w(searchfixtures::MatchSource());
         const int vh = QueryParmIndex("Vh"), ra = QueryParmIndex("Ra");
         const std::pair<QWidget*, int> cases[] = {
-            {w.Form.ValueEdits[std::size_t(vh)], 41}, {w.Form.StyleCombos[std::size_t(ra)], 42},
-            {w.Form.rbPinoutBasing, 43},              {w.Form.comTolerance, 44},
-            {w.Form.btnCancel, 45},                   {w.Form.btnStop, 45},
-            {w.Form.lvwResults, 46},                  {w.Form.btnFind, 32},
+            {ValueEdit(w.Form, std::size_t(vh)), 41},
+            {StyleCombo(w.Form, std::size_t(ra)), 42},
+            {Child<QRadioButton>(&w.Form, "rbPinoutBasing"), 43},
+            {Child<QComboBox>(&w.Form, "comTolerance"), 44},
+            {Child<QPushButton>(&w.Form, "btnCancel"), 45},
+            {Child<QPushButton>(&w.Form, "btnStop"), 45},
+            {Child<QTreeView>(&w.Form, "lvwResults"), 46},
+            {Child<QPushButton>(&w.Form, "btnFind"), 32},
         };
         for (const auto& [widget, context] : cases)
             QCOMPARE(ruzedo::HelpContextFor(widget), context);
@@ -477,7 +498,7 @@ private slots:
     void theAnimationClip()
     {
         TWindow w(searchfixtures::MatchSource());
-        auto* a = w.Form.aniTubes;
+        auto* a = Child<TAnimate>(&w.Form, "aniTubes");
         QCOMPARE(a->FrameCount(), 4);
         QCOMPARE(a->FrameInterval(), 300);
         QCOMPARE(a->FrameImage(1).size(), QSize(153, 41));

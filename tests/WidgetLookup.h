@@ -1,0 +1,25 @@
+#pragma once
+// Finds a window's control by its object name, for the window tests. A
+// missing control fails the test and ends the run at once, with the name in
+// the log, instead of a crash on a null pointer further on.
+
+#include <QByteArray>
+#include <QObject>
+#include <QtTest>
+
+namespace widgettest {
+
+template <typename T>
+T* Child(const QObject* parent, const char* name)
+{
+    T* child = parent->findChild<T*>(QLatin1String(name));
+    if (!child) {
+        const QByteArray what = QByteArray("no control named ") + name + " of the expected class under " +
+                                parent->objectName().toUtf8();
+        QTest::qFail(what.constData(), __FILE__, __LINE__);
+        qFatal("%s", what.constData());
+    }
+    return child;
+}
+
+} // namespace widgettest
