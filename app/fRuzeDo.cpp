@@ -206,11 +206,8 @@ void TfrmRuzeDo::FormActivate()
     }
     TubeFrame->FilterByPrefix(QStringLiteral("0"));
     trace("filtered");
-    if (TubeFrame->lbFilter && TubeFrame->lbFilter->count() > 0) {
-        TubeFrame->lbFilter->setCurrentRow(0);
-        TubeFrame->lbFilterClick();
+    if (TubeFrame->ShowFirstListed())
         trace("shown");
-    }
 }
 
 void TfrmRuzeDo::closeEvent(QCloseEvent* event)

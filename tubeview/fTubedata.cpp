@@ -578,6 +578,15 @@ void TframeTubedata::FindByDesignator()
     FilterByPrefix(Text(datapack::SearchKey(typed->toStdString())));
 }
 
+bool TframeTubedata::ShowFirstListed()
+{
+    if (lbFilter->count() == 0)
+        return false;
+    lbFilter->setCurrentRow(0);
+    lbFilterClick();
+    return true;
+}
+
 void TframeTubedata::lbFilterClick()
 {
     ruzedo::Guarded([&] {

@@ -48,6 +48,9 @@ public:
     using TFindDialog = std::function<std::optional<QString>()>;
     void SetFindDialog(TFindDialog dialog) { FindDialog = std::move(dialog); }
 
+    // Selects the first designator of the filter list and shows it; false
+    // (and nothing done) when the list is empty. Throws like ShowDesignator.
+    bool ShowFirstListed();
     // Lists every designator whose search key begins with prefix (a search
     // key itself), then selects and shows the first. Throws.
     void FilterByPrefix(const QString& prefix);
@@ -79,7 +82,20 @@ public:
     // -1 before the first designator, 0 dark (no data), 1 lit (data).
     int LedImage(TLed led) const { return LedImages[std::size_t(led)]; }
 
-    // Controls.
+    // What the tabs show: the pictures of the pinout tab and the lamps'
+    // state, for the shell and the tests; the controls are private (the
+    // tests find them by object name).
+    // The pictures of imgPinout and imgSchematic.
+    QImage PinoutPicture;
+    QImage SchematicPicture;
+
+    bool HasSubs = false, HasRatings = false, HasShort = false, HasSheets = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Controls, named as their object names.
     QSplitter* Splitter1 = nullptr;
     QWidget* pnlLeft = nullptr;
     QLabel* pnlLeftTop = nullptr;
@@ -109,16 +125,7 @@ public:
     QMenu* popSheets = nullptr;
     QAction* Opendatasheet1 = nullptr;
 
-    // The pictures of imgPinout and imgSchematic.
-    QImage PinoutPicture;
-    QImage SchematicPicture;
 
-    bool HasSubs = false, HasRatings = false, HasShort = false, HasSheets = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void BuildPinoutTab();
     QTreeWidget* AddListTab(const QString& caption, const char* tabName, const char* listName);
     void SetLed(TLed led, int image);

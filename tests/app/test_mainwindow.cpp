@@ -195,7 +195,7 @@ void TestMainWindow::shortcuts()
 
 void TestMainWindow::f1ShowsTopicOneWhereverTheFocusIs()
 {
-    QListWidget* list = Main->TubeFrame->lbFilter;
+    QListWidget* list = widgettest::Child<QListWidget>(Main->TubeFrame, "lbFilter");
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_F1);
@@ -317,7 +317,7 @@ void TestMainWindow::findThroughTheFrame()
     QFETCH(QStringList, listed);
     QFETCH(int, boxes);
     apptest::TBoxRecorder recorder;
-    QListWidget* list = Main->TubeFrame->lbFilter;
+    QListWidget* list = widgettest::Child<QListWidget>(Main->TubeFrame, "lbFilter");
     QCOMPARE(list->count(), 1); // the start-up list: keys beginning with "0"
 
     apptest::TOnModal onModal([&](QWidget* modal) {

@@ -89,7 +89,7 @@ void TestStartup::normalStart()
         QVERIFY(program.frmRuzeDo->pnlAdvert->isVisible());
         QVERIFY(program.frmRuzeDo->statusBar()->currentMessage().isEmpty());
         // The frame lists the "0" designators with the first one selected.
-        QListWidget* list = program.frmRuzeDo->TubeFrame->lbFilter;
+        QListWidget* list = widgettest::Child<QListWidget>(program.frmRuzeDo->TubeFrame, "lbFilter");
         if (list->count() > 0)
             QCOMPARE(list->currentRow(), 0);
         program.frmRuzeDo->actFileExit->trigger();

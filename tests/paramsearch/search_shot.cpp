@@ -130,6 +130,6 @@ int main(int argc, char** argv)
     } else {
         std::fprintf(stderr, "the animation has no frames\n");
     }
-    std::printf("rows %d, filter list %d\n", results->model()->rowCount(), frame.lbFilter->count());
+    std::printf("rows %d, filter list %d\n", results->model()->rowCount(), frame.findChild<QListWidget*>(QStringLiteral("lbFilter"))->count());
     return 0;
 }

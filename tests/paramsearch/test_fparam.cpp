@@ -90,8 +90,8 @@ struct TWindow {
     QStringList FilterList() const
     {
         QStringList texts;
-        for (int i = 0; i < Frame.lbFilter->count(); ++i)
-            texts.append(Frame.lbFilter->item(i)->text());
+        for (int i = 0; i < widgettest::Child<QListWidget>(&Frame, "lbFilter")->count(); ++i)
+            texts.append(widgettest::Child<QListWidget>(&Frame, "lbFilter")->item(i)->text());
         return texts;
     }
     int CaptionWidth(const QString& text) const
@@ -245,7 +245,7 @@ private slots:
     void aRunThatFindsNothingHidesEveryColumn()
     {
         TWindow w(searchfixtures::MatchSource());
-        w.Frame.lbFilter->addItems({"A300", "C1"});
+        widgettest::Child<QListWidget>(&w.Frame, "lbFilter")->addItems({"A300", "C1"});
         w.Where("VaMax", ">", "100000");
         Child<QPushButton>(&w.Form, "btnFind")->click();
         QCOMPARE(w.Rows(), 0);
@@ -262,7 +262,7 @@ private slots:
         QCOMPARE(w.Rows(), 1);
         StyleCombo(w.Form, std::size_t(QueryParmIndex("VaMax")))->setCurrentIndex(0);
         Child<QCheckBox>(&w.Form, "cbBlanksOK")->setChecked(true); // no filter either
-        w.Frame.lbFilter->addItem(QStringLiteral("kept"));
+        widgettest::Child<QListWidget>(&w.Frame, "lbFilter")->addItem(QStringLiteral("kept"));
         Child<QPushButton>(&w.Form, "btnFind")->click();
         QCOMPARE(Boxes.size(), 1);
         QCOMPARE(Boxes[0].Kind, ruzedo::TBoxKind::Warning);
@@ -421,7 +421,7 @@ private slots:
     void anErrorKeepsTheRowsAndSkipsShowResults()
     {
         TWindow w(searchfixtures::MatchSource());
-        w.Frame.lbFilter->addItem(QStringLiteral("before"));
+        widgettest::Child<QListWidget>(&w.Frame, "lbFilter")->addItem(QStringLiteral("before"));
         w.Where("PaMax", "~", "0");
         Child<QCheckBox>(&w.Form, "cbBlanksOK")->setChecked(true);
         Child<QPushButton>(&w.Form, "btnFind")->click();

@@ -43,8 +43,8 @@ int main(int argc, char** argv)
             frame.ShowDesignator(QString::fromLocal8Bit(argv[3]));
     });
     static const char* const names[] = {"pinout", "substitutes", "ratings", "shortdata", "sheets"};
-    for (int tab = 0; tab < frame.pgeData->count(); ++tab) {
-        frame.pgeData->setCurrentIndex(tab);
+    for (int tab = 0; tab < frame.findChild<QTabWidget*>(QStringLiteral("pgeData"))->count(); ++tab) {
+        frame.findChild<QTabWidget*>(QStringLiteral("pgeData"))->setCurrentIndex(tab);
         QTest::qWait(50);
         frame.grab().save(out + QStringLiteral("/tab-%1-%2.png").arg(tab).arg(QLatin1String(names[tab])));
     }

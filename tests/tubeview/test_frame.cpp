@@ -5,6 +5,7 @@
 #include "platform/Shell.h"
 #include "datapack/PackError.h"
 #include "tubeview/fTubedata.h"
+#include "tests/WidgetLookup.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -62,6 +63,15 @@ QString ErrorOf(const std::function<void()>& f)
         return QString::fromUtf8(e.what());
     }
     return QStringLiteral("(no error)");
+}
+
+// The lamps above the tabs, in tab order.
+QList<QLabel*> Leds(const QObject* frame)
+{
+    QList<QLabel*> leds;
+    for (const char* name : {"imgLedPinout", "imgLedSubs", "imgLedRatings", "imgLedShort", "imgLedSheets"})
+        leds << widgettest::Child<QLabel>(frame, name);
+    return leds;
 }
 
 int Fit(const QTreeWidget* list, const QStringList& texts)
@@ -135,21 +145,21 @@ private slots:
 
     void startsWithNothingShown()
     {
-        QCOMPARE(Frame->labType->text(), QStringLiteral("."));
-        QCOMPARE(Frame->labPinout->text(), QStringLiteral("."));
-        QCOMPARE(Frame->memPinout->toPlainText(), QStringLiteral("Pinout details"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("."));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labPinout")->text(), QStringLiteral("."));
+        QCOMPARE(widgettest::Child<QPlainTextEdit>(Frame.get(), "memPinout")->toPlainText(), QStringLiteral("Pinout details"));
         for (int led = 0; led < TframeTubedata::LedCount; ++led) {
             QCOMPARE(Frame->LedImage(TframeTubedata::TLed(led)), -1);
-            QVERIFY(Frame->imgLeds[std::size_t(led)]->pixmap().isNull());
+            QVERIFY(Leds(Frame.get())[led]->pixmap().isNull());
         }
-        QCOMPARE(Frame->pgeData->count(), 5);
+        QCOMPARE(widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->count(), 5);
         QStringList tabs;
-        for (int i = 0; i < Frame->pgeData->count(); ++i)
-            tabs << Frame->pgeData->tabText(i);
+        for (int i = 0; i < widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->count(); ++i)
+            tabs << widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->tabText(i);
         QCOMPARE(tabs, (QStringList{"Pinout", "Substitutes", "Ratings", "Short data", "Data sheet links"}));
-        QCOMPARE(Frame->pgeData->currentIndex(), 0);
-        QCOMPARE(Frame->pnlLeftTop->text(), QStringLiteral("Filter"));
-        QCOMPARE(Frame->pnlRightTop->text(), QStringLiteral("Data"));
+        QCOMPARE(widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->currentIndex(), 0);
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "pnlLeftTop")->text(), QStringLiteral("Filter"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "pnlRightTop")->text(), QStringLiteral("Data"));
     }
 
     void listColumnsComeFromTheHeadings()
@@ -160,11 +170,11 @@ private slots:
                 c << list->headerItem()->text(i);
             return c;
         };
-        QCOMPARE(captions(Frame->lvwRatings), (QStringList{"Vh", "Ih", "VaMax", "Notes"}));
-        QCOMPARE(captions(Frame->lvwShort), (QStringList{"Class", "Va", "Ra", "S", "Notes", "Mu"}));
-        QCOMPARE(Frame->lvwShort->columnWidth(5), 1);
-        QCOMPARE(captions(Frame->lvwSubs), (QStringList{"Substitute", "Category"}));
-        QCOMPARE(captions(Frame->lvwSheets),
+        QCOMPARE(captions(widgettest::Child<QTreeWidget>(Frame.get(), "lvwRatings")), (QStringList{"Vh", "Ih", "VaMax", "Notes"}));
+        QCOMPARE(captions(widgettest::Child<QTreeWidget>(Frame.get(), "lvwShort")), (QStringList{"Class", "Va", "Ra", "S", "Notes", "Mu"}));
+        QCOMPARE(widgettest::Child<QTreeWidget>(Frame.get(), "lvwShort")->columnWidth(5), 1);
+        QCOMPARE(captions(widgettest::Child<QTreeWidget>(Frame.get(), "lvwSubs")), (QStringList{"Substitute", "Category"}));
+        QCOMPARE(captions(widgettest::Child<QTreeWidget>(Frame.get(), "lvwSheets")),
                  (QStringList{"Relation", "Tube", "Site", "Format", "Data sheet URL"}));
     }
 
@@ -188,25 +198,25 @@ private slots:
         for (int led = 0; led < TframeTubedata::LedCount; ++led)
             shown << Frame->LedImage(TframeTubedata::TLed(led));
         QCOMPARE(shown, lamps);
-        QCOMPARE(Frame->labType->text(), designator);
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), designator);
         QCOMPARE(Frame->HasSubs, lamps[1] == 1);
         QCOMPARE(Frame->HasRatings, lamps[2] == 1);
         QCOMPARE(Frame->HasShort, lamps[3] == 1);
         QCOMPARE(Frame->HasSheets, lamps[4] == 1);
-        for (auto* led : Frame->imgLeds)
+        for (auto* led : Leds(Frame.get()))
             QVERIFY(!led->pixmap().isNull());
     }
 
     void emptyColumnsAreHiddenAndTheRestFitTheirTexts()
     {
         Frame->ShowDesignator(QStringLiteral("6SN7-GT"));
-        auto* r = Frame->lvwRatings;
+        auto* r = widgettest::Child<QTreeWidget>(Frame.get(), "lvwRatings");
         QCOMPARE(Column(r, 0), (QStringList{"", "12.6", "6.3"}));
         QCOMPARE(Hidden(r), (QList<bool>{false, false, true, true}));
         QCOMPARE(r->columnWidth(0), Fit(r, {"Vh", "12.6", "6.3"}));
         QCOMPARE(r->columnWidth(1), Fit(r, {"Ih", "0.15", "0.3", "0.6"}));
 
-        auto* s = Frame->lvwShort;
+        auto* s = widgettest::Child<QTreeWidget>(Frame.get(), "lvwShort");
         QCOMPARE(Column(s, 5), (QStringList{"16.94", "25", "", "", ""}));
         QCOMPARE(Hidden(s), (QList<bool>{false, false, false, false, true, false}));
         QCOMPARE(s->columnWidth(5), Fit(s, {"Mu", "16.94"}));
@@ -222,7 +232,7 @@ private slots:
     void substitutesAreSortedAndNeverNarrow()
     {
         Frame->ShowDesignator(QStringLiteral("6L6-GT"));
-        auto* l = Frame->lvwSubs;
+        auto* l = widgettest::Child<QTreeWidget>(Frame.get(), "lvwSubs");
         QCOMPARE(Column(l, 0), (QStringList{"5881", "6V6-G", "EL500", "KT66"}));
         QCOMPARE(Column(l, 1), (QStringList{"Identical or close", "Different ratings or performance", "Different pinout",
                                            "Identical or close"}));
@@ -233,7 +243,7 @@ private slots:
     void dataSheetsComeInThreeBlocks()
     {
         Frame->ShowDesignator(QStringLiteral("6L6-GT"));
-        auto* l = Frame->lvwSheets;
+        auto* l = widgettest::Child<QTreeWidget>(Frame.get(), "lvwSheets");
         QCOMPARE(Column(l, 0), (QStringList{"This tube", "This tube", "Substitute", "Substitute", "Substitute",
                                            "Different rating/performance"}));
         QCOMPARE(Column(l, 1), (QStringList{"6L6-GT", "6L6-GT", "5881", "KT66", "KT66", "6V6-G"}));
@@ -245,37 +255,37 @@ private slots:
     void pinoutTabShowsTheBasing()
     {
         Frame->ShowDesignator(QStringLiteral("ECC83"));
-        QCOMPARE(Frame->labPinout->text(), QStringLiteral("9A"));
-        QCOMPARE(Frame->labDesc->text(), QStringLiteral("Double triode"));
-        const QStringList lines = Frame->memPinout->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labPinout")->text(), QStringLiteral("9A"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labDesc")->text(), QStringLiteral("Double triode"));
+        const QStringList lines = widgettest::Child<QPlainTextEdit>(Frame.get(), "memPinout")->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 9);
         QCOMPARE(lines.first(), QStringLiteral(" 1 = Anode (2)"));
         QCOMPARE(lines.last(), QStringLiteral(" 9 = Heater centre tap"));
         QCOMPARE(Frame->PinoutPicture.size(), QSize(6, 5));
         QCOMPARE(Frame->SchematicPicture.size(), QSize(12, 3));
-        QVERIFY(Frame->imgPinout->isVisible());
-        QVERIFY(Frame->imgSchematic->isVisible());
-        QVERIFY(Frame->labMoreBasing->isVisible());
+        QVERIFY(widgettest::Child<QLabel>(Frame.get(), "imgPinout")->isVisible());
+        QVERIFY(widgettest::Child<QLabel>(Frame.get(), "imgSchematic")->isVisible());
+        QVERIFY(widgettest::Child<QLabel>(Frame.get(), "labMoreBasing")->isVisible());
         // Centred on its panel, by integer division.
-        const QWidget* panel = Frame->pnlPinoutRight;
-        QCOMPARE(Frame->imgSchematic->pos(), QPoint((panel->width() - 12) / 2, (panel->height() - 3) / 2));
+        const QWidget* panel = widgettest::Child<QFrame>(Frame.get(), "pnlPinoutRight");
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "imgSchematic")->pos(), QPoint((panel->width() - 12) / 2, (panel->height() - 3) / 2));
 
         // A base picture and a diagram the store lacks: the old base picture
         // stays, the diagram is empty.
         Frame->ShowDesignator(QStringLiteral("807"));
         QCOMPARE(Frame->PinoutPicture.size(), QSize(6, 5));
         QVERIFY(Frame->SchematicPicture.isNull());
-        QCOMPARE(Frame->memPinout->toPlainText(), QStringLiteral(" TC1 = Anode"));
-        QVERIFY(Frame->imgPinout->isVisible());
+        QCOMPARE(widgettest::Child<QPlainTextEdit>(Frame.get(), "memPinout")->toPlainText(), QStringLiteral(" TC1 = Anode"));
+        QVERIFY(widgettest::Child<QLabel>(Frame.get(), "imgPinout")->isVisible());
 
         // No basing: no pictures, no link, no pins; the pictures are kept.
         Frame->ShowDesignator(QStringLiteral("EL500"));
-        QCOMPARE(Frame->labPinout->text(), QStringLiteral("No basing data available"));
-        QCOMPARE(Frame->labDesc->text(), QString());
-        QCOMPARE(Frame->memPinout->toPlainText(), QString());
-        QVERIFY(!Frame->imgPinout->isVisible());
-        QVERIFY(!Frame->imgSchematic->isVisible());
-        QVERIFY(!Frame->labMoreBasing->isVisible());
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labPinout")->text(), QStringLiteral("No basing data available"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labDesc")->text(), QString());
+        QCOMPARE(widgettest::Child<QPlainTextEdit>(Frame.get(), "memPinout")->toPlainText(), QString());
+        QVERIFY(!widgettest::Child<QLabel>(Frame.get(), "imgPinout")->isVisible());
+        QVERIFY(!widgettest::Child<QLabel>(Frame.get(), "imgSchematic")->isVisible());
+        QVERIFY(!widgettest::Child<QLabel>(Frame.get(), "labMoreBasing")->isVisible());
         QCOMPARE(Frame->LedImage(TframeTubedata::LedPinout), 0);
         QCOMPARE(Frame->PinoutPicture.size(), QSize(6, 5));
     }
@@ -283,16 +293,16 @@ private slots:
     void eachLampStandsAboveItsTab()
     {
         Frame->ShowDesignator(QStringLiteral("ECC83"));
-        QTabBar* bar = Frame->pgeData->tabBar();
+        QTabBar* bar = widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->tabBar();
         for (int i = 0; i < TframeTubedata::LedCount; ++i) {
-            const QLabel* led = Frame->imgLeds[std::size_t(i)];
+            const QLabel* led = Leds(Frame.get())[i];
             const int ledCentre = led->mapTo(Frame.get(), led->rect().center()).x();
             const int tabCentre = bar->mapTo(Frame.get(), bar->tabRect(i).center()).x();
             QVERIFY2(std::abs(ledCentre - tabCentre) <= 1, qPrintable(QString::number(i)));
         }
         // The designator label takes the room right of the last lamp.
-        QVERIFY(Frame->labType->geometry().left() > Frame->imgLeds.back()->geometry().right());
-        QCOMPARE(Frame->labType->geometry().right(), Frame->pnlLed->width() - 7);
+        QVERIFY(widgettest::Child<QLabel>(Frame.get(), "labType")->geometry().left() > Leds(Frame.get()).back()->geometry().right());
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->geometry().right(), widgettest::Child<QFrame>(Frame.get(), "pnlLed")->width() - 7);
     }
 
     void theDiagramStaysCentredWhenTheWindowChanges()
@@ -300,8 +310,8 @@ private slots:
         Frame->ShowDesignator(QStringLiteral("ECC83"));
         Frame->resize(1100, 700);
         QTest::qWait(20);
-        const QWidget* panel = Frame->pnlPinoutRight;
-        QCOMPARE(Frame->imgSchematic->pos(), QPoint((panel->width() - 12) / 2, (panel->height() - 3) / 2));
+        const QWidget* panel = widgettest::Child<QFrame>(Frame.get(), "pnlPinoutRight");
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "imgSchematic")->pos(), QPoint((panel->width() - 12) / 2, (panel->height() - 3) / 2));
     }
 
     void decodeBitmapDrawsBlackOnWhite()
@@ -329,10 +339,10 @@ private slots:
         Frame->ShowDesignator(QStringLiteral("ECC83"));
         QCOMPARE(ErrorOf([&] { Frame->ShowDesignator(QStringLiteral("NOPE")); }), QStringLiteral("Unable to find string NOPE"));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-        QCOMPARE(Frame->labType->text(), QStringLiteral("NOPE"));
-        QCOMPARE(Frame->labPinout->text(), QStringLiteral("9A"));
-        QCOMPARE(Column(Frame->lvwSubs, 0), (QStringList{"12AX7", "CV4004 (RAF)"}));
-        QCOMPARE(Frame->lvwSheets->topLevelItemCount(), 3);
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("NOPE"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labPinout")->text(), QStringLiteral("9A"));
+        QCOMPARE(Column(widgettest::Child<QTreeWidget>(Frame.get(), "lvwSubs"), 0), (QStringList{"12AX7", "CV4004 (RAF)"}));
+        QCOMPARE(widgettest::Child<QTreeWidget>(Frame.get(), "lvwSheets")->topLevelItemCount(), 3);
         QCOMPARE(Frame->LedImage(TframeTubedata::LedShort), 1);
     }
 
@@ -354,19 +364,19 @@ private slots:
         QCOMPARE(ErrorOf([&] { frame->ShowDesignator(QStringLiteral("ECC83")); }), message);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         // Pinout, substitutes and ratings are ECC83's...
-        QCOMPARE(frame->labPinout->text(), QStringLiteral("9A"));
-        QCOMPARE(Column(frame->lvwSubs, 0), (QStringList{"12AX7", "CV4004 (RAF)"}));
-        QCOMPARE(frame->lvwRatings->topLevelItemCount(), 2);
+        QCOMPARE(widgettest::Child<QLabel>(frame.get(), "labPinout")->text(), QStringLiteral("9A"));
+        QCOMPARE(Column(widgettest::Child<QTreeWidget>(frame.get(), "lvwSubs"), 0), (QStringList{"12AX7", "CV4004 (RAF)"}));
+        QCOMPARE(widgettest::Child<QTreeWidget>(frame.get(), "lvwRatings")->topLevelItemCount(), 2);
         QCOMPARE(frame->LedImage(TframeTubedata::LedRatings), 1);
         // ...the short-data list holds the cells before Mu, nothing hidden...
-        QCOMPARE(frame->lvwShort->topLevelItemCount(), 1);
-        QCOMPARE(frame->lvwShort->topLevelItem(0)->text(2), QStringLiteral("62500"));
-        QCOMPARE(frame->lvwShort->topLevelItem(0)->text(5), QString());
-        QCOMPARE(Hidden(frame->lvwShort), QList<bool>(6, false));
-        QVERIFY(frame->lvwShort->updatesEnabled());
+        QCOMPARE(widgettest::Child<QTreeWidget>(frame.get(), "lvwShort")->topLevelItemCount(), 1);
+        QCOMPARE(widgettest::Child<QTreeWidget>(frame.get(), "lvwShort")->topLevelItem(0)->text(2), QStringLiteral("62500"));
+        QCOMPARE(widgettest::Child<QTreeWidget>(frame.get(), "lvwShort")->topLevelItem(0)->text(5), QString());
+        QCOMPARE(Hidden(widgettest::Child<QTreeWidget>(frame.get(), "lvwShort")), QList<bool>(6, false));
+        QVERIFY(widgettest::Child<QTreeWidget>(frame.get(), "lvwShort")->updatesEnabled());
         QCOMPARE(frame->LedImage(TframeTubedata::LedShort), 0);
         // ...and the data sheets are still 807's.
-        QCOMPARE(Column(frame->lvwSheets, 1), (QStringList{"807"}));
+        QCOMPARE(Column(widgettest::Child<QTreeWidget>(frame.get(), "lvwSheets"), 1), (QStringList{"807"}));
     }
 
     void aDamagedPictureStopsInThePinoutTab_data()
@@ -391,21 +401,21 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(frame->PinoutPicture.size(), basePicture.isValid() ? basePicture : QSize(0, 0));
         QVERIFY(frame->SchematicPicture.isNull());
-        QCOMPARE(frame->labPinout->text(), QStringLiteral("7AC"));
-        QCOMPARE(frame->lvwSubs->topLevelItemCount(), 4);
-        QCOMPARE(frame->labType->text(), QStringLiteral("ECC83"));
+        QCOMPARE(widgettest::Child<QLabel>(frame.get(), "labPinout")->text(), QStringLiteral("7AC"));
+        QCOMPARE(widgettest::Child<QTreeWidget>(frame.get(), "lvwSubs")->topLevelItemCount(), 4);
+        QCOMPARE(widgettest::Child<QLabel>(frame.get(), "labType")->text(), QStringLiteral("ECC83"));
     }
 
     void anErrorInAHandlerIsShownAndTheListStays()
     {
-        Frame->lbFilter->addItems({QStringLiteral("ECC83"), QStringLiteral("NOPE")});
-        Frame->lbFilter->setCurrentRow(1);
+        widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->addItems({QStringLiteral("ECC83"), QStringLiteral("NOPE")});
+        widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->setCurrentRow(1);
         Frame->lbFilterClick();
         QCOMPARE(Boxes.size(), 1);
         QCOMPARE(Boxes[0].first, ruzedo::TBoxKind::Error);
         QCOMPARE(Boxes[0].second, QStringLiteral("Unable to find string NOPE."));
-        QCOMPARE(Items(Frame->lbFilter), (QStringList{"ECC83", "NOPE"}));
-        QCOMPARE(Frame->lbFilter->currentRow(), 1);
+        QCOMPARE(Items(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")), (QStringList{"ECC83", "NOPE"}));
+        QCOMPARE(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->currentRow(), 1);
     }
 
     // ---- The filter list ------------------------------------------------------------
@@ -413,13 +423,13 @@ private slots:
     void filterByPrefixListsAndShowsTheFirst()
     {
         Frame->FilterByPrefix(QStringLiteral("6SN7"));
-        QCOMPARE(Items(Frame->lbFilter), (QStringList{"6SN7", "6SN7-GT"}));
-        QCOMPARE(Frame->lbFilter->currentRow(), 0);
-        QCOMPARE(Frame->labType->text(), QStringLiteral("6SN7"));
+        QCOMPARE(Items(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")), (QStringList{"6SN7", "6SN7-GT"}));
+        QCOMPARE(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->currentRow(), 0);
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("6SN7"));
 
         Frame->FilterByPrefix(QStringLiteral("ZZ"));
-        QCOMPARE(Frame->lbFilter->count(), 0);
-        QCOMPARE(Frame->labType->text(), QStringLiteral("6SN7"));
+        QCOMPARE(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->count(), 0);
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("6SN7"));
     }
 
     void findByDesignator_data()
@@ -451,60 +461,60 @@ private slots:
         if (!cancel)
             Typed = typed;
         // The "Filter" header runs the find command.
-        QTest::mouseClick(Frame->pnlLeftTop, Qt::LeftButton);
+        QTest::mouseClick(widgettest::Child<QLabel>(Frame.get(), "pnlLeftTop"), Qt::LeftButton);
         QCOMPARE(DialogRuns, 1);
-        QCOMPARE(Items(Frame->lbFilter), listed);
+        QCOMPARE(Items(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")), listed);
         QCOMPARE(Boxes.size(), told ? 1 : 0);
         if (told) {
             QCOMPARE(Boxes[0].first, ruzedo::TBoxKind::Information);
             QCOMPARE(Boxes[0].second, QStringLiteral("To find by designator, you must type in at least one character"));
         }
-        QCOMPARE(Frame->labType->text(), listed.first());
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), listed.first());
     }
 
     void theKeyboardAndTheMouseSelectButCodeDoesNot()
     {
         Frame->FilterByPrefix(QStringLiteral("6"));
-        QCOMPARE(Frame->labType->text(), QStringLiteral("6L6-GT"));
-        Frame->lbFilter->setFocus();
-        QTest::keyClick(Frame->lbFilter, Qt::Key_Down);
-        QCOMPARE(Frame->labType->text(), QStringLiteral("6SN7"));
-        Frame->lbFilter->setCurrentRow(3);
-        QCOMPARE(Frame->labType->text(), QStringLiteral("6SN7"));
-        const QRect second = Frame->lbFilter->visualItemRect(Frame->lbFilter->item(2));
-        QTest::mouseClick(Frame->lbFilter->viewport(), Qt::LeftButton, {}, second.center());
-        QCOMPARE(Frame->labType->text(), QStringLiteral("6SN7-GT"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("6L6-GT"));
+        widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->setFocus();
+        QTest::keyClick(widgettest::Child<QListWidget>(Frame.get(), "lbFilter"), Qt::Key_Down);
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("6SN7"));
+        widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->setCurrentRow(3);
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("6SN7"));
+        const QRect second = widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->visualItemRect(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->item(2));
+        QTest::mouseClick(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("6SN7-GT"));
         QVERIFY(Boxes.isEmpty());
     }
 
     void pinoutSearchListsTheSameBasingAndKeepsTheDisplay()
     {
         Frame->FilterByPrefix(QStringLiteral("ECC83"));
-        QTest::mouseClick(Frame->labMoreBasing, Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(Items(Frame->lbFilter), (QStringList{"12AX7", "CV4004 (RAF)", "E88CC", "ECC83", "ecc83b"}));
-        QCOMPARE(Frame->lbFilter->currentRow(), -1);
-        QCOMPARE(Frame->labType->text(), QStringLiteral("ECC83"));
+        QTest::mouseClick(widgettest::Child<QLabel>(Frame.get(), "labMoreBasing"), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(Items(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")), (QStringList{"12AX7", "CV4004 (RAF)", "E88CC", "ECC83", "ecc83b"}));
+        QCOMPARE(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->currentRow(), -1);
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("ECC83"));
     }
 
     void aSubstituteClickShowsItAndLeavesTheList()
     {
         Frame->FilterByPrefix(QStringLiteral("6L6"));
-        Frame->pgeData->setCurrentIndex(1);
+        widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->setCurrentIndex(1);
         QTest::qWait(10);
-        auto* subs = Frame->lvwSubs;
+        auto* subs = widgettest::Child<QTreeWidget>(Frame.get(), "lvwSubs");
         QTreeWidgetItem* kt66 = subs->topLevelItem(3);
         QCOMPARE(kt66->text(0), QStringLiteral("KT66"));
         QTest::mouseClick(subs->viewport(), Qt::LeftButton, {}, subs->visualItemRect(kt66).center());
-        QCOMPARE(Frame->labType->text(), QStringLiteral("KT66"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("KT66"));
         QCOMPARE(Column(subs, 0), (QStringList{"6L6-GT"}));
-        QCOMPARE(Items(Frame->lbFilter), (QStringList{"6L6-GT"}));
-        QCOMPARE(Frame->lbFilter->currentRow(), 0);
-        QCOMPARE(Frame->pgeData->currentIndex(), 1);
+        QCOMPARE(Items(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")), (QStringList{"6L6-GT"}));
+        QCOMPARE(widgettest::Child<QListWidget>(Frame.get(), "lbFilter")->currentRow(), 0);
+        QCOMPARE(widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->currentIndex(), 1);
 
         // Without a selected row a click does nothing.
         subs->clearSelection();
         Frame->lvwSubsClick();
-        QCOMPARE(Frame->labType->text(), QStringLiteral("KT66"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("KT66"));
     }
 
     // ---- Data sheet links ---------------------------------------------------------
@@ -512,13 +522,13 @@ private slots:
     void aDataSheetOpensInTheBrowser()
     {
         Frame->ShowDesignator(QStringLiteral("6L6-GT"));
-        Frame->pgeData->setCurrentIndex(4);
+        widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->setCurrentIndex(4);
         QTest::qWait(10);
-        auto* sheets = Frame->lvwSheets;
+        auto* sheets = widgettest::Child<QTreeWidget>(Frame.get(), "lvwSheets");
         QCOMPARE(sheets->toolTip(), QStringLiteral("Right click for menu"));
 
         Frame->popSheetsPopup();
-        QVERIFY(!Frame->Opendatasheet1->isEnabled());
+        QVERIFY(!widgettest::Child<QAction>(Frame.get(), "Opendatasheet1")->isEnabled());
         Frame->lvwSheetsDblClick();
         QVERIFY(Opened.isEmpty());
 
@@ -530,11 +540,11 @@ private slots:
         QTest::mouseDClick(sheets->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(Opened, (QStringList{"https://one.invalid/5881.gif"}));
         Frame->popSheetsPopup();
-        QVERIFY(Frame->Opendatasheet1->isEnabled());
-        Frame->Opendatasheet1->trigger();
+        QVERIFY(widgettest::Child<QAction>(Frame.get(), "Opendatasheet1")->isEnabled());
+        widgettest::Child<QAction>(Frame.get(), "Opendatasheet1")->trigger();
         QCOMPARE(Opened.size(), 2);
         QVERIFY(Boxes.isEmpty());
-        QCOMPARE(Frame->labType->text(), QStringLiteral("6L6-GT"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labType")->text(), QStringLiteral("6L6-GT"));
     }
 
     void aRefusedDataSheetGivesTheWarning_data()
@@ -553,14 +563,14 @@ private slots:
         QFETCH(int, handedOver);
         UrlAccepted = accepted;
         Frame->ShowDesignator(designator);
-        Frame->lvwSheets->setCurrentItem(Frame->lvwSheets->topLevelItem(0));
+        widgettest::Child<QTreeWidget>(Frame.get(), "lvwSheets")->setCurrentItem(widgettest::Child<QTreeWidget>(Frame.get(), "lvwSheets")->topLevelItem(0));
         Frame->lvwSheetsDblClick();
         QCOMPARE(Opened.size(), handedOver);
         QCOMPARE(Boxes.size(), 1);
         QCOMPARE(Boxes[0].first, ruzedo::TBoxKind::Warning);
         QCOMPARE(Boxes[0].second, QStringLiteral("ORVA Personal Edition was not able to start up your web browser.  "
                                                  "Please ensure the web browser is installed correctly."));
-        QCOMPARE(Frame->lvwSheets->topLevelItemCount(), designator == QLatin1String("807") ? 1 : 6);
+        QCOMPARE(widgettest::Child<QTreeWidget>(Frame.get(), "lvwSheets")->topLevelItemCount(), designator == QLatin1String("807") ? 1 : 6);
     }
 };
 
