@@ -107,7 +107,13 @@ void AddSearchVerbs(TVerbTable& verbs)
 {
     verbs["search"] = {"search PACK [--where HEADING STYLE VALUE]... [--tolerance N] [--blank-ok] "
                        "[--base NAME | --basing NAME]",
-                       "the parametric search, results as JSON Lines", Search};
+                       "the parametric search, results as JSON Lines", Search,
+                       "  --where HEADING STYLE VALUE  a criterion: STYLE is = ~ < or >; the headings are\n"
+                       "                               " + HeadingList() + "\n"
+                       "  --tolerance N                the percentage ~ allows (default 10)\n"
+                       "  --blank-ok                   an empty cell passes\n"
+                       "  --base NAME                  only tubes on this base\n"
+                       "  --basing NAME                only tubes with this basing (pinout)\n"};
 }
 
 } // namespace tubepack

@@ -263,7 +263,8 @@ void AddPackVerbs(TVerbTable& verbs)
                             if (a.Value("-o").empty())
                                 throw EUsage("picture needs -o FILE");
                             return Picture(a.Positional[0], a.Positional[1], a.Value("-o"), err);
-                        }};
+                        },
+                        "  -o FILE  the PBM file to write\n"};
     verbs["synth"] = {"synth --scale N -o PACK", "write a synthetic pack",
                       [](const std::vector<std::string>& args, std::ostream&, std::ostream&) {
                           const auto a = ParseArgs(args, {{"-o", 1}, {"--scale", 1}});
@@ -273,7 +274,9 @@ void AddPackVerbs(TVerbTable& verbs)
                           const int scale = a.Has("--scale") ? ParseWholeNumber(a.Value("--scale"), "--scale", 1, 100) : 1;
                           WriteFileBytes(a.Value("-o"), WritePack(SynthesizeSource(scale)));
                           return 0;
-                      }};
+                      },
+                      "  --scale N  its size, 1 to 100 times the real database's (default 1)\n"
+                      "  -o PACK    the pack file to write\n"};
 }
 
 } // namespace tubepack

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tubepack {
@@ -50,9 +51,19 @@ int ParseWholeNumber(const std::string& text, const std::string& option, int low
 
 using TVerb = std::function<int(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)>;
 struct TVerbEntry {
+    TVerbEntry() = default;
+    TVerbEntry(std::string usage, std::string help, TVerb run, std::string options = {})
+        : Usage(std::move(usage)), Help(std::move(help)), Run(std::move(run)), Options(std::move(options))
+    {
+    }
+
     std::string Usage; // "verify PACK", shown in the usage text
     std::string Help;  // one line
     TVerb Run;
+    std::string Options; // "VERB --help" shows these lines too: "  -o FILE   ...\n"
+    // "--help" asks for help only as the first argument: later ones may be
+    // text taken as typed (find's TEXT).
+    bool HelpFirstOnly = false;
 };
 using TVerbTable = std::map<std::string, TVerbEntry>;
 
@@ -61,7 +72,13 @@ void AddBuildVerbs(TVerbTable& verbs);  // build, lint
 void AddViewVerbs(TVerbTable& verbs);   // find, pinout, show
 void AddSearchVerbs(TVerbTable& verbs); // search
 
+// --help (also after a verb) prints the usage to out and returns 0;
+// --version prints "tubepack VERSION"; a command line the tool cannot take
+// prints the usage to err and returns 2; a failure returns 1.
 int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The project's version, "1.1.1.40".
+std::string ToolVersion();
 
 std::string FormatCreated(double created);
 

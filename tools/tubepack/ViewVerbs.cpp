@@ -106,6 +106,7 @@ void AddViewVerbs(TVerbTable& verbs)
                              throw EUsage("find takes 2 arguments");
                          return Find(args[0], args[1], out, err);
                      }};
+    verbs["find"].HelpFirstOnly = true;
     verbs["pinout"] = {"pinout PACK DESIGNATOR", "the designators with the same basing",
                        [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
                            const auto a = ParseArgs(args, {});
