@@ -244,6 +244,34 @@ int ParseWholeNumber(const std::string& text, const std::string& option, int low
     return value;
 }
 
+std::string ParseFormat(const TParsedArgs& args, const std::vector<std::string>& choices)
+{
+    if (!args.Has("--format"))
+        return choices.front();
+    const std::string format = args.Value("--format");
+    if (std::find(choices.begin(), choices.end(), format) != choices.end())
+        return format;
+    std::string list;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    throw EUsage("--format takes " + list + ", not \"" + format + "\"");
+}
+
+std::string OutputFile(const TParsedArgs& args)
+{
+    if (args.Has("--output") && args.Value("--output").empty())
+        throw EUsage("--output needs a file name");
+    return args.Value("--output");
+}
+
+void Deliver(const std::string& file, const std::string& text, std::ostream& out)
+{
+    if (file.empty())
+        out << text;
+    else
+        WriteFileText(file, text);
+}
+
 void AddPackVerbs(TVerbTable& verbs)
 {
     auto packOnly = [](const std::string& verb, int (*run)(const std::string&, std::ostream&)) {

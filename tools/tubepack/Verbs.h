@@ -22,6 +22,7 @@ using packwriter::OpenPack;
 using packwriter::ReadFileBytes;
 using packwriter::ToPbm;
 using packwriter::WriteFileBytes;
+using packwriter::WriteFileText;
 
 // A command line the verb cannot take: the tool shows the usage.
 class EUsage : public std::runtime_error {
@@ -48,6 +49,13 @@ struct TParsedArgs {
 
 TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<TOption>& options);
 int ParseWholeNumber(const std::string& text, const std::string& option, int low, int high);
+// The value of --format: one of choices (the first when absent).
+std::string ParseFormat(const TParsedArgs& args, const std::vector<std::string>& choices);
+// The file of --output FILE, or empty for standard output.
+std::string OutputFile(const TParsedArgs& args);
+// A verb's whole result: to standard output, or written whole (never half)
+// to the --output file.
+void Deliver(const std::string& file, const std::string& text, std::ostream& out);
 
 using TVerb = std::function<int(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)>;
 struct TVerbEntry {
