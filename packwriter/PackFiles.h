@@ -12,7 +12,12 @@
 namespace packwriter {
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+// Writes the whole file or nothing: the bytes go to a temporary file in
+// the same folder, which is then renamed over path. A failure throws
+// "cannot write PATH: REASON" and leaves neither the temporary file nor a
+// changed path behind.
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void WriteFileText(const std::string& path, const std::string& text);
 
 // Loads a pack as the program does. Returns the failure message, or empty.
 std::string LoadPack(datapack::TDatabase& db, const std::vector<std::uint8_t>& bytes);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -132,5 +133,64 @@ TEST_F(Tool, BadCommandLinesShowTheUsage)
         const auto r = Invoke(args);
         EXPECT_EQ(r.Status, 2);
         EXPECT_NE(r.Err.find("usage: tubepack"), std::string::npos);
+    }
+}
+
+TEST_F(Tool, HelpAndVersionGoToStandardOutputAndSucceed)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Begins; // what standard output begins with
+    };
+    for (const auto& c : std::vector<TCase>{
+             {{"--help"}, "usage: tubepack VERB ...\n"},
+             {{"-h"}, "usage: tubepack VERB ...\n"},
+             {{"--version"}, "tubepack " + tubepack::ToolVersion() + "\n"},
+             {{"verify", "--help"}, "usage: tubepack verify PACK\nload the pack as the program does\n"},
+             {{"synth", "--scale", "3", "--help"}, "usage: tubepack synth --scale N -o PACK\n"},
+             {{"search", "p.pack", "--where", "Vh", "=", "6.3", "--help"}, "usage: tubepack search PACK"},
+             {{"find", "--help"}, "usage: tubepack find PACK TEXT\n"}}) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
+        const auto r = Invoke(c.Args);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out.rfind(c.Begins, 0), 0u) << r.Out;
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST_F(Tool, TheVersionIsTheProjects)
+{
+    const std::string v = tubepack::ToolVersion();
+    EXPECT_EQ(std::count(v.begin(), v.end(), '.'), 3) << v;
+    EXPECT_EQ(v.find_first_not_of("0123456789."), std::string::npos) << v;
+}
+
+TEST_F(Tool, TheUsageListsEveryVerbAndEachVerbsHelpItsOptions)
+{
+    const auto all = Invoke({"--help"}).Out;
+    for (const char* verb : {"build", "dump", "find", "lint", "picture", "pinout", "search", "show", "stats", "synth", "verify"})
+        EXPECT_NE(all.find("\n  " + std::string(verb) + " "), std::string::npos) << verb;
+    const auto build = Invoke({"build", "--help"}).Out;
+    EXPECT_NE(build.find("options:\n  -o PACK"), std::string::npos) << build;
+    EXPECT_NE(build.find("  --created TIME"), std::string::npos) << build;
+}
+
+TEST_F(Tool, HelpAfterFindsTextIsTheTextTyped)
+{
+    // find takes TEXT as typed, so "--help" there is a text to find.
+    const auto r = Invoke({"find", Path("small.pack"), "--help"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.find("usage"), std::string::npos) << r.Out;
+}
+
+TEST_F(Tool, UsageErrorsGoToStandardErrorOnly)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"--verbose"}, {"verify", "--help-me"}, {"stats"}}) {
+        const auto r = Invoke(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.rfind("tubepack: ", 0), 0u) << r.Err;
+        EXPECT_NE(r.Err.find("\nusage: tubepack VERB ...\n"), std::string::npos) << r.Err;
     }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the project needs (Debian 12 packages), builds it, and then
-# starts the program (run), runs every test (test), or builds the benchmarks
+# starts the program (run), runs every test (test), builds the Debian
+# package build/ruzedo_VERSION_ARCH.deb (package), or builds the benchmarks
 # and preview programs and runs the benchmarks (bench).
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcsv-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
   libgl-dev xvfb xauth python3 fonts-dejavu-core fonts-liberation2 imagemagick
+  dpkg-dev file gzip desktop-file-utils appstream libqt6sql6-sqlite
 )
 
 install_packages() {
@@ -48,6 +50,11 @@ case "${1:-}" in
     configure_and_build
     ctest --test-dir "$build" --output-on-failure
     ;;
+  package)
+    install_packages
+    configure_and_build
+    (cd "$build" && cpack -G DEB)
+    ;;
   bench)
     # The benchmarks and the screenshot/picture preview programs are left
     # out of the test build; they are built here, in a folder of their own.
@@ -59,7 +66,7 @@ case "${1:-}" in
     done
     ;;
   *)
-    echo "usage: tools/dev.sh run|test|bench [BENCHMARK OPTIONS]" >&2
+    echo "usage: tools/dev.sh run|test|package|bench [BENCHMARK OPTIONS]" >&2
     exit 2
     ;;
 esac

@@ -17,6 +17,7 @@
 #include <QRadialGradient>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -241,5 +242,8 @@ int main(int argc, char** argv)
     ok = Save(Led(QColor(0, 132, 0)), dir, "led0.png") && ok;
     ok = Save(Led(QColor(0, 255, 0)), dir, "led1.png") && ok;
     ok = Save(Icon(128), dir, "ruzedo.png") && ok;
+    // The desktop icon in the hicolor theme's sizes, each drawn at its size.
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        ok = Save(Icon(size), dir, ("icon-" + std::to_string(size) + ".png").c_str()) && ok;
     return ok ? 0 : 1;
 }

@@ -160,3 +160,98 @@ TEST_F(SearchVerb, AMissingPackIsAnError)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(err.str(), "tubepack: cannot open " + Dir->File("none.pack") + "\n");
 }
+
+TEST_F(SearchVerb, CsvHasTheColumnsTheWindowShows)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Csv;
+    };
+    const TCase cases[] = {
+        // Match and the columns empty in every row are left out; empty
+        // cells stay empty fields.
+        {{"--where", "VaMax", "<", "300"},
+         "Designator,Type,Basing,Pinout,Vh,VaMax,Notes\r\n"
+         "A299,Double triode,B9A,9A,12.6,299,\r\n"
+         "ATWO,,Octal,7AC,,250,second row\r\n"},
+        // A cell with a comma is quoted; Mu is a column like the others.
+        {{"--where", "S", "~", "2.2"},
+         "Designator,Ra,S,Mu\r\n"
+         "C2,,2,\r\n"
+         "C4,\"7,700\",2.2,16.94\r\n"},
+        // Nothing found: no column is shown, so nothing is written.
+        {{"--where", "Vh", "=", "99"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[1]);
+        auto args = c.Args;
+        args.insert(args.end(), {"--format", "csv"});
+        const auto r = Search(args);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.Out, c.Csv);
+    }
+}
+
+TEST_F(SearchVerb, OutputGoesWholeToTheFile)
+{
+    for (const char* format : {"json", "csv"}) {
+        SCOPED_TRACE(format);
+        const std::string file = Dir->File(std::string("found.") + format);
+        const auto shown = Search({"--where", "VaMax", "<", "300", "--format", format});
+        const auto written = Search({"--where", "VaMax", "<", "300", "--format", format, "--output", file});
+        ASSERT_EQ(written.Status, 0) << written.Err;
+        EXPECT_EQ(written.Out, "");
+        const auto bytes = ReadFileBytes(file);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), shown.Out);
+    }
+}
+
+TEST_F(SearchVerb, AFailedSearchOrWriteLeavesNoFile)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string File;
+        std::string Err;
+    };
+    const std::string missing = Dir->File("no-such-folder/found.csv");
+    const std::string failed = Dir->File("failed.csv");
+    const TCase cases[] = {
+        {{"--where", "Vh", "=", "6.3", "--output", missing}, missing,
+         "tubepack: cannot write " + missing + ": No such file or directory\n"},
+        {{"--where", "Vh", "~", "0", "--format", "csv", "--output", failed}, failed,
+         "tubepack: Floating point division by zero\n"},
+        {{"--where", "Vh", "~", "0", "--output", failed}, failed, "tubepack: Floating point division by zero\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.back());
+        const auto before = std::distance(std::filesystem::directory_iterator(Dir->Path()), {});
+        const auto r = Search(c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_FALSE(std::filesystem::exists(c.File));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir->Path()), {}), before)
+            << "no temporary file stays";
+    }
+}
+
+TEST_F(SearchVerb, BadFormatsAndOutputsShowTheUsage)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {{"--where", "Vh", "=", "6.3", "--format", "xml"}, "--format takes json or csv, not \"xml\""},
+        {{"--where", "Vh", "=", "6.3", "--output", ""}, "--output needs a file name"},
+        {{"--where", "Vh", "=", "6.3", "--format"}, "the option --format needs 1 value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const auto r = Search(c.Args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')), "tubepack: " + c.Message);
+    }
+}

@@ -129,3 +129,98 @@ TEST_F(ViewVerbs, WrongArgumentsShowTheUsage)
         EXPECT_NE(r.Err.find("usage: tubepack"), std::string::npos);
     }
 }
+
+TEST_F(ViewVerbs, CompareGivesEachFigureItsCellsAndDifferences)
+{
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Tubes;
+        std::string Figure;
+        json Cells, Differs;
+    };
+    for (const auto& c : std::vector<TCase>{
+             {"the same tube twice", {"ECC83", "ECC83"}, "Vh", {"6.3/12.6", "6.3/12.6"}, {false, false}},
+             {"a different heater", {"ECC83", "6L6-GT"}, "Ih", {"0.3", "0.9"}, {false, true}},
+             {"a missing figure", {"6L6-GT", "EL500", "6L6-GT"}, "Basing", {"7AC", "", "7AC"}, {false, true, false}}}) {
+        SCOPED_TRACE(c.What);
+        std::vector<std::string> args{"compare", Pack};
+        args.insert(args.end(), c.Tubes.begin(), c.Tubes.end());
+        const auto r = Invoke(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        const json j = json::parse(r.Out);
+        EXPECT_EQ(j["tubes"], json(c.Tubes));
+        bool seen = false;
+        for (const auto& row : j["rows"])
+            if (row["figure"] == c.Figure) {
+                seen = true;
+                EXPECT_EQ(row["cells"], c.Cells);
+                EXPECT_EQ(row["differs"], c.Differs);
+                EXPECT_TRUE(row["used"].get<bool>());
+                break;
+            }
+        EXPECT_TRUE(seen) << c.Figure;
+    }
+}
+
+TEST_F(ViewVerbs, CompareAsAnAlignedTable)
+{
+    const auto r = Invoke({"compare", Pack, "ECC83", "6L6-GT", "EL500", "--format", "text"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "          ECC83     6L6-GT          EL500\n"
+                     "Pinout\n"
+                     "  Basing  9A        7AC *           - *\n"
+                     "  Base    B9A       Octal *         - *\n"
+                     "Ratings\n"
+                     "  Vh      6.3/12.6  6.3 *           - *\n"
+                     "  Ih      0.3       0.9 *           - *\n"
+                     "  VaMax   300       360 *           - *\n"
+                     "  Notes   -         Beam tetrode *  -\n"
+                     "Typical operation\n"
+                     "  Class   A         - *             - *\n"
+                     "  Va      250       - *             - *\n"
+                     "  Ra      62500     - *             - *\n"
+                     "  S       1.6       - *             - *\n"
+                     "  Mu      100       - *             - *\n"
+                     "* differs from ECC83\n");
+    const auto same = Invoke({"compare", Pack, "ECC83", "ECC83", "--format", "text"});
+    EXPECT_EQ(same.Out.find('*'), std::string::npos) << same.Out;
+}
+
+TEST_F(ViewVerbs, CompareWritesTheWholeTableToAFile)
+{
+    const std::string file = Dir->File("compared.txt");
+    const auto shown = Invoke({"compare", Pack, "ECC83", "6L6-GT", "--format", "text"});
+    const auto r = Invoke({"compare", Pack, "ECC83", "6L6-GT", "--format", "text", "--output", file});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    const auto bytes = packwriter::ReadFileBytes(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), shown.Out);
+}
+
+TEST_F(ViewVerbs, CompareRefusesWhatItCannotCompare)
+{
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Err; // the first line
+    };
+    const std::string count = "tubepack: compare takes a pack and 2 to 6 designators";
+    const std::string lost = Dir->File("lost.json");
+    for (const auto& c : std::vector<TCase>{
+             {{"ECC83", "NOPE", "--output", lost}, 1, "tubepack: the database has no tube \"NOPE\""},
+             {{"ECC83"}, 2, count},
+             {{}, 2, count},
+             {{"ECC83", "ECC83", "ECC83", "ECC83", "ECC83", "ECC83", "ECC83"}, 2, count},
+             {{"ECC83", "6L6-GT", "--format", "csv"}, 2, "tubepack: --format takes json or text, not \"csv\""}}) {
+        SCOPED_TRACE(c.Err);
+        std::vector<std::string> args{"compare", Pack};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const auto r = Invoke(args);
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')), c.Err);
+        EXPECT_EQ(r.Err.find("usage: tubepack") != std::string::npos, c.Status == 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(lost));
+}

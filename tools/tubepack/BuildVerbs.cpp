@@ -109,7 +109,10 @@ int Lint(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
 void AddBuildVerbs(TVerbTable& verbs)
 {
-    verbs["build"] = {"build DATA_DIR -o PACK [--created TIME]", "check the sources and write the pack", Build};
+    verbs["build"] = {"build DATA_DIR -o PACK [--created TIME]", "check the sources and write the pack", Build,
+                      "  -o PACK         the pack file to write\n"
+                      "  --created TIME  its creation time: seconds since 1970 or YYYY-MM-DD[THH:MM:SS] (UTC);\n"
+                      "                  by default SOURCE_DATE_EPOCH, else now\n"};
     verbs["lint"] = {"lint DATA_DIR", "check the sources and warn of values that look wrong", Lint};
 }
 

@@ -3,6 +3,7 @@
 #include "Verbs.h"
 
 #include "paramsearch/core/QueryModel.h"
+#include "paramsearch/core/ResultCsv.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <ostream>
 #include <set>
+#include <sstream>
 
 namespace tubepack {
 
@@ -57,10 +59,32 @@ private:
     std::size_t Columns;
 };
 
+// Every row's cells, kept for the CSV, whose columns depend on all rows.
+class TKeepRows : public TRunObserver {
+public:
+    explicit TKeepRows(std::size_t columns) : Columns(columns) {}
+    void AddResult(const TQueryResult& result) override
+    {
+        Rows.emplace_back(result.Cells.begin(), result.Cells.begin() + std::ptrdiff_t(Columns));
+    }
+    std::vector<std::vector<std::string>> Rows;
+
+private:
+    std::size_t Columns;
+};
+
 int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    const auto a = ParseArgs(args, {{"--where", 3}, {"--tolerance", 1}, {"--blank-ok", 0}, {"--base", 1}, {"--basing", 1}});
+    const auto a = ParseArgs(args, {{"--where", 3},
+                                    {"--tolerance", 1},
+                                    {"--blank-ok", 0},
+                                    {"--base", 1},
+                                    {"--basing", 1},
+                                    {"--format", 1},
+                                    {"--output", 1}});
     a.Expect(1, "search");
+    const std::string format = ParseFormat(a, {"json", "csv"});
+    const std::string file = OutputFile(a);
 
     TFixedQuery query;
     std::set<std::string> given;
@@ -95,9 +119,20 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 1;
     }
     TParamSearch search(db);
-    out << Line({{"columns", search.Columns()}}) << "\n";
-    TPrintRows rows(out, search.Columns().size());
+    if (format == "csv") {
+        TKeepRows rows(search.Columns().size());
+        search.Run(query, rows);
+        Deliver(file, ResultsCsv(search.Columns(), rows.Rows), out);
+        return 0;
+    }
+    // JSON Lines go out as they are found, unless they go to a file, which
+    // is written only once the run has ended well.
+    std::ostringstream buffer;
+    std::ostream& to = file.empty() ? out : buffer;
+    to << Line({{"columns", search.Columns()}}) << "\n";
+    TPrintRows rows(to, search.Columns().size());
     search.Run(query, rows);
+    Deliver(file, buffer.str(), out);
     return 0;
 }
 
@@ -106,8 +141,18 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
 void AddSearchVerbs(TVerbTable& verbs)
 {
     verbs["search"] = {"search PACK [--where HEADING STYLE VALUE]... [--tolerance N] [--blank-ok] "
-                       "[--base NAME | --basing NAME]",
-                       "the parametric search, results as JSON Lines", Search};
+                       "[--base NAME | --basing NAME] [--format json|csv] [--output FILE]",
+                       "the parametric search, results as JSON Lines", Search,
+                       "  --where HEADING STYLE VALUE  a criterion: STYLE is = ~ < or >; the headings are\n"
+                       "                               " + HeadingList() + "\n"
+                       "  --tolerance N                the percentage ~ allows (default 10)\n"
+                       "  --blank-ok                   an empty cell passes\n"
+                       "  --base NAME                  only tubes on this base\n"
+                       "  --basing NAME                only tubes with this basing (pinout)\n"
+                       "  --format json|csv            JSON Lines of every column (the default), or CSV of\n"
+                       "                               the columns the search window shows\n"
+                       "  --output FILE                write FILE (whole, once the search has ended) instead\n"
+                       "                               of standard output\n"};
 }
 
 } // namespace tubepack

@@ -244,6 +244,34 @@ int ParseWholeNumber(const std::string& text, const std::string& option, int low
     return value;
 }
 
+std::string ParseFormat(const TParsedArgs& args, const std::vector<std::string>& choices)
+{
+    if (!args.Has("--format"))
+        return choices.front();
+    const std::string format = args.Value("--format");
+    if (std::find(choices.begin(), choices.end(), format) != choices.end())
+        return format;
+    std::string list;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    throw EUsage("--format takes " + list + ", not \"" + format + "\"");
+}
+
+std::string OutputFile(const TParsedArgs& args)
+{
+    if (args.Has("--output") && args.Value("--output").empty())
+        throw EUsage("--output needs a file name");
+    return args.Value("--output");
+}
+
+void Deliver(const std::string& file, const std::string& text, std::ostream& out)
+{
+    if (file.empty())
+        out << text;
+    else
+        WriteFileText(file, text);
+}
+
 void AddPackVerbs(TVerbTable& verbs)
 {
     auto packOnly = [](const std::string& verb, int (*run)(const std::string&, std::ostream&)) {
@@ -263,7 +291,8 @@ void AddPackVerbs(TVerbTable& verbs)
                             if (a.Value("-o").empty())
                                 throw EUsage("picture needs -o FILE");
                             return Picture(a.Positional[0], a.Positional[1], a.Value("-o"), err);
-                        }};
+                        },
+                        "  -o FILE  the PBM file to write\n"};
     verbs["synth"] = {"synth --scale N -o PACK", "write a synthetic pack",
                       [](const std::vector<std::string>& args, std::ostream&, std::ostream&) {
                           const auto a = ParseArgs(args, {{"-o", 1}, {"--scale", 1}});
@@ -273,7 +302,9 @@ void AddPackVerbs(TVerbTable& verbs)
                           const int scale = a.Has("--scale") ? ParseWholeNumber(a.Value("--scale"), "--scale", 1, 100) : 1;
                           WriteFileBytes(a.Value("-o"), WritePack(SynthesizeSource(scale)));
                           return 0;
-                      }};
+                      },
+                      "  --scale N  its size, 1 to 100 times the real database's (default 1)\n"
+                      "  -o PACK    the pack file to write\n"};
 }
 
 } // namespace tubepack

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tubepack {
@@ -21,6 +22,7 @@ using packwriter::OpenPack;
 using packwriter::ReadFileBytes;
 using packwriter::ToPbm;
 using packwriter::WriteFileBytes;
+using packwriter::WriteFileText;
 
 // A command line the verb cannot take: the tool shows the usage.
 class EUsage : public std::runtime_error {
@@ -47,12 +49,29 @@ struct TParsedArgs {
 
 TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<TOption>& options);
 int ParseWholeNumber(const std::string& text, const std::string& option, int low, int high);
+// The value of --format: one of choices (the first when absent).
+std::string ParseFormat(const TParsedArgs& args, const std::vector<std::string>& choices);
+// The file of --output FILE, or empty for standard output.
+std::string OutputFile(const TParsedArgs& args);
+// A verb's whole result: to standard output, or written whole (never half)
+// to the --output file.
+void Deliver(const std::string& file, const std::string& text, std::ostream& out);
 
 using TVerb = std::function<int(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)>;
 struct TVerbEntry {
+    TVerbEntry() = default;
+    TVerbEntry(std::string usage, std::string help, TVerb run, std::string options = {})
+        : Usage(std::move(usage)), Help(std::move(help)), Run(std::move(run)), Options(std::move(options))
+    {
+    }
+
     std::string Usage; // "verify PACK", shown in the usage text
     std::string Help;  // one line
     TVerb Run;
+    std::string Options; // "VERB --help" shows these lines too: "  -o FILE   ...\n"
+    // "--help" asks for help only as the first argument: later ones may be
+    // text taken as typed (find's TEXT).
+    bool HelpFirstOnly = false;
 };
 using TVerbTable = std::map<std::string, TVerbEntry>;
 
@@ -61,7 +80,13 @@ void AddBuildVerbs(TVerbTable& verbs);  // build, lint
 void AddViewVerbs(TVerbTable& verbs);   // find, pinout, show
 void AddSearchVerbs(TVerbTable& verbs); // search
 
+// --help (also after a verb) prints the usage to out and returns 0;
+// --version prints "tubepack VERSION"; a command line the tool cannot take
+// prints the usage to err and returns 2; a failure returns 1.
 int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The project's version, "1.1.1.40".
+std::string ToolVersion();
 
 std::string FormatCreated(double created);
 

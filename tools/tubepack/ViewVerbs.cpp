@@ -1,13 +1,16 @@
-// find, pinout and show: what the tube data frame would list and show,
-// from the same headless core.
+// find, pinout, show and compare: what the tube data frame would list and
+// show, and the comparison window's table, from the same headless cores.
 #include "Verbs.h"
 
 #include "datapack/TextHelpers.h"
+#include "tubeview/core/Compare.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ostream>
+#include <sstream>
 
 namespace tubepack {
 
@@ -95,10 +98,102 @@ int Show(const std::string& path, const std::string& designator, std::ostream& o
     return 0;
 }
 
+json ComparisonJson(const tubeview::TComparison& c)
+{
+    json rows = json::array();
+    for (const auto& r : c.Rows)
+        rows.push_back(
+            {{"group", r.Group}, {"figure", r.Figure}, {"cells", r.Cells}, {"differs", r.Differs}, {"used", r.Used()}});
+    return {{"tubes", c.Tubes}, {"rows", rows}};
+}
+
+// The aligned table: the rows some tube has, under their groups, a column
+// per tube; "-" is a figure the tube lacks, "*" marks a cell that differs
+// from the first tube's.
+std::string ComparisonText(const tubeview::TComparison& c)
+{
+    std::vector<std::vector<std::string>> lines; // each: figure column, then a cell per tube
+    std::vector<bool> groupLine;
+    auto add = [&](std::vector<std::string> line, bool group) {
+        lines.push_back(std::move(line));
+        groupLine.push_back(group);
+    };
+    {
+        std::vector<std::string> head{""};
+        head.insert(head.end(), c.Tubes.begin(), c.Tubes.end());
+        add(head, false);
+    }
+    std::string group;
+    bool anyDiffers = false;
+    for (const auto& r : c.Rows) {
+        if (!r.Used())
+            continue;
+        if (r.Group != group) {
+            group = r.Group;
+            add({group}, true);
+        }
+        std::vector<std::string> line{"  " + r.Figure};
+        for (std::size_t t = 0; t < r.Cells.size(); ++t)
+            line.push_back((r.Cells[t].empty() ? "-" : r.Cells[t]) + (r.Differs[t] ? " *" : ""));
+        anyDiffers = anyDiffers || r.AnyDiffers();
+        add(line, false);
+    }
+    std::vector<std::size_t> widths(c.Tubes.size() + 1, 0);
+    for (std::size_t l = 0; l < lines.size(); ++l)
+        if (!groupLine[l])
+            for (std::size_t i = 0; i < lines[l].size(); ++i)
+                widths[i] = std::max(widths[i], lines[l][i].size());
+    std::ostringstream text;
+    for (const auto& line : lines) {
+        std::string out;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            out += line[i];
+            if (i + 1 < line.size())
+                out += std::string(widths[i] - line[i].size() + 2, ' ');
+        }
+        out.erase(out.find_last_not_of(' ') + 1);
+        text << out << "\n";
+    }
+    if (anyDiffers)
+        text << "* differs from " << c.Tubes.front() << "\n";
+    return text.str();
+}
+
+int CompareTubes(const std::vector<std::string>& args, std::ostream& out)
+{
+    const auto a = ParseArgs(args, {{"--format", 1}, {"--output", 1}});
+    const std::size_t tubes = a.Positional.empty() ? 0 : a.Positional.size() - 1;
+    if (tubes < tubeview::MinCompared || tubes > tubeview::MaxCompared)
+        throw EUsage("compare takes a pack and " + std::to_string(tubeview::MinCompared) + " to " +
+                     std::to_string(tubeview::MaxCompared) + " designators");
+    const std::string format = ParseFormat(a, {"json", "text"});
+    const std::string file = OutputFile(a);
+    datapack::TDatabase db;
+    OpenPack(db, a.Positional[0]);
+    tubeview::TTubedataCore core(db);
+    const auto comparison =
+        tubeview::Compare(core, std::vector<std::string>(a.Positional.begin() + 1, a.Positional.end()));
+    Deliver(file,
+            format == "text" ? ComparisonText(comparison)
+                             : ComparisonJson(comparison).dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
+            out);
+    return 0;
+}
+
 } // namespace
 
 void AddViewVerbs(TVerbTable& verbs)
 {
+    verbs["compare"] = {"compare PACK A B [C ...] [--format json|text] [--output FILE]",
+                        "2 to 6 tubes side by side, as JSON or a text table",
+                        [](const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+                            return CompareTubes(args, out);
+                        },
+                        "  --format json|text  JSON (the default): every figure with its cells, which of them\n"
+                        "                      differ from the first tube's, and whether any tube has it;\n"
+                        "                      text: an aligned table of the figures some tube has, * marking\n"
+                        "                      a cell that differs from the first tube's\n"
+                        "  --output FILE       write FILE (whole) instead of standard output\n"};
     verbs["find"] = {"find PACK TEXT", "the designators the find command lists for TEXT",
                      [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
                          // TEXT is taken as typed, even when it starts with a dash.
@@ -106,6 +201,7 @@ void AddViewVerbs(TVerbTable& verbs)
                              throw EUsage("find takes 2 arguments");
                          return Find(args[0], args[1], out, err);
                      }};
+    verbs["find"].HelpFirstOnly = true;
     verbs["pinout"] = {"pinout PACK DESIGNATOR", "the designators with the same basing",
                        [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
                            const auto a = ParseArgs(args, {});

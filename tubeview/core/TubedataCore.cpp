@@ -439,6 +439,21 @@ void TTubedataCore::FillRatings(std::int32_t key, TValueList& out)
     });
 }
 
+std::vector<std::string> TTubedataCore::FirstRatingCells(std::int32_t key)
+{
+    std::vector<std::string> cells;
+    bool found = false;
+    const std::size_t count = Db.Ratings().Headings.size();
+    ForRatingRows(key, [&](const datapack::TRatings::TRow& row) {
+        if (found)
+            return;
+        found = true;
+        for (std::size_t c = 0; c < count; ++c)
+            cells.push_back(DataText(row[c + 1]));
+    });
+    return cells;
+}
+
 void TTubedataCore::FillShortData(std::int32_t key, TValueList& out)
 {
     const auto& headings = Db.ShortData().Headings;

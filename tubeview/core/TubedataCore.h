@@ -114,6 +114,11 @@ public:
     void FillShortData(std::int32_t key, TValueList& out);
     void FillSheets(std::int32_t key, std::vector<TSheetRow>& out);
 
+    // The cells of the key's first rating row in table order (the row the
+    // search tests first, not the first one the sorted tab lists); empty
+    // when it has none. The comparison reads its ratings here.
+    std::vector<std::string> FirstRatingCells(std::int32_t key);
+
     // All steps at once (for the tool and the tests).
     TDesignatorData Show(const std::string& designator);
 

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The Debian package: built with CPack from the build folder, unpacked into
+# a temporary root with dpkg -x, and its installed programs and files
+# checked there: the program loads the pack it carries and finds its help,
+# the pack it carries is the build's and verifies, the desktop entry and
+# AppStream entry validate, and the icons, manual pages and completion are
+# where the desktop looks for them.
+# usage: test_package.sh BUILD_DIR PACK_FILE VERSION
+set -euo pipefail
+build=$1
+pack=$2
+version=$3
+id=org.ruzedo.Ruzedo
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+(cd "$build" && cpack -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1) || {
+    cat "$tmp/cpack.log"
+    exit 1
+}
+deb=$(echo "$tmp"/out/ruzedo_*.deb)
+[[ -f "$deb" ]] || { echo "FAIL: no package in $tmp/out"; exit 1; }
+echo "built $(basename "$deb")"
+
+# The libraries come from dpkg-shlibdeps; the help's SQLite driver is named.
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libqt6widgets6 libqt6help6 libc6 libqt6sql6-sqlite; do
+    [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
+done
+[[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "the package version is not $version"
+
+root=$tmp/root
+dpkg -x "$deb" "$root"
+usr=$root/usr
+
+for f in bin/ruzedo bin/tubepack lib/ruzedo/ruzedo lib/ruzedo/help/ruzedo.qhc lib/ruzedo/help/ruzedo.qch \
+    share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+    share/bash-completion/completions/tubepack share/man/man1/ruzedo.1.gz share/man/man1/tubepack.1.gz; do
+    [[ -e "$usr/$f" ]] || fail "missing /usr/$f"
+done
+for size in 16 32 48 64 128 256; do
+    icon=$usr/share/icons/hicolor/${size}x${size}/apps/$id.png
+    [[ "$(file -b "$icon" 2>&1)" == "PNG image data, $size x $size,"* ]] || fail "icon $size: $(file -b "$icon" 2>&1)"
+done
+for page in ruzedo tubepack; do
+    gzip -t "$usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is not gzip"
+    zcat "$usr/share/man/man1/$page.1.gz" | grep -q "^\.Dt ${page^^} 1" || fail "$page.1 names another page"
+done
+
+# The installed program, through its link, offscreen: the pack it carries
+# loads and the help beside the real executable opens.
+if check=$(QT_QPA_PLATFORM=offscreen "$usr/bin/ruzedo" --check 2>&1); then
+    [[ "$check" == *"help: $usr/lib/ruzedo/help/ruzedo.qhc"* ]] || fail "ruzedo --check: $check"
+else
+    fail "ruzedo --check: $check"
+fi
+[[ $("$usr/bin/ruzedo" --version) == "ruzedo $version" ]] || fail "ruzedo --version"
+[[ $("$usr/bin/tubepack" --version) == "tubepack $version" ]] || fail "tubepack --version"
+
+# The pack the program carries is the build's, and the installed tool
+# verifies it.
+"$usr/bin/ruzedo" --write-pack "$tmp/embedded.pack" || fail "ruzedo --write-pack"
+cmp -s "$tmp/embedded.pack" "$pack" || fail "the embedded pack differs from $pack"
+verify=$("$usr/bin/tubepack" verify "$tmp/embedded.pack" 2>&1) || fail "tubepack verify: $verify"
+[[ "$verify" == OK* ]] || fail "tubepack verify: $verify"
+echo "$verify" | head -2
+
+desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+grep -q "<release version=\"$version\"" "$usr/share/metainfo/$id.metainfo.xml" || fail "metainfo names another release"
+
+# The completion loads in a shell of its own and completes the verbs.
+offered=$(bash -c 'source "$1"; COMP_WORDS=(tubepack com); COMP_CWORD=1; _tubepack; echo "${COMPREPLY[*]}"' \
+    _ "$usr/share/bash-completion/completions/tubepack")
+[[ "$offered" == "compare" ]] || fail "the installed completion offers \"$offered\""
+
+if ((failures)); then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "OK"
