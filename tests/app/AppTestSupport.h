@@ -37,7 +37,8 @@ public:
 };
 
 // Runs action on the first modal window that comes up while it lives (then
-// closes that window unless the action did); gives up after a few seconds
+// closes that window unless the action did); gives up after 20 seconds (a
+// loaded machine can be slow to show a window)
 // so that a missing window fails the test instead of hanging it.
 class TOnModal {
 public:
@@ -47,7 +48,7 @@ public:
         Timer.setInterval(10);
         QObject::connect(&Timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal && Clock.elapsed() < 5000)
+            if (!modal && Clock.elapsed() < 20000)
                 return;
             Timer.stop();
             if (!modal)
