@@ -37,9 +37,9 @@ public:
 };
 
 // Runs action on the first modal window that comes up while it lives (then
-// closes that window unless the action did); gives up after 20 seconds (a
-// loaded machine can be slow to show a window)
-// so that a missing window fails the test instead of hanging it.
+// closes that window unless the action did); gives up after 20 seconds, so
+// that a missing window fails the test instead of hanging it (a loaded
+// machine can be slow to show one).
 class TOnModal {
 public:
     explicit TOnModal(std::function<void(QWidget* modal)> action) : Action(std::move(action))
