@@ -2,6 +2,8 @@
 // synthetic packs of scale 1 and 10: through the indexes (built once, timed
 // apart as BuildIndexes) and as plain table scans, the way the program
 // always walked the tables. Second argument: 0 indexed, 1 scan.
+// FilterAsYouType's goal: one refilter under 2 ms at scale 1 and 20 ms at
+// scale 10, indexed.
 #include "packwriter/Synth.h"
 #include "tubeview/core/TubedataCore.h"
 
@@ -86,6 +88,21 @@ void FilterSix(benchmark::State& state)
     });
 }
 
+// One refilter of the filter as you type, for each step of typing "AX7"
+// (third argument: how many letters typed), then for "6", the text with
+// the most tubes beginning with it.
+void FilterAsYouType(benchmark::State& state)
+{
+    static const char* const typed[] = {"A", "AX", "AX7", "6"};
+    const std::string key = typed[state.range(2)];
+    Run(state, [&](auto& core, const TLoaded&) {
+        const auto hits = core.FilterByText(key);
+        benchmark::DoNotOptimize(hits.Containing.data());
+        state.counters["beginning"] = double(hits.Beginning.size());
+        state.counters["containing"] = double(hits.Containing.size());
+    });
+}
+
 void PinoutSearch(benchmark::State& state)
 {
     Run(state, [&](auto& core, const TLoaded& p) {
@@ -126,6 +143,13 @@ void BothModes(benchmark::internal::Benchmark* b)
 BENCHMARK(FilterEverything)->Apply(BothModes);
 BENCHMARK(FilterSix)->Apply(BothModes);
 BENCHMARK(PinoutSearch)->Apply(BothModes);
+BENCHMARK(FilterAsYouType)->Apply([](benchmark::internal::Benchmark* b) {
+    for (int scale : {1, 10})
+        for (int mode : {0, 1})
+            for (int text = 0; text < 4; ++text)
+                b->Args({scale, mode, text});
+    b->ArgNames({"scale", "scan", "text"})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+});
 BENCHMARK(ShowBusiest)->Apply(BothModes);
 BENCHMARK(BuildIndexes)->Arg(1)->Arg(10)->ArgName("scale")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

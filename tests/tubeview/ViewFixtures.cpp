@@ -44,6 +44,32 @@ TPackSource ViewSource()
     return s;
 }
 
+TPackSource AuditSource()
+{
+    TPackSource s = fixtures::SmallSource();
+    // Basings: 0 "9A" on B9A, 1 "7AC" on Octal, 2 "Cap" on "octal-like".
+    s.Designators.push_back({"0A3", -1});    // cold cathode with a heater voltage
+    s.Designators.push_back({"12AT7", 0});   // 6.3 V: half of a centre-tapped 12.6 V, agrees
+    s.Designators.push_back({"6N2P", -1});   // agrees
+    s.Designators.push_back({"6SN7GT", 2});  // octal by its name, on another base
+    s.Designators.push_back({"ECC82", 0});   // an E-type rated at 12.6 V only
+    s.Designators.push_back({"EF91", 0});    // a B7G number on a noval basing
+    s.Designators.push_back({"EL84", 1});    // a noval number on an octal basing
+    s.Designators.push_back({"EL95", -1});   // no rows, no basing: nothing to say
+    s.Designators.push_back({"KT88", 1});    // not decoded
+    s.Designators.push_back({"PCL82", 0});   // a 300 mA series name drawing 0.45 A
+    s.Designators.push_back({"PL84", 0});    // agrees
+    s.Ratings.push_back({"0A3", {"6.3"}});
+    s.Ratings.push_back({"12AT7", {"6.3", "0.3"}});
+    s.Ratings.push_back({"6N2P", {"6.3", "0.34"}});
+    s.Ratings.push_back({"ECC82", {"12.6", "0.15"}});
+    s.Ratings.push_back({"EL84", {"6.3", "0.76"}});
+    s.Ratings.push_back({"KT88", {"12.6", "1.6"}});
+    s.Ratings.push_back({"PCL82", {"16", "0.45"}});
+    s.Ratings.push_back({"PL84", {"15", "0.3"}});
+    return s;
+}
+
 TPackSource RenamedShortHeading(const std::string& heading, const std::string& replacement)
 {
     TPackSource s = ViewSource();

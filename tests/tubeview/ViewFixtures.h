@@ -11,6 +11,10 @@ namespace viewfixtures {
 
 packwriter::TPackSource ViewSource();
 
+// The common test pack plus tubes whose names and data disagree in each
+// way the name audit looks at (and some that agree or are not decoded).
+packwriter::TPackSource AuditSource();
+
 // ViewSource with the short-data heading named heading renamed to
 // replacement (to take away "Ra" or "S").
 packwriter::TPackSource RenamedShortHeading(const std::string& heading, const std::string& replacement);

@@ -310,6 +310,66 @@ INSTANTIATE_TEST_SUITE_P(
         return name + "_" + std::to_string(info.index);
     });
 
+struct TTypedCase {
+    const char* Typed;
+    TTexts Beginning, Containing;
+};
+
+class CoreTyped : public ::testing::TestWithParam<std::tuple<TLookup, TTypedCase>> {};
+
+TEST_P(CoreTyped, ListsTheKeysBeginningWithTheTextThenThoseHoldingIt)
+{
+    TTubedataCore core(ViewDb(), std::get<0>(GetParam()));
+    const auto& c = std::get<1>(GetParam());
+    const auto hits = core.FilterByText(datapack::SearchKey(c.Typed));
+    EXPECT_EQ(hits.Beginning, c.Beginning);
+    EXPECT_EQ(hits.Containing, c.Containing);
+    TTexts all = c.Beginning;
+    all.insert(all.end(), c.Containing.begin(), c.Containing.end());
+    EXPECT_EQ(hits.All(), all);
+}
+
+const TTexts AllViewTubes{"0A2", "12AX7",  "5881", "6L6-GT", "6SN7", "6SN7-GT", "6V6-G",
+                          "807", "CV4004 (RAF)", "E88CC", "ECC83", "ecc83b", "EL500", "KT66"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, CoreTyped,
+    ::testing::Combine(
+        ::testing::Values(TLookup::Indexed, TLookup::Scan),
+        ::testing::Values(
+            TTypedCase{"AX7", {}, {"12AX7"}}, TTypedCase{"12ax7", {"12AX7"}, {}},
+            // A key that holds the text twice is listed once.
+            TTypedCase{"C", {"CV4004 (RAF)"}, {"E88CC", "ECC83", "ecc83b"}},
+            TTypedCase{"6", {"6L6-GT", "6SN7", "6SN7-GT", "6V6-G"}, {"KT66"}},
+            TTypedCase{"0", {"0A2"}, {"807", "CV4004 (RAF)", "EL500"}},
+            TTypedCase{"7", {}, {"12AX7", "6SN7", "6SN7-GT", "807"}},
+            // Punctuation is no part of a key: "-GT" and "(RAF)" are found as GT and RAF.
+            TTypedCase{"-gt", {}, {"6L6-GT", "6SN7-GT"}}, TTypedCase{"(raf)", {}, {"CV4004 (RAF)"}},
+            TTypedCase{"6SN7", {"6SN7", "6SN7-GT"}, {}}, TTypedCase{"83B", {}, {"ecc83b"}},
+            // A text longer than every key it would match.
+            TTypedCase{"12AX7A", {}, {}}, TTypedCase{"ZZ", {}, {}},
+            // Nothing typed, or nothing but punctuation: the whole list.
+            TTypedCase{"", AllViewTubes, {}}, TTypedCase{" - ", AllViewTubes, {}})),
+    [](const auto& info) {
+        std::string name = std::get<0>(info.param) == TLookup::Indexed ? "Indexed_" : "Scan_";
+        for (char c : std::string(std::get<1>(info.param).Typed))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name + "_" + std::to_string(info.index);
+    });
+
+TEST_P(Core, FilterByTextFindsNothingForAKeyNoSearchKeyCanHold)
+{
+    auto core = Make();
+    // Search keys are digits and capitals only; a newline must not match
+    // across two keys of the index either.
+    for (const char* key : {"ax7", "6\n0", "\n", "E8 8"}) {
+        SCOPED_TRACE(key);
+        const auto hits = core.FilterByText(key);
+        EXPECT_EQ(hits.Beginning, TTexts{});
+        EXPECT_EQ(hits.Containing, TTexts{});
+    }
+}
+
 TEST_P(Core, PinoutSearchListsTheTubesWithTheSameBasingName)
 {
     auto core = Make();
@@ -496,6 +556,18 @@ TEST(CoreIndexes, SearchAndFailTheSameAsTheScansOnASyntheticPack)
         EXPECT_EQ(hits, scan.FilterByPrefix(prefix));
     }
     EXPECT_EQ(indexed.FilterByPrefix("").size(), std::size_t(db.Designators().Count));
+    std::size_t beginning = 0, containing = 0;
+    for (const char* key : {"", "A", "0", "6", "AX7", "12A", "GT", "RAF", "00", "WA", "9Z", "A1", "QQQQ"}) {
+        SCOPED_TRACE(key);
+        const auto hits = indexed.FilterByText(key);
+        const auto plain = scan.FilterByText(key);
+        EXPECT_EQ(hits.Beginning, plain.Beginning);
+        EXPECT_EQ(hits.Containing, plain.Containing);
+        beginning += hits.Beginning.size();
+        containing += hits.Containing.size();
+    }
+    EXPECT_GT(beginning, std::size_t(db.Designators().Count));
+    EXPECT_GT(containing, 1000u);
     for (const char* name : {"SB1", "SB17", "SB324", "SB371", "", "SB", "sb1"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(indexed.PinoutSearch(name), scan.PinoutSearch(name));

@@ -1,6 +1,8 @@
 // tubepack find, pinout and show on a small pack.
 #include "ViewFixtures.h"
 
+#include "tubeview/core/Designation.h"
+
 #include "TempFiles.h"
 #include "ToolRun.h"
 
@@ -59,6 +61,42 @@ TEST_F(ViewVerbs, FindRefusesAnEmptyText)
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "tubepack: To find by designator, you must type in at least one character\n");
+}
+
+TEST_F(ViewVerbs, FindContainsListsTheBeginningsThenTheRest)
+{
+    struct TCase {
+        std::string Typed, Out;
+    };
+    for (const auto& c : std::vector<TCase>{
+             {"ax7", "12AX7\n"},
+             {"0", "0A2\n807\nCV4004 (RAF)\nEL500\n"},
+             {"6", "6L6-GT\n6SN7\n6SN7-GT\n6V6-G\nKT66\n"},
+             // A text that starts with a dash is still the text.
+             {"-gt", "6L6-GT\n6SN7-GT\n"},
+             // The emptied filter box lists every tube; find alone refuses it.
+             {"", "0A2\n12AX7\n5881\n6L6-GT\n6SN7\n6SN7-GT\n6V6-G\n807\nCV4004 (RAF)\nE88CC\nECC83\necc83b\nEL500\nKT66\n"},
+             {"zz", ""}}) {
+        SCOPED_TRACE(c.Typed);
+        const auto r = Invoke({"find", Pack, c.Typed, "--contains"});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out, c.Out);
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST_F(ViewVerbs, FindTakesOnlyContainsAfterTheText)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{"find", Pack, "6", "--begins"},
+                                                                  {"find", Pack, "6", "--contains", "x"},
+                                                                  {"find", "--contains", Pack, "6"}}) {
+        const auto r = Invoke(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_NE(r.Err.find("usage: tubepack"), std::string::npos);
+    }
+    EXPECT_NE(Invoke({"find", Pack, "6", "--begins"}).Err.find("tubepack: find takes PACK TEXT and only --contains after them\n"),
+              std::string::npos);
 }
 
 TEST_F(ViewVerbs, PinoutListsTheTubesOfTheSameBasing)
@@ -121,9 +159,92 @@ TEST_F(ViewVerbs, ShowReportsAMissingMuColumn)
     EXPECT_EQ(r.Err, "tubepack: Column Ra not found\n");
 }
 
+TEST_F(ViewVerbs, ExplainPrintsWhatTheNameSays)
+{
+    const auto r = Invoke({"explain", Pack, "E88CC"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const json j = json::parse(r.Out);
+    EXPECT_EQ(j["designator"], "E88CC");
+    EXPECT_EQ(j["inPack"], true);
+    EXPECT_EQ(j["recognised"], true);
+    EXPECT_EQ(j["system"], "European (Mullard-Philips)");
+    EXPECT_EQ(j["heater"], "6.3 V");
+    EXPECT_EQ(j["systems"], json({"triode", "triode"}));
+    EXPECT_EQ(j["serial"], "88");
+    EXPECT_TRUE(j["elements"].is_null());
+    EXPECT_EQ(j["base"], "noval (B9A)");
+    EXPECT_TRUE(j["envelope"].is_null());
+    EXPECT_EQ(j["specialQuality"], true);
+    EXPECT_EQ(j["notes"], json({"special-quality version of ECC88"}));
+    EXPECT_EQ(j["text"], tubeview::DescribeDesignation(tubeview::Decode("E88CC")));
+
+    const json us = json::parse(Invoke({"explain", Pack, "6SN7-GT"}).Out);
+    EXPECT_EQ(us["system"], "American (RETMA)");
+    EXPECT_EQ(us["elements"], 7);
+    EXPECT_EQ(us["envelope"], "glass tubular (GT)");
+}
+
+TEST_F(ViewVerbs, ExplainDecodesANameThePackLacksAndFailsLikeShow)
+{
+    const auto r = Invoke({"explain", Pack, "6N2P"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "tubepack: 6N2P is not in the pack; the facts come from the name alone\n");
+    const json j = json::parse(r.Out);
+    EXPECT_EQ(j["inPack"], false);
+    EXPECT_EQ(j["system"], "Soviet");
+    EXPECT_EQ(j["systems"], json({"double triode"}));
+}
+
+TEST_F(ViewVerbs, ExplainSaysWhenNoSystemFits)
+{
+    const auto r = Invoke({"explain", Pack, "CV4004 (RAF)"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const json j = json::parse(r.Out);
+    EXPECT_EQ(j["inPack"], true);
+    EXPECT_EQ(j["recognised"], false);
+    EXPECT_TRUE(j["system"].is_null());
+    EXPECT_TRUE(j["heater"].is_null());
+    EXPECT_EQ(j["systems"], json::array());
+    EXPECT_EQ(j["notes"], json::array());
+}
+
+TEST_F(ViewVerbs, AuditPrintsEachFindingAndTheCount)
+{
+    const std::string pack = Dir->File("audit.pack");
+    packwriter::WriteFileBytes(pack, packwriter::WritePack(viewfixtures::AuditSource()));
+    const auto r = Invoke({"audit", pack});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "0A3: heater: the name says none (cold cathode), the data says Vh 6.3\n"
+                     "6SN7GT: base: the name says octal, the data says base octal-like (basing Cap)\n"
+                     "ECC82: heater: the name says 6.3 V, the data says Vh 12.6\n"
+                     "EF91: base: the name says miniature 7-pin (B7G), the data says base B9A (basing 9A)\n"
+                     "EL84: base: the name says noval (B9A), the data says base Octal (basing 7AC)\n"
+                     "PCL82: heater: the name says 300 mA series, the data says Ih 0.45\n"
+                     "6 disagreements between names and data\n");
+
+    // Findings are no failure; a pack without any still says so.
+    const auto view = Invoke({"audit", Pack});
+    EXPECT_EQ(view.Status, 0) << view.Err;
+    EXPECT_EQ(view.Out, "0 disagreements between names and data\n");
+}
+
+TEST_F(ViewVerbs, AuditAndExplainFailOnAPackThatIsNoPack)
+{
+    const std::string bad = Dir->File("bad.pack");
+    packwriter::WriteFileBytes(bad, {1, 2, 3});
+    for (const auto& args : std::vector<std::vector<std::string>>{{"audit", bad}, {"explain", bad, "ECC83"}}) {
+        SCOPED_TRACE(args[0]);
+        const auto r = Invoke(args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.rfind("tubepack: ", 0), 0u) << r.Err;
+    }
+}
+
 TEST_F(ViewVerbs, WrongArgumentsShowTheUsage)
 {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"show", Pack}, {"find", Pack}, {"pinout"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"show", Pack}, {"find", Pack}, {"pinout"}, {"explain", Pack}, {"audit"}, {"audit", Pack, "x"}}) {
         const auto r = Invoke(args);
         EXPECT_EQ(r.Status, 2);
         EXPECT_NE(r.Err.find("usage: tubepack"), std::string::npos);

@@ -2,8 +2,11 @@
 // show, and the comparison window's table, from the same headless cores.
 #include "Verbs.h"
 
+#include "datapack/PackError.h"
 #include "datapack/TextHelpers.h"
 #include "tubeview/core/Compare.h"
+#include "tubeview/core/Designation.h"
+#include "tubeview/core/NameAudit.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <nlohmann/json.hpp>
@@ -35,6 +38,19 @@ int Find(const std::string& path, const std::string& typed, std::ostream& out, s
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
     PrintLines(core.FilterByPrefix(datapack::SearchKey(typed)), out);
+    return 0;
+}
+
+// The filter as you type: no refusal of an empty text, which lists every
+// designator, as the emptied filter box does.
+int FindContaining(const std::string& path, const std::string& typed, std::ostream& out)
+{
+    datapack::TDatabase db;
+    OpenPack(db, path);
+    tubeview::TTubedataCore core(db);
+    const auto hits = core.FilterByText(datapack::SearchKey(typed));
+    PrintLines(hits.Beginning, out);
+    PrintLines(hits.Containing, out);
     return 0;
 }
 
@@ -177,6 +193,55 @@ int CompareTubes(const std::vector<std::string>& args, std::ostream& out)
             format == "text" ? ComparisonText(comparison)
                              : ComparisonJson(comparison).dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
             out);
+// The name is decoded whether or not the pack holds the tube; a tube the
+// pack lacks fails as show fails, after the facts are printed.
+int Explain(const std::string& path, const std::string& designator, std::ostream& out, std::ostream& err)
+{
+    datapack::TDatabase db;
+    OpenPack(db, path);
+    bool inPack = true;
+    try {
+        tubeview::TTubedataCore(db).FindDesignator(designator);
+    } catch (const datapack::EPackError&) {
+        inPack = false;
+    }
+    const auto d = tubeview::Decode(designator);
+    json system = nullptr;
+    if (d.Recognised())
+        system = tubeview::NameSystemText(d.System);
+    auto orNull = [](const std::string& text) -> json { return text.empty() ? json(nullptr) : json(text); };
+    const json j = {{"designator", designator},
+                    {"inPack", inPack},
+                    {"recognised", d.Recognised()},
+                    {"system", system},
+                    {"heater", orNull(d.Heater)},
+                    {"systems", d.Systems},
+                    {"serial", orNull(d.Serial)},
+                    {"elements", d.Elements > 0 ? json(d.Elements) : json(nullptr)},
+                    {"base", orNull(d.Base)},
+                    {"envelope", orNull(d.Envelope)},
+                    {"specialQuality", d.SpecialQuality},
+                    {"notes", d.Notes},
+                    {"text", tubeview::DescribeDesignation(d)}};
+    out << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
+    if (!inPack) {
+        err << "tubepack: " << designator << " is not in the pack; the facts come from the name alone\n";
+        return 1;
+    }
+    return 0;
+}
+
+// The findings are facts about the data, not failures of the tool: the
+// status is 0 whatever the count.
+int Audit(const std::string& path, std::ostream& out)
+{
+    datapack::TDatabase db;
+    OpenPack(db, path);
+    const auto findings = tubeview::AuditNames(db);
+    for (const auto& f : findings)
+        out << f.Designator << ": " << f.Aspect << ": the name says " << f.NameSays << ", the data says " << f.DataSays
+            << "\n";
+    out << findings.size() << (findings.size() == 1 ? " disagreement" : " disagreements") << " between names and data\n";
     return 0;
 }
 
@@ -194,9 +259,17 @@ void AddViewVerbs(TVerbTable& verbs)
                         "                      text: an aligned table of the figures some tube has, * marking\n"
                         "                      a cell that differs from the first tube's\n"
                         "  --output FILE       write FILE (whole) instead of standard output\n"};
-    verbs["find"] = {"find PACK TEXT", "the designators the find command lists for TEXT",
+    verbs["find"] = {"find PACK TEXT [--contains]",
+                     "the designators the find command lists for TEXT; with --contains, the filter as you "
+                     "type: those beginning with TEXT, then those holding it",
                      [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-                         // TEXT is taken as typed, even when it starts with a dash.
+                         // TEXT is taken as typed, even when it starts with a dash; so
+                         // --contains is only an option as a third word.
+                         if (args.size() == 3) {
+                             if (args[2] != "--contains")
+                                 throw EUsage("find takes PACK TEXT and only --contains after them");
+                             return FindContaining(args[0], args[1], out);
+                         }
                          if (args.size() != 2)
                              throw EUsage("find takes 2 arguments");
                          return Find(args[0], args[1], out, err);
@@ -214,6 +287,18 @@ void AddViewVerbs(TVerbTable& verbs)
                          a.Expect(2, "show");
                          return Show(a.Positional[0], a.Positional[1], out);
                      }};
+    verbs["explain"] = {"explain PACK DESIGNATOR", "what the name says (heater, systems, base), as JSON",
+                        [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+                            const auto a = ParseArgs(args, {});
+                            a.Expect(2, "explain");
+                            return Explain(a.Positional[0], a.Positional[1], out, err);
+                        }};
+    verbs["audit"] = {"audit PACK", "where a name's heater or base disagrees with the data",
+                      [](const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+                          const auto a = ParseArgs(args, {});
+                          a.Expect(1, "audit");
+                          return Audit(a.Positional[0], out);
+                      }};
 }
 
 } // namespace tubepack

@@ -111,9 +111,19 @@ TTubedataCore::TTubedataCore(const datapack::TDatabase& db, TLookup lookup) : Db
     Roots.resize(128);
 }
 
+std::vector<std::string> TFilterHits::All() const
+{
+    std::vector<std::string> all;
+    all.reserve(Beginning.size() + Containing.size());
+    all.insert(all.end(), Beginning.begin(), Beginning.end());
+    all.insert(all.end(), Containing.begin(), Containing.end());
+    return all;
+}
+
 void TTubedataCore::BuildIndexes()
 {
     BuildRowTexts();
+    BuildKeyText();
     BuildStringTree();
     BuildKeyIndexes();
     BuildBasingIndex();
@@ -131,6 +141,27 @@ void TTubedataCore::BuildRowTexts()
         RowKeys[std::size_t(r)] = datapack::SearchKey(RowTexts[std::size_t(r)]);
     }
     HaveRowTexts = true;
+}
+
+void TTubedataCore::BuildKeyText()
+{
+    if (HaveKeyText)
+        return;
+    BuildRowTexts();
+    std::size_t size = 0;
+    for (const auto& key : RowKeys)
+        size += key.size() + 1;
+    KeyText.clear();
+    KeyText.reserve(size);
+    KeyStarts.clear();
+    KeyStarts.reserve(RowKeys.size() + 1);
+    for (const auto& key : RowKeys) {
+        KeyStarts.push_back(KeyText.size());
+        KeyText += key;
+        KeyText += '\n';
+    }
+    KeyStarts.push_back(KeyText.size());
+    HaveKeyText = true;
 }
 
 void TTubedataCore::BuildStringTree()
@@ -240,6 +271,58 @@ std::vector<std::string> TTubedataCore::FilterByPrefix(std::string_view prefix)
         if (key.size() >= prefix.size() && key.compare(0, prefix.size(), prefix) == 0)
             hits.push_back(RowTexts[r]);
     }
+    return hits;
+}
+
+namespace {
+
+bool IsKeyChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
+
+} // namespace
+
+TFilterHits TTubedataCore::FilterByText(std::string_view key)
+{
+    TFilterHits hits;
+    if (key.empty()) {
+        hits.Beginning = FilterByPrefix(key);
+        return hits;
+    }
+    if (!std::all_of(key.begin(), key.end(), IsKeyChar))
+        return hits;
+    if (Mode == TLookup::Scan) {
+        const auto& des = Db.Designators();
+        for (std::int32_t r = 0; r < des.Count; ++r) {
+            std::string text = des.DesignatorText(r);
+            const std::string rowKey = datapack::SearchKey(text);
+            const auto at = rowKey.find(key);
+            if (at == 0)
+                hits.Beginning.push_back(std::move(text));
+            else if (at != std::string::npos)
+                hits.Containing.push_back(std::move(text));
+        }
+        return hits;
+    }
+    BuildKeyText();
+    // Hits come in ascending position, so rows in display order; the first
+    // hit in a row decides its group, and the search goes on at the next row.
+    std::vector<std::int32_t> beginning, containing;
+    const std::string_view all(KeyText);
+    std::size_t row = 0;
+    for (std::size_t at = all.find(key); at != std::string_view::npos;) {
+        row = std::size_t(std::upper_bound(KeyStarts.begin() + std::ptrdiff_t(row), KeyStarts.end(), at) -
+                          KeyStarts.begin()) - 1;
+        (at == KeyStarts[row] ? beginning : containing).push_back(std::int32_t(row));
+        at = all.find(key, KeyStarts[row + 1]);
+    }
+    hits.Beginning.reserve(beginning.size());
+    for (const auto r : beginning)
+        hits.Beginning.push_back(RowTexts[std::size_t(r)]);
+    hits.Containing.reserve(containing.size());
+    for (const auto r : containing)
+        hits.Containing.push_back(RowTexts[std::size_t(r)]);
     return hits;
 }
 

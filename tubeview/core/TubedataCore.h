@@ -87,6 +87,18 @@ int CompareCaptions(std::string_view a, std::string_view b);
 
 enum class TLookup { Indexed, Scan };
 
+// What the filter as you type lists for a typed key: the designators whose
+// search key begins with it, then below them those whose key holds it
+// further in ("AX7" finds 12AX7); each group in display order, no
+// designator in both.
+struct TFilterHits {
+    std::vector<std::string> Beginning;
+    std::vector<std::string> Containing;
+
+    // Beginning, then Containing: the list as shown.
+    std::vector<std::string> All() const;
+};
+
 class TTubedataCore {
 public:
     // db must be loaded and outlive the core.
@@ -97,6 +109,10 @@ public:
     // The display texts of every designator whose search key begins with
     // prefix (itself a search key), in table order.
     std::vector<std::string> FilterByPrefix(std::string_view prefix);
+    // The filter as you type for key (itself a search key); the empty key
+    // lists every designator in Beginning. A key with a character no search
+    // key holds finds nothing.
+    TFilterHits FilterByText(std::string_view key);
     // The display texts of every designator whose basing name is exactly
     // basingName (designators without basing have the empty name).
     std::vector<std::string> PinoutSearch(std::string_view basingName);
@@ -148,6 +164,7 @@ private:
     bool FindDesString(const std::string& encoded, std::int32_t& index);
 
     void BuildRowTexts();
+    void BuildKeyText();
     void BuildStringTree();
     void BuildKeyIndexes();
     void BuildBasingIndex();
@@ -156,9 +173,16 @@ private:
     TLookup Mode;
 
     // Indexes (built on first use in TLookup::Indexed).
-    bool HaveRowTexts = false, HaveStringTree = false, HaveKeyIndexes = false, HaveBasingIndex = false;
+    bool HaveRowTexts = false, HaveStringTree = false, HaveKeyIndexes = false, HaveBasingIndex = false,
+         HaveKeyText = false;
     std::vector<std::string> RowTexts;
     std::vector<std::string> RowKeys;
+    // The search keys of all rows in display order, each followed by a
+    // newline (no key holds one), so that one pass of a substring search
+    // over KeyText finds every row holding a key; KeyStarts[r] is where row
+    // r's key begins, with one more entry for the end.
+    std::string KeyText;
+    std::vector<std::size_t> KeyStarts;
     // Children of string entries: (parent, character, entry), sorted; roots
     // by character.
     struct TChild {
