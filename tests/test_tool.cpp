@@ -149,7 +149,7 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutputAndSucceed)
              {{"verify", "--help"}, "usage: tubepack verify PACK\nload the pack as the program does\n"},
              {{"synth", "--scale", "3", "--help"}, "usage: tubepack synth --scale N -o PACK\n"},
              {{"search", "p.pack", "--where", "Vh", "=", "6.3", "--help"}, "usage: tubepack search PACK"},
-             {{"find", "--help"}, "usage: tubepack find PACK TEXT\n"}}) {
+             {{"find", "--help"}, "usage: tubepack find PACK TEXT [--contains]\n"}}) {
         SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
         const auto r = Invoke(c.Args);
         EXPECT_EQ(r.Status, 0);

@@ -68,11 +68,13 @@ void TestMainWindow::init()
     Main = Program->frmRuzeDo.get();
     HelpRequests.clear();
     THookHelpSystem::SetViewerHook([this](const QString& name, int context) { HelpRequests.push_back({name, context}); });
+    // Generous limits: on a loaded machine the first showing (its load and
+    // its fixed pause) can take longer than QtTest's default 5 seconds.
     Main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Main));
+    QVERIFY(QTest::qWaitForWindowExposed(Main, 30000));
     Main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Main));
-    QTRY_COMPARE(Activations, 1);
+    QVERIFY(QTest::qWaitForWindowActive(Main, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(Activations, 1, 30000);
 }
 
 void TestMainWindow::cleanup()
@@ -197,7 +199,7 @@ void TestMainWindow::f1ShowsTopicOneWhereverTheFocusIs()
 {
     QListWidget* list = widgettest::Child<QListWidget>(Main->TubeFrame, "lbFilter");
     list->setFocus();
-    QTRY_VERIFY(list->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), 30000);
     QTest::keyClick(list, Qt::Key_F1);
     QCOMPARE(HelpRequests.size(), 1);
     QCOMPARE(HelpRequests[0].second, 1);

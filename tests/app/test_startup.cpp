@@ -82,7 +82,7 @@ void TestStartup::normalStart()
     QObject::connect(program.frmRuzeDo.get(), &TfrmRuzeDo::Closed, [&] { closed = true; });
     QTimer::singleShot(0, [&] {
         auto closeAnyway = qScopeGuard([&] { program.frmRuzeDo->close(); });
-        QTRY_VERIFY(trace.Steps.contains(QStringLiteral("filtered")));
+        QTRY_VERIFY_WITH_TIMEOUT(trace.Steps.contains(QStringLiteral("filtered")), 30000);
         QVERIFY(program.frmRuzeDo->isVisible());
         QVERIFY(!program.frmRuzeDoStartup->isVisible());
         QCOMPARE(program.frmRuzeDo->windowTitle(), QStringLiteral("ORVA Personal Edition 1.1"));

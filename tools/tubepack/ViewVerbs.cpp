@@ -193,6 +193,9 @@ int CompareTubes(const std::vector<std::string>& args, std::ostream& out)
             format == "text" ? ComparisonText(comparison)
                              : ComparisonJson(comparison).dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
             out);
+    return 0;
+}
+
 // The name is decoded whether or not the pack holds the tube; a tube the
 // pack lacks fails as show fails, after the facts are printed.
 int Explain(const std::string& path, const std::string& designator, std::ostream& out, std::ostream& err)
@@ -273,7 +276,9 @@ void AddViewVerbs(TVerbTable& verbs)
                          if (args.size() != 2)
                              throw EUsage("find takes 2 arguments");
                          return Find(args[0], args[1], out, err);
-                     }};
+                     },
+                     "  --contains          after TEXT: the designators beginning with TEXT, then those\n"
+                     "                      holding it elsewhere (an empty TEXT lists every designator)\n"};
     verbs["find"].HelpFirstOnly = true;
     verbs["pinout"] = {"pinout PACK DESIGNATOR", "the designators with the same basing",
                        [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
