@@ -44,6 +44,9 @@ private:
 // offset 4 (the checksum's own field) to the end. The writer seals a pack
 // with it, the load checks it.
 std::uint32_t PackChecksum(TPackBytes pack);
+// The same sum a byte at a time, as defined above: the reference the
+// word-at-a-time PackChecksum is tested and measured against.
+std::uint32_t PackChecksumBytewise(TPackBytes pack);
 
 class TSubStream {
 public:

@@ -101,6 +101,37 @@ TEST(SubStream, ChecksumRotatesAndXorsFromOffsetFour)
     EXPECT_EQ(t.Checksum(), 1u);
 }
 
+// The word-at-a-time sum folds the rotation by position; it must agree
+// with the byte-at-a-time definition for every length (each remainder mod
+// 32 and every tail), for any bytes, and for packs of realistic size.
+TEST(SubStream, WordChecksumAgreesWithTheByteByByteForm)
+{
+    std::mt19937 random(11);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 200; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {4096u + 3u, 65536u + 31u, 700001u, 1u << 20})
+        lengths.push_back(n);
+    for (const std::size_t n : lengths) {
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::uint8_t> bytes(n);
+            for (auto& b : bytes)
+                b = std::uint8_t(random());
+            if (round == 2)
+                std::fill(bytes.begin(), bytes.end(), 0xFF); // every bit set: no carry may go astray
+            ASSERT_EQ(PackChecksum(bytes), PackChecksumBytewise(bytes)) << n << " bytes, round " << round;
+        }
+    }
+    // A pack that starts inside a larger buffer: no alignment is assumed.
+    std::vector<std::uint8_t> big(4099);
+    for (auto& b : big)
+        b = std::uint8_t(random());
+    for (std::size_t skip = 0; skip < 8; ++skip) {
+        const TPackBytes pack(big.data() + skip, big.size() - skip);
+        EXPECT_EQ(PackChecksum(pack), PackChecksumBytewise(pack)) << "offset " << skip;
+    }
+}
+
 TEST(ReadLines, SplitsAtLineFeedsAndDropsCarriageReturns)
 {
     const std::string text = "ab\r\nc\n\nrest";
