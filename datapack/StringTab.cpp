@@ -6,6 +6,41 @@
 
 namespace datapack {
 
+namespace {
+
+// The full chain check: a chain that leaves the table, loops, or grows past
+// 255 characters would make ExpandString fail later; refuse the pack now.
+void CheckChains(const std::vector<TStringEntry>& items, std::int32_t roots, std::vector<std::uint16_t>& depth)
+{
+    constexpr int MaxLength = TStringTab::MaxLength;
+    const std::int32_t count = std::int32_t(items.size());
+    std::fill(depth.begin() + roots, depth.end(), 0);
+    std::vector<std::int32_t> path;
+    for (std::int32_t start = roots; start < count; ++start) {
+        path.clear();
+        std::int32_t at = start;
+        while (depth[std::size_t(at)] == 0) {
+            path.push_back(at);
+            if (path.size() > std::size_t(MaxLength))
+                throw EPackDamage("the string of entry " + std::to_string(start) +
+                                  " is longer than 255 characters or never reaches a root");
+            const std::int32_t parent = items[std::size_t(at)].Parent;
+            if (parent < 0 || parent >= count)
+                throw EPackDamage("entry " + std::to_string(at) + " names the parent " + std::to_string(parent) +
+                                  ", which is not in the table");
+            at = parent;
+        }
+        unsigned d = depth[std::size_t(at)];
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            if (++d > unsigned(MaxLength))
+                throw EPackDamage("the string of entry " + std::to_string(start) + " is longer than 255 characters");
+            depth[std::size_t(*it)] = static_cast<std::uint16_t>(d);
+        }
+    }
+}
+
+} // namespace
+
 TStringTab::TStringTab()
 {
     IndexBits = 18;
@@ -36,44 +71,35 @@ void TStringTab::LoadFromStream(TSubReadStream& stream)
     if (std::int64_t(count) * 8 > stream.BitsLeft())
         throw EPackDamage("the entry count " + std::to_string(count) + " does not fit in the data pack");
 
+    // Depth of each entry's string, with 0 = not yet known. An entry that
+    // names an earlier one gets its depth as it is read; only when some
+    // entry does not (or a string grows too long) does the full check below
+    // walk the chains, and it alone decides which failure to report.
+    const std::int32_t roots = std::min(RootCount, count);
+    std::vector<std::uint16_t> depth(std::size_t(count), 0);
+    for (std::int32_t i = 0; i < roots; ++i)
+        depth[std::size_t(i)] = 1;
+    bool plain = true;
+
     std::vector<TStringEntry> items(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         auto& e = items[std::size_t(i)];
-        e.Ch = static_cast<std::uint8_t>(stream.ReadBits(7));
-        e.Parent = stream.ReadBits(1) ? static_cast<std::int32_t>(stream.ReadBits(width)) : i - 1;
+        // The 7-bit character and the parent flag after it, in one read.
+        const std::uint32_t head = stream.ReadBits(8);
+        e.Ch = static_cast<std::uint8_t>(head & 0x7Fu);
+        e.Parent = (head & 0x80u) ? static_cast<std::int32_t>(stream.ReadBits(width)) : i - 1;
+        if (i >= roots) {
+            const std::int32_t parent = e.Parent;
+            if (parent >= 0 && parent < i && depth[std::size_t(parent)] < MaxLength)
+                depth[std::size_t(i)] = static_cast<std::uint16_t>(depth[std::size_t(parent)] + 1);
+            else
+                plain = false;
+        }
     }
     if (stream.Overrun())
         throw EPackDamage("the entries run past the end of the data pack");
-
-    // Chain check: the depth of each entry, with 0 = not yet known. A chain
-    // that leaves the table, loops, or grows past 255 characters would make
-    // ExpandString fail later; refuse the pack now instead.
-    const std::int32_t roots = std::min(RootCount, count);
-    std::vector<std::uint16_t> depth(std::size_t(count), 0);
-    std::vector<std::int32_t> path;
-    for (std::int32_t i = 0; i < roots; ++i)
-        depth[std::size_t(i)] = 1;
-    for (std::int32_t start = roots; start < count; ++start) {
-        path.clear();
-        std::int32_t at = start;
-        while (depth[std::size_t(at)] == 0) {
-            path.push_back(at);
-            if (path.size() > std::size_t(MaxLength))
-                throw EPackDamage("the string of entry " + std::to_string(start) +
-                                  " is longer than 255 characters or never reaches a root");
-            const std::int32_t parent = items[std::size_t(at)].Parent;
-            if (parent < 0 || parent >= count)
-                throw EPackDamage("entry " + std::to_string(at) + " names the parent " + std::to_string(parent) +
-                                  ", which is not in the table");
-            at = parent;
-        }
-        unsigned d = depth[std::size_t(at)];
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            if (++d > unsigned(MaxLength))
-                throw EPackDamage("the string of entry " + std::to_string(start) + " is longer than 255 characters");
-            depth[std::size_t(*it)] = static_cast<std::uint16_t>(d);
-        }
-    }
+    if (!plain)
+        CheckChains(items, roots, depth);
 
     Items = std::move(items);
     Count = count;

@@ -142,33 +142,29 @@ void TSubReadStream::FillBuffer()
     // Bytes a short read does not reach keep what an earlier block left.
     const std::int32_t n = Stream.Read(Buffer.data(), BufferSize);
     ValidBytes = static_cast<std::uint32_t>(std::max(n, 0));
-    for (std::uint32_t i = 0; i < ValidBytes; ++i)
+    // Eight bytes at a time: swap the halves of each byte, then the pairs,
+    // then the neighbouring bits (the same as ReversedBits per byte).
+    std::uint32_t i = 0;
+    for (; i + 8 <= ValidBytes; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, &Buffer[i], sizeof x);
+        x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+        x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+        x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+        std::memcpy(&Reversed[i], &x, sizeof x);
+    }
+    for (; i < ValidBytes; ++i)
         Reversed[i] = ReversedBits[Buffer[i]];
     BitPos = 0;
     Loaded = true;
 }
 
-std::uint32_t TSubReadStream::ReadBits(unsigned n)
+// Bit by bit, across a block boundary or past the end of the pack; also
+// refuses a field wider than 32 bits and fills the first block.
+std::uint32_t TSubReadStream::SlowReadBits(unsigned n)
 {
     if (n > 32)
         throw EPackDamage("a field is wider than 32 bits");
-    if (!Loaded)
-        FillBuffer();
-    const std::uint32_t byteIndex = BitPos >> 3;
-    const unsigned offset = BitPos & 7u;
-    // The common case: the whole field lies in filled bytes of this block.
-    if (BitPos + n < BufferBits && byteIndex + ((offset + n + 7) >> 3) <= ValidBytes) {
-        std::uint64_t window;
-        std::memcpy(&window, &Reversed[byteIndex], sizeof window);
-        BitPos += n;
-        return static_cast<std::uint32_t>((window >> offset) & ((std::uint64_t(1) << n) - 1));
-    }
-    return SlowReadBits(n);
-}
-
-// Bit by bit, across a block boundary or past the end of the pack.
-std::uint32_t TSubReadStream::SlowReadBits(unsigned n)
-{
     std::uint32_t result = 0;
     unsigned shift = 0;
     if (!Loaded)

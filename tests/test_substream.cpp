@@ -60,6 +60,31 @@ TEST(SubReadStream, MatchesTheBitOrderAcrossBlocksForAnyFieldWidths)
     EXPECT_FALSE(s.Overrun());
 }
 
+// ReadOptional takes flag and value from one load where it can; across
+// block ends and for every width it must read what a flag bit and then a
+// field would.
+TEST(SubReadStream, OptionalFieldsMatchAFlagBitThenTheField)
+{
+    std::mt19937 random(9);
+    std::vector<std::uint8_t> bytes(2 * 4096 + 5);
+    for (auto& b : bytes)
+        b = std::uint8_t(random());
+    TSubReadStream s(bytes);
+    std::size_t bit = 0;
+    while (bit + 33 <= bytes.size() * 8) {
+        const unsigned width = random() % 33;
+        const std::size_t at = bit;
+        const std::uint32_t flag = NaiveBits(bytes, bit, 1);
+        const std::uint32_t expected = flag ? NaiveBits(bytes, bit, width) : 0xDEADu;
+        ASSERT_EQ(s.ReadOptional(width, 0xDEADu), expected) << "width " << width << " at bit " << at;
+    }
+    EXPECT_FALSE(s.Overrun());
+    // Past the end the slow way still reports the overrun.
+    while (!s.Overrun())
+        s.ReadOptional(32, 0);
+    SUCCEED();
+}
+
 TEST(SubReadStream, PastTheEndReadsLeftoverBufferBytesAndReportsIt)
 {
     // The second block is 2 bytes long; after it come the bytes the first
