@@ -102,7 +102,7 @@ case "${1:-}" in
     build="${BUILD_DIR:-$here/build-bench}"
     install_packages
     configure_and_build -DRUZEDO_BENCH=ON -DRUZEDO_PREVIEWS=ON
-    for b in datapack_bench tubeview_bench paramsearch_bench; do
+    for b in datapack_bench tubeview_bench paramsearch_bench startup_bench; do
       "$build/bench/$b" "${@:2}"
     done
     ;;
