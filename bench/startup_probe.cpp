@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -34,8 +35,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: startup_probe PACK\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::vector<std::uint8_t> pack{std::istreambuf_iterator<char>(in), {}};
+    // One read of the whole file: the program maps its resource instead.
+    std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> pack(std::size_t(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(pack.data()), std::streamsize(pack.size()));
+    Mark("pack_read");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ruzedo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/ruzedo.png")));
@@ -43,6 +48,9 @@ int main(int argc, char** argv)
     Mark("application");
     TRuzeDoProgram::Trace = [](const QString& step) {
         Mark(step.section(QLatin1Char(' '), 0, 1).toLatin1().replace(' ', '_').constData());
+    };
+    TfrmRuzeDoStartup::StatusTrace = [](const QString& text) {
+        Mark(QString(QStringLiteral("status:") + text.left(24)).replace(QLatin1Char(' '), QLatin1Char('_')).toLatin1().constData());
     };
     TfrmRuzeDo::ActivationTrace = [](const QString& step) {
         Mark(QString(step).replace(QLatin1Char(' '), QLatin1Char('_')).toLatin1().constData());
