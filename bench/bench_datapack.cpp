@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -51,8 +52,32 @@ void ChecksumOnly(benchmark::State& state)
         datapack::TSubStream s(pack);
         benchmark::DoNotOptimize(s.Checksum());
     }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pack.size()));
 }
-BENCHMARK(ChecksumOnly)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChecksumOnly)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The checksum's definition, a byte at a time: what the word form replaced.
+void ChecksumBytewise(benchmark::State& state)
+{
+    const auto& pack = Pack(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(datapack::PackChecksumBytewise(pack));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pack.size()));
+}
+BENCHMARK(ChecksumBytewise)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The yardstick: a plain copy of the same bytes.
+void CopyPack(benchmark::State& state)
+{
+    const auto& pack = Pack(int(state.range(0)));
+    std::vector<std::uint8_t> copy(pack.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), pack.data(), pack.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pack.size()));
+}
+BENCHMARK(CopyPack)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 void ExpandEveryDesignator(benchmark::State& state)
 {

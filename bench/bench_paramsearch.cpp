@@ -88,8 +88,26 @@ void RunSearch(benchmark::State& state, int scale, const TQueryKind& kind, TMode
     state.counters["rows"] = double(rows);
 }
 
+// What the indexed scan builds once per database (the first run pays it).
+void PrepareIndex(benchmark::State& state, int scale)
+{
+    auto& db = Loaded(scale);
+    for (auto _ : state) {
+        TParamSearch search(db);
+        search.Prepare();
+        benchmark::ClobberMemory();
+    }
+}
+
 void Register()
 {
+    for (int scale : {1, 10}) {
+        const std::string name = "Prepare/scale" + std::to_string(scale);
+        benchmark::RegisterBenchmark(name.c_str(), [scale](benchmark::State& s) { PrepareIndex(s, scale); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
     for (int scale : {1, 10})
         for (const auto& kind : Queries)
             for (TMode mode : {TMode::Indexed, TMode::IndexedCold, TMode::Plain}) {

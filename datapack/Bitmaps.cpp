@@ -153,7 +153,8 @@ TMonoPicture DecodeEntry(const std::vector<TBitmapCode>& index, const std::vecto
     picture.Bits.assign(std::size_t(stride) * std::size_t(height), 0);
     std::vector<std::uint8_t> above(std::size_t(width), 0);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = &picture.Bits[std::size_t(y * stride)];
+        // Through data(): a picture 0 pixels wide has no bytes to index.
+        std::uint8_t* row = picture.Bits.data() + std::size_t(y) * std::size_t(stride);
         for (int x = 0; x < width; ++x) {
             const std::uint8_t v = work[std::size_t(y) * std::size_t(width) + std::size_t(x)] ^ above[std::size_t(x)];
             above[std::size_t(x)] = v;

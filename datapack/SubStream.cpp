@@ -67,11 +67,55 @@ void TSubStream::ResetBuffer()
     Buffer.fill(0);
 }
 
-std::uint32_t PackChecksum(TPackBytes pack)
+std::uint32_t PackChecksumBytewise(TPackBytes pack)
 {
     std::uint32_t sum = 0;
     for (std::size_t i = 4; i < pack.size(); ++i)
         sum = ((sum << 1) | (sum >> 31)) ^ pack[i];
+    return sum;
+}
+
+namespace {
+
+std::uint32_t Rotl(std::uint32_t v, unsigned r)
+{
+    r &= 31u;
+    return r == 0 ? v : (v << r) | (v >> (32u - r));
+}
+
+} // namespace
+
+// The byte at data position i (counted from offset 4) ends up rotated left
+// by (L - 1 - i) mod 32, L being the data length, and the bytes are xored:
+// so bytes whose positions agree mod 32 can be xored first, a whole 32-byte
+// block at a time, and rotated once at the end.
+std::uint32_t PackChecksum(TPackBytes pack)
+{
+    if (pack.size() <= 4)
+        return 0;
+    const std::uint8_t* data = pack.data() + 4;
+    const std::size_t length = pack.size() - 4;
+    constexpr std::size_t Block = 32;
+
+    std::uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    std::size_t i = 0;
+    for (; i + Block <= length; i += Block) {
+        std::uint64_t w[4];
+        std::memcpy(w, data + i, sizeof w);
+        a0 ^= w[0];
+        a1 ^= w[1];
+        a2 ^= w[2];
+        a3 ^= w[3];
+    }
+    const std::uint64_t acc[4] = {a0, a1, a2, a3};
+    std::uint8_t lanes[Block];
+    std::memcpy(lanes, acc, sizeof lanes); // byte k of lanes = xor of data bytes at positions = k mod 32
+    for (std::size_t k = 0; i < length; ++i, ++k)
+        lanes[k] ^= data[i];
+
+    std::uint32_t sum = 0;
+    for (std::size_t k = 0; k < Block; ++k)
+        sum ^= Rotl(lanes[k], unsigned((length - 1 - k) % 32));
     return sum;
 }
 
@@ -98,33 +142,29 @@ void TSubReadStream::FillBuffer()
     // Bytes a short read does not reach keep what an earlier block left.
     const std::int32_t n = Stream.Read(Buffer.data(), BufferSize);
     ValidBytes = static_cast<std::uint32_t>(std::max(n, 0));
-    for (std::uint32_t i = 0; i < ValidBytes; ++i)
+    // Eight bytes at a time: swap the halves of each byte, then the pairs,
+    // then the neighbouring bits (the same as ReversedBits per byte).
+    std::uint32_t i = 0;
+    for (; i + 8 <= ValidBytes; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, &Buffer[i], sizeof x);
+        x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
+        x = ((x >> 2) & 0x3333333333333333ull) | ((x & 0x3333333333333333ull) << 2);
+        x = ((x >> 1) & 0x5555555555555555ull) | ((x & 0x5555555555555555ull) << 1);
+        std::memcpy(&Reversed[i], &x, sizeof x);
+    }
+    for (; i < ValidBytes; ++i)
         Reversed[i] = ReversedBits[Buffer[i]];
     BitPos = 0;
     Loaded = true;
 }
 
-std::uint32_t TSubReadStream::ReadBits(unsigned n)
+// Bit by bit, across a block boundary or past the end of the pack; also
+// refuses a field wider than 32 bits and fills the first block.
+std::uint32_t TSubReadStream::SlowReadBits(unsigned n)
 {
     if (n > 32)
         throw EPackDamage("a field is wider than 32 bits");
-    if (!Loaded)
-        FillBuffer();
-    const std::uint32_t byteIndex = BitPos >> 3;
-    const unsigned offset = BitPos & 7u;
-    // The common case: the whole field lies in filled bytes of this block.
-    if (BitPos + n < BufferBits && byteIndex + ((offset + n + 7) >> 3) <= ValidBytes) {
-        std::uint64_t window;
-        std::memcpy(&window, &Reversed[byteIndex], sizeof window);
-        BitPos += n;
-        return static_cast<std::uint32_t>((window >> offset) & ((std::uint64_t(1) << n) - 1));
-    }
-    return SlowReadBits(n);
-}
-
-// Bit by bit, across a block boundary or past the end of the pack.
-std::uint32_t TSubReadStream::SlowReadBits(unsigned n)
-{
     std::uint32_t result = 0;
     unsigned shift = 0;
     if (!Loaded)

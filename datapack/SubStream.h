@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ private:
 // offset 4 (the checksum's own field) to the end. The writer seals a pack
 // with it, the load checks it.
 std::uint32_t PackChecksum(TPackBytes pack);
+// The same sum a byte at a time, as defined above: the reference the
+// word-at-a-time PackChecksum is tested and measured against.
+std::uint32_t PackChecksumBytewise(TPackBytes pack);
 
 class TSubStream {
 public:
@@ -78,11 +82,39 @@ public:
     std::int32_t Write(const void* buffer, std::int32_t count) override;
 
     void FillBuffer();
-    std::uint32_t ReadBits(unsigned n);
+    // Inline, since the tables read every field through it; anything but a
+    // field wholly inside the filled bytes of the block goes the slow way.
+    std::uint32_t ReadBits(unsigned n)
+    {
+        const std::uint32_t byteIndex = BitPos >> 3;
+        const unsigned offset = BitPos & 7u;
+        if (n <= 32 && Loaded && BitPos + n < BufferBits && byteIndex + ((offset + n + 7) >> 3) <= ValidBytes) {
+            std::uint64_t window;
+            std::memcpy(&window, &Reversed[byteIndex], sizeof window);
+            BitPos += n;
+            return static_cast<std::uint32_t>((window >> offset) & ((std::uint64_t(1) << n) - 1));
+        }
+        return SlowReadBits(n);
+    }
     // One presence-flagged field: a 1 bit followed by the value, or a 0 bit
     // and the default.
     std::uint32_t ReadOptional(unsigned width, std::uint32_t absent)
     {
+        // Flag and value from one load when both lie in filled bytes.
+        const std::uint32_t byteIndex = BitPos >> 3;
+        const unsigned offset = BitPos & 7u;
+        const unsigned n = width + 1;
+        if (width <= 32 && Loaded && BitPos + n < BufferBits && byteIndex + ((offset + n + 7) >> 3) <= ValidBytes) {
+            std::uint64_t window;
+            std::memcpy(&window, &Reversed[byteIndex], sizeof window);
+            window >>= offset;
+            if ((window & 1u) == 0) {
+                BitPos += 1;
+                return absent;
+            }
+            BitPos += n;
+            return static_cast<std::uint32_t>((window >> 1) & ((std::uint64_t(1) << width) - 1));
+        }
         return ReadBits(1) ? ReadBits(width) : absent;
     }
 

@@ -105,6 +105,25 @@ TEST(Bitmaps, DecodesRunsAgainstTheRowAbove)
     EXPECT_EQ(Rows(*p), (std::vector<std::string>{".##", ".#.", ".#."}));
 }
 
+// Found by the picture fuzzer: a picture with no columns (or no rows) has
+// no bytes, and decoding it must not index into them (the sanitizer build
+// of this test caught a reference to the empty buffer).
+TEST(Bitmaps, APictureWithoutColumnsOrRowsDecodesToNoBytes)
+{
+    const struct {
+        std::uint16_t Width, Height;
+    } sides[] = {{0, 3}, {3, 0}, {0, 0}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(std::to_string(side.Width) + " x " + std::to_string(side.Height));
+        const auto store = Store({{"Empty", side.Width, side.Height, {}}});
+        const auto p = DecodeBitmapPixels(SmallCodes(), store, "Empty");
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Width, side.Width);
+        EXPECT_EQ(p->Height, side.Height);
+        EXPECT_TRUE(p->Bits.empty());
+    }
+}
+
 TEST(Bitmaps, AFirstBlackPixelNeedsAnEmptyWhiteRun)
 {
     const auto store = Store({{"X", 2, 1, {0, 1}}});

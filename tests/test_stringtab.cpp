@@ -108,3 +108,39 @@ TEST(StringTab, DamagedChainsFailTheLoad)
     fixtures::SetInt32(bytes, 0, 1000000);
     EXPECT_THROW(Loaded(bytes), EPackDamage);
 }
+
+// The load takes a shortcut for entries that name an earlier one; a table
+// whose entries name later ones must still load, and each kind of damage
+// must keep its own message whichever way the chains run.
+TEST(StringTab, ChainsMayNameLaterEntriesAndEachDamageKeepsItsMessage)
+{
+    const int a = 'a' - 24;
+    const auto forward = Loaded(Section({{'b', 105}, {'a', a}, {'c', 104}}));
+    EXPECT_EQ(forward.ExpandString(104), "aab");
+    EXPECT_EQ(forward.ExpandString(106), "aabc");
+
+    std::vector<std::pair<char, int>> tooLong{{'x', 'x' - 24}};
+    for (int i = 0; i < 254; ++i)
+        tooLong.push_back({'x', -1});
+    // Entry 104 hangs below the 255 characters that entries 105 to 358 spell.
+    std::vector<std::pair<char, int>> tooLongForward{{'y', 358}, {'x', 'x' - 24}};
+    for (int i = 0; i < 253; ++i)
+        tooLongForward.push_back({'x', -1});
+
+    const struct {
+        const char* Case;
+        std::vector<std::pair<char, int>> Entries;
+        const char* Message;
+    } cases[] = {
+        {"loop", {{'a', 105}, {'b', 104}},
+         "the string of entry 104 is longer than 255 characters or never reaches a root"},
+        {"parent outside", {{'a', 4000}}, "entry 104 names the parent 4000, which is not in the table"},
+        {"parent outside, reached later", {{'a', 105}, {'b', 4000}},
+         "entry 105 names the parent 4000, which is not in the table"},
+        {"256 characters", tooLong, "the string of entry 358 is longer than 255 characters"},
+        {"256 characters through a later entry", tooLongForward,
+         "the string of entry 104 is longer than 255 characters"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf([&] { Loaded(Section(c.Entries)); }), c.Message) << c.Case;
+}

@@ -60,6 +60,31 @@ TEST(SubReadStream, MatchesTheBitOrderAcrossBlocksForAnyFieldWidths)
     EXPECT_FALSE(s.Overrun());
 }
 
+// ReadOptional takes flag and value from one load where it can; across
+// block ends and for every width it must read what a flag bit and then a
+// field would.
+TEST(SubReadStream, OptionalFieldsMatchAFlagBitThenTheField)
+{
+    std::mt19937 random(9);
+    std::vector<std::uint8_t> bytes(2 * 4096 + 5);
+    for (auto& b : bytes)
+        b = std::uint8_t(random());
+    TSubReadStream s(bytes);
+    std::size_t bit = 0;
+    while (bit + 33 <= bytes.size() * 8) {
+        const unsigned width = random() % 33;
+        const std::size_t at = bit;
+        const std::uint32_t flag = NaiveBits(bytes, bit, 1);
+        const std::uint32_t expected = flag ? NaiveBits(bytes, bit, width) : 0xDEADu;
+        ASSERT_EQ(s.ReadOptional(width, 0xDEADu), expected) << "width " << width << " at bit " << at;
+    }
+    EXPECT_FALSE(s.Overrun());
+    // Past the end the slow way still reports the overrun.
+    while (!s.Overrun())
+        s.ReadOptional(32, 0);
+    SUCCEED();
+}
+
 TEST(SubReadStream, PastTheEndReadsLeftoverBufferBytesAndReportsIt)
 {
     // The second block is 2 bytes long; after it come the bytes the first
@@ -99,6 +124,37 @@ TEST(SubStream, ChecksumRotatesAndXorsFromOffsetFour)
     bytes.resize(5 + 25, 0);
     TSubStream t(bytes);
     EXPECT_EQ(t.Checksum(), 1u);
+}
+
+// The word-at-a-time sum folds the rotation by position; it must agree
+// with the byte-at-a-time definition for every length (each remainder mod
+// 32 and every tail), for any bytes, and for packs of realistic size.
+TEST(SubStream, WordChecksumAgreesWithTheByteByByteForm)
+{
+    std::mt19937 random(11);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 200; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {4096u + 3u, 65536u + 31u, 700001u, 1u << 20})
+        lengths.push_back(n);
+    for (const std::size_t n : lengths) {
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::uint8_t> bytes(n);
+            for (auto& b : bytes)
+                b = std::uint8_t(random());
+            if (round == 2)
+                std::fill(bytes.begin(), bytes.end(), 0xFF); // every bit set: no carry may go astray
+            ASSERT_EQ(PackChecksum(bytes), PackChecksumBytewise(bytes)) << n << " bytes, round " << round;
+        }
+    }
+    // A pack that starts inside a larger buffer: no alignment is assumed.
+    std::vector<std::uint8_t> big(4099);
+    for (auto& b : big)
+        b = std::uint8_t(random());
+    for (std::size_t skip = 0; skip < 8; ++skip) {
+        const TPackBytes pack(big.data() + skip, big.size() - skip);
+        EXPECT_EQ(PackChecksum(pack), PackChecksumBytewise(pack)) << "offset " << skip;
+    }
 }
 
 TEST(ReadLines, SplitsAtLineFeedsAndDropsCarriageReturns)

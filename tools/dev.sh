@@ -2,7 +2,9 @@
 # Installs what the project needs (Debian 12 packages), builds it, and then
 # starts the program (run), runs every test (test), builds the Debian
 # package build/ruzedo_VERSION_ARCH.deb (package), or builds the benchmarks
-# and preview programs and runs the benchmarks (bench).
+# and preview programs and runs the benchmarks (bench). The library tests
+# under AddressSanitizer and UBSan (sanitize) and the fuzz targets (fuzz
+# [SECONDS]) have folders of their own; test runs both as well.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +16,7 @@ packages=(
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
   libgl-dev xvfb xauth python3 fonts-dejavu-core fonts-liberation2 imagemagick
   dpkg-dev file gzip desktop-file-utils appstream libqt6sql6-sqlite
+  clang-14 libclang-rt-14-dev
 )
 
 install_packages() {
@@ -34,6 +37,41 @@ configure_and_build() {
   cmake --build "$build"
 }
 
+# The library tests without Qt, built with AddressSanitizer and UBSan; the
+# first finding stops the test program, so the run fails.
+sanitize() {
+  local dir="${SANITIZE_DIR:-$here/build-sanitize}"
+  cmake -S "$here" -B "$dir" -G Ninja -DRUZEDO_HEADLESS_ONLY=ON -DRUZEDO_SANITIZE=ON
+  cmake --build "$dir"
+  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$dir" --output-on-failure -j2
+}
+
+# Builds the libFuzzer targets with clang and runs each for $1 seconds on a
+# working corpus seeded from tests/fuzz/corpus and tests/fuzz/regressions;
+# a finding (written to build-fuzz/findings/) fails the run.
+fuzz() {
+  local seconds="${1:-60}"
+  local dir="${FUZZ_DIR:-$here/build-fuzz}"
+  CXX=clang++-14 cmake -S "$here" -B "$dir" -G Ninja -DRUZEDO_FUZZ=ON
+  cmake --build "$dir" --target fuzz_load fuzz_picture fuzz_sources
+  mkdir -p "$dir/findings"
+  local t s
+  for t in load picture sources; do
+    mkdir -p "$dir/corpus/$t"
+    local seeds=()
+    for s in "$here/tests/fuzz/corpus/$t" "$here/tests/fuzz/regressions/$t"; do
+      [[ -d "$s" ]] && seeds+=("$s")
+    done
+    echo "fuzz_$t: $seconds seconds"
+    "$dir/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=3000 \
+      -print_final_stats=1 -artifact_prefix="$dir/findings/$t-" "$dir/corpus/$t" "${seeds[@]}" \
+      2> "$dir/fuzz_$t.log" || { tail -n 60 "$dir/fuzz_$t.log" >&2; echo "fuzz_$t found a fault" >&2; return 1; }
+    grep -E "stat::number_of_executed_units|DONE" "$dir/fuzz_$t.log" || true
+  done
+}
+
 case "${1:-}" in
   run)
     install_packages
@@ -48,6 +86,8 @@ case "${1:-}" in
   test)
     install_packages
     configure_and_build
+    sanitize
+    fuzz 60
     ctest --test-dir "$build" --output-on-failure
     ;;
   package)
@@ -55,18 +95,26 @@ case "${1:-}" in
     configure_and_build
     (cd "$build" && cpack -G DEB)
     ;;
+  sanitize)
+    install_packages
+    sanitize
+    ;;
+  fuzz)
+    install_packages
+    fuzz "${2:-60}"
+    ;;
   bench)
     # The benchmarks and the screenshot/picture preview programs are left
     # out of the test build; they are built here, in a folder of their own.
     build="${BUILD_DIR:-$here/build-bench}"
     install_packages
     configure_and_build -DRUZEDO_BENCH=ON -DRUZEDO_PREVIEWS=ON
-    for b in datapack_bench tubeview_bench paramsearch_bench; do
+    for b in datapack_bench tubeview_bench paramsearch_bench startup_bench; do
       "$build/bench/$b" "${@:2}"
     done
     ;;
   *)
-    echo "usage: tools/dev.sh run|test|package|bench [BENCHMARK OPTIONS]" >&2
+    echo "usage: tools/dev.sh run|test|package|sanitize|fuzz [SECONDS]|bench [BENCHMARK OPTIONS]" >&2
     exit 2
     ;;
 esac

@@ -295,15 +295,27 @@ TRowLists ListRows(const datapack::TDes& des, const TTable& table)
     byKey.reserve(std::size_t(table.Count));
     for (std::int32_t r = 0; r < table.Count; ++r)
         byKey.emplace_back(table.Rows[std::size_t(r)][0], r);
-    std::sort(byKey.begin(), byKey.end()); // keeps table order within a key
+    if (!std::is_sorted(byKey.begin(), byKey.end()))
+        std::sort(byKey.begin(), byKey.end()); // keeps table order within a key
     TRowLists lists;
     lists.Start.reserve(std::size_t(des.Count) + 1);
+    lists.Rows.reserve(byKey.size());
+    // The designators' keys never fall (they are stored as steps up), so
+    // the first pair of each key is found by walking on from the last one;
+    // a key below the one before it is searched for.
+    auto at = byKey.begin();
+    std::int32_t previous = std::numeric_limits<std::int32_t>::min();
     for (std::int32_t d = 0; d < des.Count; ++d) {
         lists.Start.push_back(std::int32_t(lists.Rows.size()));
         const std::int32_t key = des.Items[std::size_t(d)].DesString;
-        auto at = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(key, std::int32_t(-1)));
-        for (; at != byKey.end() && at->first == key; ++at)
-            lists.Rows.push_back(at->second);
+        if (key < previous)
+            at = std::lower_bound(byKey.begin(), byKey.end(), std::make_pair(key, std::int32_t(-1)));
+        else
+            while (at != byKey.end() && at->first < key)
+                ++at;
+        previous = key;
+        for (auto it = at; it != byKey.end() && it->first == key; ++it)
+            lists.Rows.push_back(it->second);
     }
     lists.Start.push_back(std::int32_t(lists.Rows.size()));
     return lists;

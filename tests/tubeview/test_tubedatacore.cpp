@@ -12,6 +12,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 
 using tubeview::TLookup;
@@ -576,5 +577,33 @@ TEST(CoreIndexes, SearchAndFailTheSameAsTheScansOnASyntheticPack)
     for (const char* text : {"6SN", "0", "0A1", "NOPE", "0A18GT "}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(MessageOf([&] { indexed.FindDesignator(text); }), MessageOf([&] { scan.FindDesignator(text); }));
+    }
+}
+
+// The basing index groups rows by name without a search per row, and the
+// string tree is ordered without a full sort; every basing name's list and
+// a spread of designators must still come out as the scans have them.
+TEST(CoreIndexes, EveryBasingNameAndASpreadOfDesignatorsAsTheScansHaveThem)
+{
+    auto& db = SyntheticDb();
+    TTubedataCore indexed(db, TLookup::Indexed), scan(db, TLookup::Scan);
+    std::set<std::string> names{""};
+    for (std::int32_t b = 0; b < db.Basings().Count; ++b)
+        names.insert(db.Basings().Name(b));
+    std::size_t listed = 0;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const auto hits = indexed.PinoutSearch(name);
+        ASSERT_EQ(hits, scan.PinoutSearch(name));
+        listed += hits.size();
+    }
+    EXPECT_EQ(listed, std::size_t(db.Designators().Count)) << "every row under exactly one name";
+
+    const auto& des = db.Designators();
+    for (std::int32_t r = 0; r < des.Count; r += 13) {
+        const std::string text = des.DesignatorText(r);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(indexed.FindDesignator(text), scan.FindDesignator(text));
+        EXPECT_EQ(indexed.DesignatorKey(text), scan.DesignatorKey(text));
     }
 }

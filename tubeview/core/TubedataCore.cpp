@@ -183,9 +183,33 @@ void TTubedataCore::BuildStringTree()
         else
             Children.push_back({e.Parent, e.Ch, i});
     }
-    std::sort(Children.begin(), Children.end(), [](const TChild& x, const TChild& y) {
+    // Entries come in ascending order, so a stable placement by parent (a
+    // counting sort) and then by character inside each parent's short run
+    // gives the (parent, character, entry) order without a full sort.
+    const auto byAll = [](const TChild& x, const TChild& y) {
         return std::tie(x.Parent, x.Ch, x.Entry) < std::tie(y.Parent, y.Ch, y.Entry);
+    };
+    const bool parentsInTable = std::all_of(Children.begin(), Children.end(), [&](const TChild& c) {
+        return c.Parent >= 0 && c.Parent < tab.Count;
     });
+    if (parentsInTable) {
+        std::vector<std::int32_t> start(std::size_t(tab.Count) + 1, 0);
+        for (const auto& c : Children)
+            ++start[std::size_t(c.Parent) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<TChild> placed(Children.size());
+        for (const auto& c : Children)
+            placed[std::size_t(start[std::size_t(c.Parent)]++)] = c;
+        Children.swap(placed);
+        for (auto run = Children.begin(); run != Children.end();) {
+            const auto end = std::find_if(run, Children.end(), [&](const TChild& c) { return c.Parent != run->Parent; });
+            if (!std::is_sorted(run, end, byAll))
+                std::stable_sort(run, end, [](const TChild& x, const TChild& y) { return x.Ch < y.Ch; });
+            run = end;
+        }
+    } else {
+        std::sort(Children.begin(), Children.end(), byAll);
+    }
     HaveStringTree = true;
 }
 
@@ -193,16 +217,29 @@ void TTubedataCore::BuildKeyIndexes()
 {
     if (HaveKeyIndexes)
         return;
-    auto finish = [](TKeyIndex& index) { std::sort(index.begin(), index.end()); };
+    // The tables are mostly written in key order already: a sorted list is
+    // left as it is.
+    auto finish = [](TKeyIndex& index) {
+        if (!std::is_sorted(index.begin(), index.end()))
+            std::sort(index.begin(), index.end());
+    };
 
-    SubsByKey.clear();
+    // Both sides of each substitute row: the first keys (in key order as
+    // written) and the second keys, each sorted, then merged.
     const auto& subs = Db.Substitutes().Items;
+    TKeyIndex firsts, seconds;
+    firsts.reserve(subs.size());
+    seconds.reserve(subs.size());
     for (std::size_t i = 0; i < subs.size(); ++i) {
-        SubsByKey.emplace_back(subs[i].First, std::int32_t(i));
+        firsts.emplace_back(subs[i].First, std::int32_t(i));
         if (subs[i].Second != subs[i].First) // a row that names the key twice is still one row
-            SubsByKey.emplace_back(subs[i].Second, std::int32_t(i));
+            seconds.emplace_back(subs[i].Second, std::int32_t(i));
     }
-    finish(SubsByKey);
+    finish(firsts);
+    finish(seconds);
+    SubsByKey.clear();
+    SubsByKey.resize(firsts.size() + seconds.size());
+    std::merge(firsts.begin(), firsts.end(), seconds.begin(), seconds.end(), SubsByKey.begin());
 
     auto byFirstCell = [&](const auto& rows, TKeyIndex& index) {
         index.clear();
@@ -234,18 +271,40 @@ void TTubedataCore::BuildBasingIndex()
     for (std::int32_t b = 0; b < basings.Count; ++b)
         names[std::size_t(b)] = basings.Name(b);
 
-    RowsByBasingName.clear();
-    auto rowsOf = [&](const std::string& name) -> std::vector<std::int32_t>& {
-        auto at = std::lower_bound(RowsByBasingName.begin(), RowsByBasingName.end(), name,
-                                   [](const auto& entry, const std::string& n) { return entry.first < n; });
-        if (at == RowsByBasingName.end() || at->first != name)
-            at = RowsByBasingName.insert(at, {name, {}});
-        return at->second;
-    };
+    // The names the rows use (a row without basing has the empty name), each
+    // once and sorted; then every row goes to its name's list, in row order.
+    const std::size_t none = names.size(); // the slot of the empty name
+    std::vector<std::uint8_t> used(names.size() + 1, 0);
     for (std::int32_t r = 0; r < des.Count; ++r) {
         const std::uint16_t b = des.Items[std::size_t(r)].Basing;
-        // A row without basing has the empty basing name.
-        rowsOf(b == std::uint32_t(des.NoBasing) ? std::string() : names.at(b)).push_back(r);
+        if (b == std::uint32_t(des.NoBasing))
+            used[none] = 1;
+        else {
+            (void)names.at(b); // a basing the table lacks fails as it always did
+            used[b] = 1;
+        }
+    }
+    std::vector<std::size_t> order;
+    for (std::size_t b = 0; b < used.size(); ++b)
+        if (used[b])
+            order.push_back(b);
+    const auto nameOf = [&](std::size_t b) -> const std::string& {
+        static const std::string empty;
+        return b == none ? empty : names[b];
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return nameOf(x) < nameOf(y); });
+
+    RowsByBasingName.clear();
+    std::vector<std::int32_t> slot(used.size(), -1);
+    for (const std::size_t b : order) {
+        if (RowsByBasingName.empty() || RowsByBasingName.back().first != nameOf(b))
+            RowsByBasingName.push_back({nameOf(b), {}});
+        slot[b] = std::int32_t(RowsByBasingName.size()) - 1;
+    }
+    for (std::int32_t r = 0; r < des.Count; ++r) {
+        const std::uint16_t b = des.Items[std::size_t(r)].Basing;
+        const std::size_t at = b == std::uint32_t(des.NoBasing) ? none : b;
+        RowsByBasingName[std::size_t(slot[at])].second.push_back(r);
     }
     HaveBasingIndex = true;
 }

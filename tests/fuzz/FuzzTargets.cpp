@@ -1,0 +1,327 @@
+#include "FuzzTargets.h"
+
+#include "datapack/Declares.h"
+#include "datapack/PackError.h"
+#include "packwriter/PackPictures.h"
+#include "packwriter/PackWriter.h"
+#include "packwriter/Sources.h"
+#include "paramsearch/core/QueryModel.h"
+#include "tubeview/core/TubedataCore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fuzzing {
+
+void Fault(const std::string& what)
+{
+    std::fprintf(stderr, "fuzz fault: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+namespace {
+
+// A step that may fail with the program's message: the message, or "" when
+// it did not fail. Anything but a std::exception is a fault.
+std::string MessageOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        Fault("out of memory");
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        return what.empty() ? std::string("(empty message)") : what;
+    }
+    return {};
+}
+
+// Keeps one input's work bounded: the scans walk every table per
+// designator, so a pack of many small rows would time out without limits.
+constexpr std::int32_t MaxShown = 64;
+constexpr std::int64_t MaxPlainWork = 2'000'000;
+
+std::string Describe(const tubeview::TDesignatorData& d)
+{
+    std::ostringstream o;
+    const auto& p = d.Pinout;
+    o << p.HasBasing << '|' << p.BasingName << '|' << p.BaseName << '|' << p.Description << '\n';
+    for (const auto& l : p.PinLines)
+        o << l << '\n';
+    for (const auto& s : d.Substitutes)
+        o << "S " << s.Tube << '|' << s.Category << '\n';
+    for (const auto* list : {&d.Ratings, &d.ShortData}) {
+        for (const auto& h : list->Headings)
+            o << h << ',';
+        o << '\n';
+        for (const auto& row : list->Rows) {
+            for (const auto& c : row)
+                o << c << ',';
+            o << '\n';
+        }
+        for (bool used : list->ColumnUsed)
+            o << used;
+        o << '\n';
+    }
+    for (const auto& s : d.Sheets)
+        o << "D " << s.Relation << '|' << s.Tube << '|' << s.Site << '|' << s.Format << '|' << s.Url << '\n';
+    return o.str();
+}
+
+// Everything the frame would show for the listed designators, by one look-up.
+std::string ShowAll(const datapack::TDatabase& db, tubeview::TLookup lookup)
+{
+    tubeview::TTubedataCore core(db, lookup);
+    std::ostringstream o;
+    std::vector<std::string> listed;
+    o << MessageOf([&] { listed = core.FilterByPrefix(""); }) << '\n';
+    for (std::size_t i = 0; i < listed.size() && i < std::size_t(MaxShown); ++i) {
+        const auto& text = listed[i];
+        tubeview::TDesignatorData data;
+        const std::string failure = MessageOf([&] { data = core.Show(text); });
+        o << text << ": " << failure << '\n';
+        if (failure.empty())
+            o << Describe(data);
+        std::vector<std::string> same;
+        o << MessageOf([&] { same = core.PinoutSearch(data.Pinout.BasingName); });
+        o << same.size() << '\n';
+    }
+    for (const char* prefix : {"0", "6", "E", "12"}) {
+        std::vector<std::string> hits;
+        o << MessageOf([&] { hits = core.FilterByPrefix(prefix); }) << hits.size() << '\n';
+    }
+    return o.str();
+}
+
+class TCollect : public paramsearch::TRunObserver {
+public:
+    void AddResult(const paramsearch::TQueryResult& result) override
+    {
+        Text << result.Match;
+        for (const auto& c : result.Cells)
+            Text << '|' << c;
+        Text << '\n';
+    }
+    std::ostringstream Text;
+};
+
+std::string Search(const datapack::TDatabase& db, const paramsearch::TFixedQuery& query, paramsearch::TScan scan)
+{
+    std::string out;
+    const std::string failure = MessageOf([&] {
+        paramsearch::TParamSearch search(db);
+        TCollect rows;
+        std::string runFailure = MessageOf([&] { search.Run(query, rows, scan); });
+        out = rows.Text.str() + "end: " + runFailure;
+    });
+    return out + "\nsetup: " + failure;
+}
+
+void SearchBothWays(const datapack::TDatabase& db)
+{
+    using paramsearch::TFixedQuery;
+    using paramsearch::TPinoutChoice;
+    std::vector<TFixedQuery> queries(4);
+    queries[0].Where("VaMax", "<", "300").Where("Mu", ">", "1");
+    queries[1].Where("Ra", "~", "10000").Where("Vh", "=", "6.3");
+    queries[1].Blanks = true;
+    queries[1].TolerancePercent = 20;
+    queries[2].Pinout = TPinoutChoice::Basing;
+    queries[3].Pinout = TPinoutChoice::Pinout;
+    queries[3].Where("S", ">", "0.5");
+    if (db.Basings().Count > 0) {
+        MessageOf([&] { queries[2].Basing = db.Basings().BaseName(0); });
+        MessageOf([&] { queries[3].PinoutName = db.Basings().Name(0); });
+    }
+    const std::int64_t work = std::int64_t(db.Designators().Count) *
+                              (std::int64_t(db.Ratings().Count) + std::int64_t(db.ShortData().Count) + 1);
+    for (const auto& q : queries) {
+        const std::string indexed = Search(db, q, paramsearch::TScan::Indexed);
+        if (work <= MaxPlainWork) {
+            const std::string plain = Search(db, q, paramsearch::TScan::Plain);
+            if (indexed != plain)
+                Fault("the indexed and plain searches disagree:\n--- indexed\n" + indexed + "\n--- plain\n" + plain);
+        }
+    }
+}
+
+} // namespace
+
+void LoadPath(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> pack(data, data + size);
+    if (pack.size() >= 4) {
+        const std::uint32_t sum = datapack::PackChecksum(pack);
+        for (int i = 0; i < 4; ++i)
+            pack[std::size_t(i)] = std::uint8_t(sum >> (8 * i));
+    }
+    auto db = std::make_unique<datapack::TDatabase>();
+    db->CreateTables();
+    bool failed = false;
+    int failures = 0;
+    std::string message;
+    datapack::LoadDatabase(
+        *db, pack, [](const std::string&) {},
+        [&](const std::string& m) {
+            ++failures;
+            message = m;
+        },
+        failed);
+    if (failed != (failures == 1) || failures > 1)
+        Fault("a load must report exactly one failure when it fails, and none otherwise");
+    if (failed) {
+        if (message.empty())
+            Fault("a failed load gave no message");
+        return;
+    }
+
+    const std::string indexed = ShowAll(*db, tubeview::TLookup::Indexed);
+    const std::string scan = ShowAll(*db, tubeview::TLookup::Scan);
+    if (indexed != scan)
+        Fault("the indexed and scanning look-ups disagree:\n--- indexed\n" + indexed + "\n--- scan\n" + scan);
+
+    std::vector<datapack::TPictureEntry> pictures;
+    MessageOf([&] { pictures = datapack::ListPictures(db->BitmapData); });
+    for (const auto& entry : pictures)
+        MessageOf([&] {
+            const auto picture = db->DecodeBitmap(entry.Name);
+            if (picture && picture->Bits.size() != std::size_t(picture->Stride()) * std::size_t(picture->Height))
+                Fault("a decoded picture's bits do not match its size");
+        });
+
+    MessageOf([&] { datapack::ComputeStatistics(*db); });
+    SearchBothWays(*db);
+}
+
+void PictureDecoder(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return;
+    const std::size_t count = data[0];
+    if (size < 1 + 7 * count)
+        return;
+    std::vector<datapack::TBitmapCode> index(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(&index[i], data + 1 + 7 * i, 7);
+        // The load refuses other lengths before the decoder sees them.
+        if (index[i].CodeLength < 1 || index[i].CodeLength > datapack::MaxCodeLength)
+            return;
+    }
+    datapack::SortBitmapCodes(index);
+    const std::vector<std::uint8_t> store(data + 1 + 7 * count, data + size);
+    std::vector<datapack::TPictureEntry> entries;
+    if (!MessageOf([&] { entries = datapack::ListPictures(store); }).empty())
+        return;
+    for (const auto& entry : entries) {
+        MessageOf([&] {
+            const auto picture = datapack::DecodeEntry(index, store, entry);
+            if (picture.Width != entry.Width || picture.Height != entry.Height ||
+                picture.Bits.size() != std::size_t(picture.Stride()) * std::size_t(picture.Height))
+                Fault("a decoded picture does not have its entry's size");
+        });
+        MessageOf([&] { datapack::DecodeBitmapPixels(index, store, entry.Name); });
+    }
+    MessageOf([&] { datapack::DecodeBitmapPixels(index, store, "no such picture"); });
+}
+
+namespace {
+
+// Blank pictures in place of drawing: the reader and writer need no Qt.
+class TBlankPictures : public packwriter::TPictureMaker {
+public:
+    datapack::TMonoPicture BasePicture(const packwriter::TBaseInfo&) override { return Blank(); }
+    datapack::TMonoPicture BasingDiagram(const packwriter::TBasingInfo&, const packwriter::TBaseInfo&,
+                                         const std::map<std::string, std::string>&) override
+    {
+        return Blank();
+    }
+    datapack::TMonoPicture LoadFile(const std::string&) override { return Blank(); }
+
+private:
+    static datapack::TMonoPicture Blank()
+    {
+        datapack::TMonoPicture p;
+        p.Width = 16;
+        p.Height = 4;
+        p.Bits.assign(std::size_t(p.Stride() * p.Height), 0);
+        return p;
+    }
+};
+
+const std::filesystem::path& SourceDir()
+{
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("ruzedo-fuzz-sources-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+} // namespace
+
+void SourceReader(const std::uint8_t* data, std::size_t size)
+{
+    const auto& dir = SourceDir();
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == SourceSeparator)
+            parts.emplace_back();
+        else
+            parts.back().push_back(char(data[i]));
+    }
+    std::size_t f = 0;
+    for (const char* name : SourceFiles) {
+        const auto path = dir / name;
+        if (f < parts.size()) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << parts[f];
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        ++f;
+    }
+
+    packwriter::TDatabaseSources sources;
+    const std::string readFailure = MessageOf([&] { sources = packwriter::ReadDatabaseSources(dir.string()); });
+    if (!readFailure.empty())
+        Fault("the source reader threw instead of reporting a problem: " + readFailure);
+    for (const auto& p : sources.Problems)
+        if (p.Text.empty())
+            Fault("a problem without a text");
+    if (sources.HasErrors())
+        return;
+    auto problems = sources.Problems;
+    TBlankPictures maker;
+    packwriter::AddPictures(sources, problems, maker);
+    for (const auto& p : problems)
+        if (!p.Warning)
+            return;
+
+    std::vector<std::uint8_t> pack;
+    const std::string writeFailure = MessageOf([&] { pack = packwriter::WritePack(sources.Pack); });
+    if (!writeFailure.empty())
+        Fault("sources read without an error could not be written: " + writeFailure);
+    auto db = std::make_unique<datapack::TDatabase>();
+    db->CreateTables();
+    bool failed = false;
+    std::string message;
+    datapack::LoadDatabase(*db, pack, [](const std::string&) {}, [&](const std::string& m) { message = m; }, failed);
+    if (failed)
+        Fault("a pack written from accepted sources does not load: " + message);
+    if (db->Designators().Count != std::int32_t(sources.Pack.Designators.size()))
+        Fault("the loaded pack does not hold every designator of the sources");
+}
+
+} // namespace fuzzing

@@ -1,0 +1,8 @@
+// libFuzzer: the source reader, writer and load (see FuzzTargets.h).
+#include "FuzzTargets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    fuzzing::SourceReader(data, size);
+    return 0;
+}
