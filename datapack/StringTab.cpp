@@ -50,11 +50,8 @@ TStringTab::TStringTab()
 
 void TStringTab::AddRoot(std::uint8_t c)
 {
-    // Room for all the constructed roots at once; a load replaces Items
-    // whole, so a fresh table needs no more (a step of 65536 entries cost
-    // every database 1.3 MB of zeroed memory for nothing).
     if (Count >= std::int32_t(Items.size()))
-        Items.resize(Items.size() + ConstructedRoots);
+        Items.resize(Items.size() + 65536);
     Items[std::size_t(RootCount)] = TStringEntry{Count - 1, c};
     ++RootCount;
     ++Count;

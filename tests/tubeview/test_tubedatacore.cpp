@@ -607,3 +607,45 @@ TEST(CoreIndexes, EveryBasingNameAndASpreadOfDesignatorsAsTheScansHaveThem)
         EXPECT_EQ(indexed.DesignatorKey(text), scan.DesignatorKey(text));
     }
 }
+
+// Found by the load fuzzer: a basing whose name does not expand made the
+// indexed pinout search fail where the scan does not (a basing no row
+// uses) or with another string's message (a later row's basing).
+TEST(CoreIndexes, ABasingNameThatDoesNotExpandFailsOnlyAsTheScanDoes)
+{
+    const struct {
+        const char* Case;
+        std::uint16_t FirstRowBasing;
+        std::int32_t BadName;
+    } cases[] = {
+        {"bad basing unused", 0, 5000},
+        {"bad basing on the second row", 0, 6000},
+        {"bad basing on the first row", 1, 7000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        datapack::TDatabase db;
+        db.CreateTables();
+        auto& basings = db.Basings();
+        const std::int32_t a = 'A' - datapack::TStringTab::FirstRootChar;
+        basings.BaseTypes.Lines = {"Octal"};
+        basings.Items = {datapack::TBasingRec{a, 0, 0, {}}, datapack::TBasingRec{c.BadName, 0, 0, {}}};
+        basings.Count = 2;
+        auto& des = db.Designators();
+        des.SetBasingBits(4);
+        const std::int32_t b = 'B' - datapack::TStringTab::FirstRootChar;
+        const std::int32_t d = 'D' - datapack::TStringTab::FirstRootChar;
+        const std::uint16_t secondRowBasing = c.BadName == 6000 ? 1 : 0;
+        des.Items = {{b, c.FirstRowBasing}, {d, secondRowBasing}};
+        des.Count = 2;
+        des.SetBasing(&basings);
+        TTubedataCore indexed(db, TLookup::Indexed), scan(db, TLookup::Scan);
+        for (const char* name : {"A", "Z"}) {
+            std::vector<std::string> x, y;
+            const std::string fx = MessageOf([&] { x = indexed.PinoutSearch(name); });
+            const std::string fy = MessageOf([&] { y = scan.PinoutSearch(name); });
+            EXPECT_EQ(fx, fy) << name;
+            EXPECT_EQ(x, y) << name;
+        }
+    }
+}

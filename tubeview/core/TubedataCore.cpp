@@ -389,15 +389,24 @@ std::vector<std::string> TTubedataCore::PinoutSearch(std::string_view basingName
 {
     std::vector<std::string> hits;
     const auto& des = Db.Designators();
-    if (Mode == TLookup::Scan) {
+    auto scan = [&] {
         for (std::int32_t r = 0; r < des.Count; ++r) {
             std::string text = des.DesignatorText(r);
             if (des.BasingName(r) == basingName)
                 hits.push_back(std::move(text));
         }
         return hits;
+    };
+    if (Mode == TLookup::Scan)
+        return scan();
+    try {
+        BuildBasingIndex();
+    } catch (const std::exception&) {
+        // A text of a damaged pack does not expand. The index meets it in
+        // another order than the rows are walked (or in a basing no row
+        // uses), so the scan decides what fails and with which message.
+        return scan();
     }
-    BuildBasingIndex();
     const auto at = std::lower_bound(RowsByBasingName.begin(), RowsByBasingName.end(), basingName,
                                      [](const auto& entry, std::string_view n) { return entry.first < n; });
     if (at != RowsByBasingName.end() && at->first == basingName)
