@@ -162,7 +162,7 @@ def load_tester(path, problems):
     return tubes, dedupe(points), dedupe(heaters)
 
 
-TESTER_INFO_COLUMNS = ['designator', 'Vh', 'class']
+TESTER_INFO_COLUMNS = ['designator', 'Vh', 'class', 'source']
 
 
 def tester_info(tubes, heaters, renamed):
@@ -179,7 +179,7 @@ def tester_info(tubes, heaters, renamed):
         if h['Vh'] and k not in seen:
             seen.add(k)
             out.append({'designator': h['designator'], 'Vh': h['Vh'],
-                        'class': cls.get(h['designator'], '')})
+                        'class': cls.get(h['designator'], ''), 'source': SRC_TESTER})
     return sorted(out, key=lambda r: (r['designator'].casefold(), r['designator'],
                                       float(r['Vh'])))
 
