@@ -30,12 +30,8 @@ int Usage(std::FILE* to, int status)
 int Check()
 {
     datapack::TDatabase db;
-    db.CreateTables();
-    bool failed = false;
-    std::string failure;
-    datapack::LoadDatabase(
-        db, EmbeddedPack(), [](const std::string&) {}, [&](const std::string& m) { failure = m; }, failed);
-    if (failed) {
+    const std::string failure = datapack::LoadPack(db, EmbeddedPack());
+    if (!failure.empty()) {
         std::fprintf(stderr, "ruzedo: the embedded data pack does not load: %s\n", failure.c_str());
         return 1;
     }

@@ -186,6 +186,16 @@ void LoadDatabase(TDatabase& db, TPackBytes pack, const TStatusSink& setStatus, 
     loadFailed = true;
 }
 
+std::string LoadPack(TDatabase& db, TPackBytes pack)
+{
+    db.CreateTables();
+    std::string failure;
+    bool failed = false;
+    LoadDatabase(
+        db, pack, [](const std::string&) {}, [&](const std::string& m) { failure = m; }, failed);
+    return failed ? failure : std::string();
+}
+
 TStatistics ComputeStatistics(const TDatabase& db)
 {
     TStatistics s;

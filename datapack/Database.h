@@ -112,6 +112,11 @@ using TFailureSink = std::function<void(const std::string&)>;
 void LoadDatabase(TDatabase& db, TPackBytes pack, const TStatusSink& setStatus, const TFailureSink& showError,
                   bool& loadFailed);
 
+// Creates the tables and loads the pack without status texts, as the tool,
+// the program's own check and the tests do. Returns the failure message, or
+// empty when the pack loaded.
+std::string LoadPack(TDatabase& db, TPackBytes pack);
+
 // The figures of the database information window.
 struct TStatistics {
     double Created = 0;

@@ -84,16 +84,6 @@ void WriteFileText(const std::string& path, const std::string& text)
     WriteAll(path, text.data(), text.size());
 }
 
-std::string LoadPack(datapack::TDatabase& db, const std::vector<std::uint8_t>& bytes)
-{
-    db.CreateTables();
-    std::string failure;
-    bool failed = false;
-    datapack::LoadDatabase(
-        db, bytes, [](const std::string&) {}, [&](const std::string& m) { failure = m; }, failed);
-    return failed ? failure : std::string();
-}
-
 std::string ToPbm(const datapack::TMonoPicture& picture)
 {
     std::string pbm = "P4\n" + std::to_string(picture.Width) + " " + std::to_string(picture.Height) + "\n";
@@ -104,7 +94,7 @@ std::string ToPbm(const datapack::TMonoPicture& picture)
 void OpenPack(datapack::TDatabase& db, const std::string& path)
 {
     const auto bytes = ReadFileBytes(path);
-    const std::string failure = LoadPack(db, bytes);
+    const std::string failure = datapack::LoadPack(db, bytes);
     if (!failure.empty())
         throw std::runtime_error(failure);
 }

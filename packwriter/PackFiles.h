@@ -19,8 +19,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
 
-// Loads a pack as the program does. Returns the failure message, or empty.
-std::string LoadPack(datapack::TDatabase& db, const std::vector<std::uint8_t>& bytes);
+using datapack::LoadPack;
 // Loads a pack file or throws with the failure message.
 void OpenPack(datapack::TDatabase& db, const std::string& path);
 

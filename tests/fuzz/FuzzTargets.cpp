@@ -314,11 +314,8 @@ void SourceReader(const std::uint8_t* data, std::size_t size)
     if (!writeFailure.empty())
         Fault("sources read without an error could not be written: " + writeFailure);
     auto db = std::make_unique<datapack::TDatabase>();
-    db->CreateTables();
-    bool failed = false;
-    std::string message;
-    datapack::LoadDatabase(*db, pack, [](const std::string&) {}, [&](const std::string& m) { message = m; }, failed);
-    if (failed)
+    const std::string message = datapack::LoadPack(*db, pack);
+    if (!message.empty())
         Fault("a pack written from accepted sources does not load: " + message);
     if (db->Designators().Count != std::int32_t(sources.Pack.Designators.size()))
         Fault("the loaded pack does not hold every designator of the sources");

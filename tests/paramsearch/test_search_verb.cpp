@@ -143,6 +143,9 @@ TEST_F(SearchVerb, BadCommandLinesShowTheUsage)
         {{"--where", "Vh", "~", "6.3", "--tolerance", "ten"}, "--tolerance takes a percentage, a number of 0 or more"},
         {{"--where", "Vh", "~", "6.3", "--tolerance", "-1"}, "--tolerance takes a percentage, a number of 0 or more"},
         {{"--where", "Vh", "~"}, "the option --where needs 3 values"},
+        {{"--where", "Vh", "=", "6.3", "--format", "xml"}, "--format takes json or csv, not \"xml\""},
+        {{"--where", "Vh", "=", "6.3", "--output", ""}, "--output needs a file name"},
+        {{"--where", "Vh", "=", "6.3", "--format"}, "the option --format needs 1 value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -236,22 +239,3 @@ TEST_F(SearchVerb, AFailedSearchOrWriteLeavesNoFile)
     }
 }
 
-TEST_F(SearchVerb, BadFormatsAndOutputsShowTheUsage)
-{
-    struct TCase {
-        std::vector<std::string> Args;
-        std::string Message;
-    };
-    const TCase cases[] = {
-        {{"--where", "Vh", "=", "6.3", "--format", "xml"}, "--format takes json or csv, not \"xml\""},
-        {{"--where", "Vh", "=", "6.3", "--output", ""}, "--output needs a file name"},
-        {{"--where", "Vh", "=", "6.3", "--format"}, "the option --format needs 1 value"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Message);
-        const auto r = Search(c.Args);
-        EXPECT_EQ(r.Status, 2);
-        EXPECT_EQ(r.Out, "");
-        EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')), "tubepack: " + c.Message);
-    }
-}
