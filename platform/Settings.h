@@ -1,6 +1,7 @@
 #pragma once
-// Every fixed setting of the program in one place: the program has no
-// configuration file, so these are the only knobs.
+// Every fixed setting of the program in one place. What the program
+// remembers for its user, and the choices a user may change, are in
+// UserSettings.h.
 
 #include <QString>
 

@@ -1,0 +1,32 @@
+#pragma once
+// What the program remembers for its user between runs, and the few
+// choices a user may change: one INI file in the user's configuration
+// folder (~/.config/ruzedo/ruzedo.conf). A missing or damaged file gives
+// the defaults without a word; the next write replaces it.
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+namespace ruzedo::usersettings {
+
+// The file's path (tests set QStandardPaths' test mode to keep theirs apart).
+QString FilePath();
+
+// The user's settings, read now. A file QSettings cannot parse reads as
+// empty, so every value falls back to its default.
+std::unique_ptr<QSettings> Open();
+
+// Starts clean: removes the file (--reset-settings). False when it exists
+// and cannot be removed.
+bool Reset();
+
+// The web search for a tube's data sheets: an http or https address with
+// {designator} where the URL-encoded designator goes.
+inline constexpr char WebSearchKey[] = "WebSearch/Template";
+inline constexpr char DefaultWebSearchTemplate[] =
+    "https://duckduckgo.com/html/?q={designator}+tube+datasheet+pdf";
+QString WebSearchTemplate();
+
+} // namespace ruzedo::usersettings
