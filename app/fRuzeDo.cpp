@@ -55,6 +55,8 @@ TfrmRuzeDo::TfrmRuzeDo(datapack::TDatabase& db, TfrmRuzeDoStartup& splash, QWidg
     actPrintPreview = MakeAction("actPrintPreview", "File", "Print pre&view", "Preview the prinout", {}, false);
     actSearchParametric = MakeAction("actSearchParametric", "Search", "Parametric &search", "Parametric search",
                                      QKeySequence(Qt::CTRL | Qt::Key_S), true);
+    actSearchWeb = MakeAction("actSearchWeb", "Search", "Search the &web for data sheets",
+                              "Search the web for the data sheets of the tube shown", {}, true);
     actHelpContents = MakeAction("actHelpContents", "Help", "&Contents", "", QKeySequence(Qt::Key_F1), true);
 
     connect(actFileExit, &QAction::triggered, this, [this] { ruzedo::Guarded([this] { actFileExitExecute(); }, this); });
@@ -68,6 +70,8 @@ TfrmRuzeDo::TfrmRuzeDo(datapack::TDatabase& db, TfrmRuzeDoStartup& splash, QWidg
             [this] { ruzedo::Guarded([this] { actSearchDesignatorExecute(); }, this); });
     connect(actSearchParametric, &QAction::triggered, this,
             [this] { ruzedo::Guarded([this] { actSearchParametricExecute(); }, this); });
+    connect(actSearchWeb, &QAction::triggered, this,
+            [this] { ruzedo::Guarded([this] { actSearchWebExecute(); }, this); });
     connect(actHelpContents, &QAction::triggered, this,
             [this] { ruzedo::Guarded([this] { actHelpContentsExecute(); }, this); });
 
@@ -86,6 +90,11 @@ TfrmRuzeDo::TfrmRuzeDo(datapack::TDatabase& db, TfrmRuzeDoStartup& splash, QWidg
     Search1->addAction(actSearchDesignator);
     Search1->addAction(actSearchParametric);
     Search1->addAction(actSearchHistory);
+    Search1->addSeparator();
+    Search1->addAction(actSearchWeb);
+    // The web search is for the tube shown: none before the first.
+    connect(Search1, &QMenu::aboutToShow, this,
+            [this] { actSearchWeb->setEnabled(!TubeFrame->ShownDesignator().isEmpty()); });
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Help1->addAction(actHelpContents);
@@ -245,6 +254,11 @@ void TfrmRuzeDo::actSearchParametricExecute()
         dialog->exec();
     else
         ruzedo::ShowModal(ParamWindow);
+}
+
+void TfrmRuzeDo::actSearchWebExecute()
+{
+    TubeFrame->SearchWebForDatasheets(TubeFrame->ShownDesignator());
 }
 
 void TfrmRuzeDo::actHelpContentsExecute()

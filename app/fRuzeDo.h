@@ -54,6 +54,7 @@ public:
     void actHelpAboutExecute();
     void actSearchDesignatorExecute();
     void actSearchParametricExecute();
+    void actSearchWebExecute();
     void actHelpContentsExecute();
     void imgAdvertClick();
 
@@ -75,6 +76,7 @@ public:
     QAction* actSearchHistory = nullptr;
     QAction* actPrintPreview = nullptr;
     QAction* actSearchParametric = nullptr;
+    QAction* actSearchWeb = nullptr;
     QAction* actHelpContents = nullptr;
 
     // Tests follow the first activation here.

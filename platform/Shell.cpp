@@ -30,6 +30,19 @@ bool IsOpenableUrl(const QString& address)
     return datapack::IsBrowserScheme(url.scheme().toStdString());
 }
 
+QString WebSearchAddress(const QString& pattern, const QString& designator)
+{
+    static const QString placeholder = QStringLiteral("{designator}");
+    const QString trimmed = pattern.trimmed();
+    if (!trimmed.contains(placeholder))
+        return {};
+    const QUrl probe(QString(trimmed).replace(placeholder, QStringLiteral("x")), QUrl::StrictMode);
+    const QString scheme = probe.scheme().toLower();
+    if (!probe.isValid() || probe.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return QString(trimmed).replace(placeholder, QString::fromLatin1(QUrl::toPercentEncoding(designator)));
+}
+
 bool OpenUrl(const QString& address)
 {
     THourglass hourglass;

@@ -18,6 +18,13 @@ bool OpenUrl(const QString& address);
 
 bool IsOpenableUrl(const QString& address);
 
+// The address of a web search for designator: pattern with every
+// {designator} replaced by the designator, URL-encoded. Empty when the
+// pattern is not an http or https address with a host and the placeholder,
+// so that a setting cannot make the program open a file or start another
+// program.
+QString WebSearchAddress(const QString& pattern, const QString& designator);
+
 // Tests replace the real hand-over (nullptr: back to the browser).
 using TUrlHook = std::function<bool(const QString& address)>;
 void SetUrlHook(TUrlHook hook);

@@ -26,7 +26,7 @@ bool Reset();
 // {designator} where the URL-encoded designator goes.
 inline constexpr char WebSearchKey[] = "WebSearch/Template";
 inline constexpr char DefaultWebSearchTemplate[] =
-    "https://duckduckgo.com/html/?q={designator}+tube+datasheet+pdf";
+    "https://duckduckgo.com/?q={designator}+tube+datasheet+pdf";
 QString WebSearchTemplate();
 
 } // namespace ruzedo::usersettings

@@ -3,7 +3,10 @@
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "platform/UserSettings.h"
+#include "platform/HelpContext.h"
 #include "datapack/TextHelpers.h"
+#include "tubeview/core/Designation.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <QAction>
@@ -12,12 +15,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
@@ -25,6 +31,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -33,6 +40,15 @@ const char* const BrowserFailedText = RUZEDO_PRODUCT_NAME " was not able to star
                                       "Please ensure the web browser is installed correctly.";
 const char* const EmptyFindText = "To find by designator, you must type in at least one character";
 const char* const MoreBasingText = "Click here to see a list of tubes with this pinout type";
+const char* const SearchWebText = "Search the web for data sheets";
+const char* const BadTemplateText =
+    "The web search address in the settings is not an http or https address with {designator} in it, "
+    "so it was not opened:\n%1\n\nThe settings file is %2.";
+
+// Help topics of the additions to the frame.
+constexpr int FilterHelp = 60;
+constexpr int NameHelp = 61;
+constexpr int WebSearchHelp = 62;
 
 constexpr int ColumnPadding = 14;    // text width + this = column width
 constexpr int SubstituteMinWidth = 120;
@@ -242,6 +258,8 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     pnlLeftTop = HeaderPanel(filterHeader, tr("Filter"), "pnlLeftTop");
     left->addWidget(pnlLeftTop);
     left->addWidget(Spacer(pnlLeft, "pnlLeftSpacer"));
+    BuildFilterField(pnlLeft);
+    left->addWidget(edtFilter);
     auto* filterList = new TFilterList(pnlLeft);
     filterList->OnUserSelect = [this] { lbFilterClick(); };
     lbFilter = filterList;
@@ -249,8 +267,24 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     lbFilter->setSelectionMode(QAbstractItemView::SingleSelection);
     lbFilter->setUniformItemSizes(true);
     lbFilter->setSortingEnabled(false);
-    connect(lbFilter, &QListWidget::itemClicked, this, [this] { lbFilterClick(); });
+    // The divider between the two groups of the filter as you type cannot
+    // be chosen, so a click on it shows nothing.
+    connect(lbFilter, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (item->flags() & Qt::ItemIsEnabled)
+            lbFilterClick();
+    });
     left->addWidget(lbFilter);
+    popFilter = new QMenu(lbFilter);
+    popFilter->setObjectName(QStringLiteral("popFilter"));
+    SearchWeb1 = popFilter->addAction(tr(SearchWebText));
+    SearchWeb1->setObjectName(QStringLiteral("SearchWeb1"));
+    connect(SearchWeb1, &QAction::triggered, this, [this] {
+        ruzedo::Guarded([&] { SearchWebForDatasheets(PopupDesignator); }, this);
+    });
+    lbFilter->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lbFilter, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        ruzedo::Guarded([&] { popFilterPopup(at); }, this);
+    });
 
     // Right: the header, the lamps and the tabs.
     pnlRight = new QWidget(Splitter1);
@@ -311,6 +345,14 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     Opendatasheet1 = popSheets->addAction(tr("&Open data sheet"));
     Opendatasheet1->setObjectName(QStringLiteral("Opendatasheet1"));
     connect(Opendatasheet1, &QAction::triggered, this, [this] { lvwSheetsDblClick(); });
+    // The web search is an extra row of the menu, never one of the links.
+    popSheets->addSeparator();
+    SearchWeb2 = popSheets->addAction(tr(SearchWebText));
+    SearchWeb2->setObjectName(QStringLiteral("SearchWeb2"));
+    connect(SearchWeb2, &QAction::triggered, this, [this] {
+        ruzedo::Guarded([&] { SearchWebForDatasheets(Shown); }, this);
+    });
+    BuildNoSheetsPanel(lvwSheets->parentWidget());
     lvwSheets->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvwSheets, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         ruzedo::Guarded([&] {
@@ -363,6 +405,17 @@ void TframeTubedata::BuildPinoutTab()
     labDesc->setObjectName(QStringLiteral("labDesc"));
     labDesc->setGeometry(0, 144, 125, 13);
     labDesc->setWordWrap(true);
+
+    labName = new QLabel(pnlPinoutLeft);
+    labName->setObjectName(QStringLiteral("labName"));
+    labName->setWordWrap(true);
+    labName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette namePalette = labName->palette();
+    namePalette.setColor(QPalette::WindowText, QColor(64, 64, 64));
+    labName->setPalette(namePalette);
+    labName->setFocusPolicy(Qt::ClickFocus); // for F1
+    labName->installEventFilter(this);
+    ruzedo::SetHelpContext(labName, NameHelp);
 
     auto* link = new TClickLabel(tr(MoreBasingText), pnlPinoutLeft);
     link->OnClick = [this] { labMoreBasingClick(); };
@@ -421,6 +474,21 @@ QTreeWidget* TframeTubedata::AddListTab(const QString& caption, const char* tabN
 
 bool TframeTubedata::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == edtFilter && event->type() == QEvent::KeyPress && FilterFieldKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    // F1 on the additions' own controls opens their topic; elsewhere the
+    // main window's F1 (the contents) stays as it is.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        const int context = ruzedo::HelpContextFor(qobject_cast<QWidget*>(watched));
+        if (context >= FilterHelp && (watched == edtFilter || watched == labName || watched == btnSearchWeb)) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                ruzedo::ShowHelpContext(context);
+            return true;
+        }
+    }
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
         if (watched == pnlLed || watched == pgeData->tabBar())
             PlaceLeds();
@@ -464,6 +532,11 @@ void TframeTubedata::LayOutPinoutColumn()
     for (QLabel* label : {labPinout, labDesc}) {
         const int height = std::max(13, label->heightForWidth(width));
         label->setGeometry(0, y, width, height);
+        y += height + 3;
+    }
+    if (!labName->text().isEmpty()) {
+        const int height = labName->heightForWidth(width);
+        labName->setGeometry(0, y, width, height);
         y += height + 3;
     }
     y = std::max(y, 160);
@@ -539,6 +612,7 @@ void TframeTubedata::DecodeBitmap(const QString& name, QImage& target) const
 
 void TframeTubedata::ShowFound(const QStringList& designators)
 {
+    ForgetTyping();
     const QSignalBlocker quiet(lbFilter);
     lbFilter->setUpdatesEnabled(false);
     lbFilter->clear();
@@ -548,6 +622,7 @@ void TframeTubedata::ShowFound(const QStringList& designators)
 
 void TframeTubedata::FilterByPrefix(const QString& prefix)
 {
+    ForgetTyping();
     {
         ruzedo::THourglass hourglass;
         TUpdateBracket bracket(lbFilter);
@@ -605,6 +680,7 @@ void TframeTubedata::labMoreBasingClick()
 {
     ruzedo::Guarded([&] {
         ruzedo::THourglass hourglass;
+        ForgetTyping();
         lbFilter->clear();
         QStringList texts;
         for (const auto& text : Core->PinoutSearch(labPinout->text().toStdString()))
@@ -620,6 +696,8 @@ void TframeTubedata::ShowDesignator(const QString& designator)
     ruzedo::THourglass hourglass;
     const std::string text = designator.toStdString();
     labType->setText(designator);
+    Shown = designator;
+    ShowNameFacts(designator);
     const std::int32_t row = Core->FindDesignator(text);
 
     // Pinout.
@@ -718,6 +796,8 @@ void TframeTubedata::ShowDesignator(const QString& designator)
             lvwSheets->addTopLevelItems(items);
             fit.Apply();
             HasSheets = !out.empty();
+            labNoSheets->setText(tr("The database has no data sheet links for %1.").arg(designator));
+            pnlNoSheets->setVisible(!HasSheets);
             if (complete)
                 SetLed(LedSheets, HasSheets ? 1 : 0);
         });
@@ -779,4 +859,196 @@ void TframeTubedata::lvwSheetsDblClick()
 void TframeTubedata::popSheetsPopup()
 {
     Opendatasheet1->setEnabled(!lvwSheets->selectedItems().isEmpty());
+    SearchWeb2->setEnabled(!Shown.isEmpty());
+}
+
+// ---- Additions: the filter as you type, the name, the web search ----------------
+
+void TframeTubedata::BuildFilterField(QWidget* panel)
+{
+    edtFilter = new QLineEdit(panel);
+    edtFilter->setObjectName(QStringLiteral("edtFilter"));
+    edtFilter->setPlaceholderText(tr("Type a designator"));
+    edtFilter->setClearButtonEnabled(true);
+    edtFilter->setToolTip(tr("Filter as you type (Ctrl+L or /); Enter shows the first, Down goes into the list, "
+                             "Esc brings back the list"));
+    edtFilter->installEventFilter(this);
+    ruzedo::SetHelpContext(edtFilter, FilterHelp);
+    connect(edtFilter, &QLineEdit::textChanged, this,
+            [this](const QString& text) { ruzedo::Guarded([&] { FilterAsYouType(text); }, this); });
+    // Both keys work anywhere in the main window; in a text field "/" is
+    // typed, not taken (the field asks for printable keys first).
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_Slash)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            edtFilter->setFocus(Qt::ShortcutFocusReason);
+            edtFilter->selectAll();
+        });
+    }
+}
+
+bool TframeTubedata::FilterFieldKey(QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ShowFirstListed();
+        return true;
+    case Qt::Key_Down:
+        if (lbFilter->count() == 0)
+            return true;
+        lbFilter->setFocus(Qt::TabFocusReason);
+        // The first row (a refill may leave a current row that is not
+        // selected), unless the user has already chosen one.
+        if (lbFilter->currentItem() == nullptr || !lbFilter->currentItem()->isSelected())
+            lbFilter->setCurrentRow(0);
+        lbFilterClick();
+        return true;
+    case Qt::Key_Escape:
+        if (edtFilter->text().isEmpty())
+            return false;
+        edtFilter->clear();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TframeTubedata::FilterAsYouType(const QString& text)
+{
+    if (text.isEmpty()) {
+        if (!BeforeTyping)
+            return;
+        const TListBefore before = std::move(*BeforeTyping);
+        BeforeTyping.reset();
+        const QSignalBlocker quiet(lbFilter);
+        TUpdateBracket bracket(lbFilter);
+        lbFilter->clear();
+        lbFilter->addItems(before.Items);
+        if (before.Row >= 0 && before.Row < lbFilter->count())
+            lbFilter->setCurrentRow(before.Row);
+        return;
+    }
+    if (!BeforeTyping) {
+        TListBefore before;
+        for (int i = 0; i < lbFilter->count(); ++i)
+            before.Items << lbFilter->item(i)->text();
+        before.Row = lbFilter->currentRow();
+        BeforeTyping = std::move(before);
+    }
+    const auto hits = Core->FilterByText(datapack::SearchKey(text.toStdString()));
+    const QSignalBlocker quiet(lbFilter);
+    TUpdateBracket bracket(lbFilter);
+    lbFilter->clear();
+    QStringList texts;
+    for (const auto& designator : hits.Beginning)
+        texts << Text(designator);
+    lbFilter->addItems(texts);
+    if (!hits.Beginning.empty() && !hits.Containing.empty()) {
+        auto* divider = new QListWidgetItem(tr("\u2014 further in \u2014"));
+        divider->setFlags(Qt::NoItemFlags);
+        divider->setTextAlignment(Qt::AlignCenter);
+        divider->setForeground(QColor(96, 96, 96));
+        QFont italic = lbFilter->font();
+        italic.setItalic(true);
+        divider->setFont(italic);
+        divider->setToolTip(tr("Below: the designators that hold the typed text further in"));
+        lbFilter->addItem(divider);
+    }
+    texts.clear();
+    for (const auto& designator : hits.Containing)
+        texts << Text(designator);
+    lbFilter->addItems(texts);
+}
+
+void TframeTubedata::ForgetTyping()
+{
+    BeforeTyping.reset();
+    if (edtFilter != nullptr && !edtFilter->text().isEmpty()) {
+        const QSignalBlocker quiet(edtFilter);
+        edtFilter->clear();
+    }
+}
+
+// What the name says, in one short line or two: the pin list below must
+// keep its room in the narrow column. The whole reading, notes included,
+// is the tooltip (and tubepack explain).
+void TframeTubedata::ShowNameFacts(const QString& designator)
+{
+    const tubeview::TDesignation name = tubeview::Decode(designator.toStdString());
+    labName->setToolTip(Text(tubeview::DescribeDesignation(name)).trimmed());
+    if (!name.Recognised()) {
+        labName->setText(tr("Name: no known system"));
+        return;
+    }
+    QStringList facts;
+    if (!name.Heater.empty())
+        facts << Text(name.Heater);
+    if (!name.Systems.empty()) {
+        const bool alike = std::all_of(name.Systems.begin(), name.Systems.end(),
+                                       [&](const std::string& s) { return s == name.Systems.front(); });
+        if (alike && name.Systems.size() > 1) {
+            facts << tr("%1\u00d7 %2").arg(name.Systems.size()).arg(Text(name.Systems.front()));
+        } else {
+            QStringList systems;
+            for (const auto& system : name.Systems)
+                systems << Text(system);
+            facts << systems.join(QStringLiteral(", "));
+        }
+    }
+    if (name.Elements > 0)
+        facts << tr("%1 elements").arg(name.Elements);
+    if (!name.Base.empty())
+        facts << Text(name.Base);
+    if (name.SpecialQuality)
+        facts << tr("special quality");
+    const QString system = QString::fromLatin1(tubeview::NameSystemText(name.System)).section(QLatin1Char(' '), 0, 0);
+    labName->setText(facts.isEmpty() ? tr("%1 name").arg(system)
+                                     : tr("%1: %2").arg(system, facts.join(QStringLiteral("; "))));
+}
+
+void TframeTubedata::BuildNoSheetsPanel(QWidget* tab)
+{
+    pnlNoSheets = new QWidget(tab);
+    pnlNoSheets->setObjectName(QStringLiteral("pnlNoSheets"));
+    auto* row = new QHBoxLayout(pnlNoSheets);
+    row->setContentsMargins(6, 4, 6, 4);
+    labNoSheets = new QLabel(pnlNoSheets);
+    labNoSheets->setObjectName(QStringLiteral("labNoSheets"));
+    labNoSheets->setWordWrap(true);
+    row->addWidget(labNoSheets, 1);
+    btnSearchWeb = new QPushButton(tr(SearchWebText), pnlNoSheets);
+    btnSearchWeb->setObjectName(QStringLiteral("btnSearchWeb"));
+    connect(btnSearchWeb, &QPushButton::clicked, this,
+            [this] { ruzedo::Guarded([&] { SearchWebForDatasheets(Shown); }, this); });
+    row->addWidget(btnSearchWeb);
+    btnSearchWeb->installEventFilter(this);
+    ruzedo::SetHelpContext(pnlNoSheets, WebSearchHelp);
+    static_cast<QVBoxLayout*>(tab->layout())->insertWidget(0, pnlNoSheets);
+    pnlNoSheets->hide();
+}
+
+void TframeTubedata::popFilterPopup(const QPoint& at)
+{
+    const QListWidgetItem* item = lbFilter->itemAt(at);
+    if (item == nullptr || !(item->flags() & Qt::ItemIsEnabled))
+        return;
+    PopupDesignator = item->text();
+    popFilter->exec(lbFilter->viewport()->mapToGlobal(at));
+}
+
+void TframeTubedata::SearchWebForDatasheets(const QString& designator)
+{
+    if (designator.isEmpty())
+        return;
+    const QString pattern = ruzedo::usersettings::WebSearchTemplate();
+    const QString address = ruzedo::WebSearchAddress(pattern, designator);
+    if (address.isEmpty()) {
+        ruzedo::ShowMessage(ruzedo::TBoxKind::Warning,
+                            tr(BadTemplateText).arg(pattern, ruzedo::usersettings::FilePath()), this);
+        return;
+    }
+    if (!ruzedo::OpenUrl(address))
+        ruzedo::ShowMessage(ruzedo::TBoxKind::Warning, tr(BrowserFailedText), this);
 }

@@ -22,10 +22,13 @@
 #include <optional>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTreeWidget;
@@ -62,6 +65,18 @@ public:
     // Puts designators found elsewhere (the parametric search) in the
     // filter list, in their order; the selection and the tube shown stay.
     void ShowFound(const QStringList& designators);
+    // The filter as you type: lists the designators whose search key begins
+    // with text's key, then those that hold it further in, below a divider
+    // row that cannot be chosen. The empty text brings back the list as it
+    // was before the typing began; the tube shown stays.
+    void FilterAsYouType(const QString& text);
+    // The designator in the caption: the last one shown, known to the pack
+    // or not; empty before the first.
+    QString ShownDesignator() const { return Shown; }
+    // Opens a web search for designator's data sheets, made from the
+    // template in the user's settings. A template that is not an http or
+    // https address, or a browser that does not start, gives a message.
+    void SearchWebForDatasheets(const QString& designator);
     // Columns of the ratings and short-data lists from the loaded headings.
     void AddListColumns();
     // The named picture of the pack as a two-colour image, black on white;
@@ -76,6 +91,7 @@ public:
     void lvwSubsClick();
     void lvwSheetsDblClick();
     void popSheetsPopup();
+    void popFilterPopup(const QPoint& at);
 
     // The lamps, in tab order.
     enum TLed { LedPinout, LedSubs, LedRatings, LedShort, LedSheets, LedCount };
@@ -114,6 +130,7 @@ private:
     QLabel* labPinout = nullptr;
     QLabel* labDesc = nullptr;
     QLabel* labMoreBasing = nullptr;
+    QLabel* labName = nullptr; // what the name says
     QPlainTextEdit* memPinout = nullptr;
     QFrame* pnlPinoutRight = nullptr;
     QLabel* imgSchematic = nullptr;
@@ -124,9 +141,31 @@ private:
     QTreeWidget* lvwSheets = nullptr;
     QMenu* popSheets = nullptr;
     QAction* Opendatasheet1 = nullptr;
+    QAction* SearchWeb2 = nullptr; // on the data sheet menu
+    QWidget* pnlNoSheets = nullptr;
+    QLabel* labNoSheets = nullptr;
+    QPushButton* btnSearchWeb = nullptr;
+
+    // The filter as you type, and the list as it was before the typing.
+    QLineEdit* edtFilter = nullptr;
+    QMenu* popFilter = nullptr;
+    QAction* SearchWeb1 = nullptr; // on the filter list's menu
+    struct TListBefore {
+        QStringList Items;
+        int Row = -1;
+    };
+    std::optional<TListBefore> BeforeTyping;
+    QString PopupDesignator;
+    QString Shown;
 
 
     void BuildPinoutTab();
+    void BuildFilterField(QWidget* panel);
+    void BuildNoSheetsPanel(QWidget* tab);
+    void ShowNameFacts(const QString& designator);
+    // The list is refilled from elsewhere: the typed text no longer applies.
+    void ForgetTyping();
+    bool FilterFieldKey(QKeyEvent* key);
     QTreeWidget* AddListTab(const QString& caption, const char* tabName, const char* listName);
     void SetLed(TLed led, int image);
     void PlaceLeds();

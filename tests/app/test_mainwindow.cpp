@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -47,8 +48,12 @@ private slots:
     void advertOpensItsPageAndReportsNothing();
     void findThroughTheFrame_data();
     void findThroughTheFrame();
+    void theWebSearchIsForTheTubeShown();
+    void f1OnTheAdditionsShowsTheirTopics_data();
+    void f1OnTheAdditionsShowsTheirTopics();
 
 private:
+    static const QStringList AddedActions;
     std::vector<std::uint8_t> Pack;
     std::unique_ptr<TRuzeDoProgram> Program;
     TfrmRuzeDo* Main = nullptr;
@@ -58,6 +63,7 @@ private:
 
 void TestMainWindow::init()
 {
+    QStandardPaths::setTestModeEnabled(true); // never the user's settings
     Pack = packwriter::WritePack(fixtures::SmallSource());
     Activations = 0;
     TfrmRuzeDo::ActivationTrace = [this](const QString& step) {
@@ -98,11 +104,13 @@ void TestMainWindow::menusShowTheDesignedItems()
     QCOMPARE(Main->File1->title(), QStringLiteral("&File"));
     QCOMPARE(shown(Main->File1), (QStringList{"&Info", "-", "E&xit"}));
     QCOMPARE(Main->Search1->title(), QStringLiteral("&Search"));
-    QCOMPARE(shown(Main->Search1), (QStringList{"&Find by designator", "Parametric &search"}));
+    // The designed items first and unchanged; the additions below a separator.
+    QCOMPARE(shown(Main->Search1), (QStringList{"&Find by designator", "Parametric &search", "-",
+                                                 "Search the &web for data sheets"}));
     QCOMPARE(Main->Help1->title(), QStringLiteral("&Help"));
     QCOMPARE(shown(Main->Help1), (QStringList{"&Contents", "&About..."}));
     QCOMPARE(Main->File1->actions().size(), 7);
-    QCOMPARE(Main->Search1->actions().size(), 3);
+    QCOMPARE(Main->Search1->actions().size(), 3 + 2);
 }
 
 void TestMainWindow::actions_data()
@@ -131,6 +139,8 @@ void TestMainWindow::actions_data()
                              << QKeySequence() << false;
     QTest::newRow("parametric") << "actSearchParametric" << "Search" << "Parametric &search" << "Parametric search"
                                 << QKeySequence(Qt::CTRL | Qt::Key_S) << true;
+    QTest::newRow("web search") << "actSearchWeb" << "Search" << "Search the &web for data sheets"
+                                << "Search the web for the data sheets of the tube shown" << QKeySequence() << true;
     QTest::newRow("contents") << "actHelpContents" << "Help" << "&Contents" << "" << QKeySequence(Qt::Key_F1)
                               << true;
 }
@@ -146,6 +156,10 @@ void TestMainWindow::actions()
     QTEST(action->shortcut(), "shortcut");
     QTEST(action->isVisible(), "visible");
 }
+
+// Actions added to the designed ten; none has a shortcut the designed
+// actions' keys would reach.
+const QStringList TestMainWindow::AddedActions{QStringLiteral("actSearchWeb")};
 
 void TestMainWindow::shortcuts_data()
 {
@@ -172,7 +186,7 @@ void TestMainWindow::shortcuts()
 
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     const QList<QAction*> all = Main->findChildren<QAction*>(QRegularExpression(QStringLiteral("^act")));
-    QCOMPARE(all.size(), 10);
+    QCOMPARE(all.size(), 10 + int(AddedActions.size()));
     for (QAction* a : all)
         spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
     QString modalSeen;
@@ -343,6 +357,40 @@ void TestMainWindow::findThroughTheFrame()
     if (boxes)
         QCOMPARE(recorder.Boxes[0].Text,
                  QStringLiteral("To find by designator, you must type in at least one character"));
+}
+
+void TestMainWindow::theWebSearchIsForTheTubeShown()
+{
+    QStringList opened;
+    ruzedo::SetUrlHook([&](const QString& address) {
+        opened << address;
+        return true;
+    });
+    const QString shown = Main->TubeFrame->ShownDesignator();
+    QVERIFY(!shown.isEmpty());
+    emit Main->Search1->aboutToShow();
+    QVERIFY(Main->actSearchWeb->isEnabled());
+    Main->actSearchWeb->trigger();
+    QCOMPARE(opened, QStringList{QStringLiteral("https://duckduckgo.com/?q=%1+tube+datasheet+pdf").arg(shown)});
+}
+
+void TestMainWindow::f1OnTheAdditionsShowsTheirTopics_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("context");
+    QTest::newRow("filter field") << "edtFilter" << 60;
+    QTest::newRow("what the name says") << "labName" << 61;
+}
+
+void TestMainWindow::f1OnTheAdditionsShowsTheirTopics()
+{
+    QFETCH(QString, control);
+    auto* widget = widgettest::Child<QWidget>(Main->TubeFrame, control.toLatin1().constData());
+    widget->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(widget->hasFocus(), 30000);
+    QTest::keyClick(widget, Qt::Key_F1);
+    QCOMPARE(HelpRequests.size(), 1);
+    QTEST(HelpRequests[0].second, "context");
 }
 
 QTEST_MAIN(TestMainWindow)

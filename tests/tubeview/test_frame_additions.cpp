@@ -1,0 +1,282 @@
+// The tube data frame's filter as you type, what the name says and the web
+// search for data sheets, offscreen on the view's small pack.
+#include "ViewFixtures.h"
+
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+#include "platform/UserSettings.h"
+#include "tubeview/fTubedata.h"
+#include "tests/WidgetLookup.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using TBoxes = QList<QPair<ruzedo::TBoxKind, QString>>;
+const QString Divider = QStringLiteral("\u2014 further in \u2014");
+
+QStringList Items(const QListWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+} // namespace
+
+class TestFrameAdditions : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<datapack::TDatabase> Db;
+    std::unique_ptr<TframeTubedata> Frame;
+    TBoxes Boxes;
+    QStringList Opened;
+
+    QLineEdit* Field() const { return widgettest::Child<QLineEdit>(Frame.get(), "edtFilter"); }
+    QListWidget* List() const { return widgettest::Child<QListWidget>(Frame.get(), "lbFilter"); }
+    QString Caption() const { return widgettest::Child<QLabel>(Frame.get(), "labType")->text(); }
+
+    static void SetTemplate(const QString& pattern)
+    {
+        auto settings = ruzedo::usersettings::Open();
+        settings->setValue(QLatin1String(ruzedo::usersettings::WebSearchKey), pattern);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Never the user's own settings file.
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(ruzedo::usersettings::Reset());
+        Db = fixtures::Load(packwriter::WritePack(viewfixtures::ViewSource()));
+        ruzedo::SetMessageHook([this](ruzedo::TBoxKind kind, const QString&, const QString& text) { Boxes.append({kind, text}); });
+        ruzedo::SetUrlHook([this](const QString& address) {
+            Opened << address;
+            return true;
+        });
+    }
+
+    void init()
+    {
+        Boxes.clear();
+        Opened.clear();
+        Frame = std::make_unique<TframeTubedata>(*Db);
+        Frame->AddListColumns();
+        Frame->resize(900, 600);
+        Frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Frame.get()));
+        Frame->FilterByPrefix(QStringLiteral("E"));
+    }
+
+    void cleanup()
+    {
+        Frame.reset();
+        QVERIFY(ruzedo::usersettings::Reset());
+    }
+
+    void cleanupTestCase()
+    {
+        ruzedo::SetMessageHook(nullptr);
+        ruzedo::SetUrlHook(nullptr);
+    }
+
+    // ---- Filter as you type ----
+
+    void typingListsBeginningThenHolding_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("both groups") << "6"
+                                     << QStringList{"6L6-GT", "6SN7", "6SN7-GT", "6V6-G", Divider, "KT66"};
+        QTest::newRow("beginning only") << "ecc83" << QStringList{"ECC83", "ecc83b"};
+        QTest::newRow("holding only, no divider") << "88" << QStringList{"5881", "E88CC"};
+        QTest::newRow("punctuation is left out") << "sn7-" << QStringList{"6SN7", "6SN7-GT"};
+        QTest::newRow("brackets") << "(raf)" << QStringList{"CV4004 (RAF)"};
+        QTest::newRow("nothing holds it") << "zz9" << QStringList{};
+    }
+    void typingListsBeginningThenHolding()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, listed);
+        Frame->ShowDesignator(QStringLiteral("KT66"));
+        QTest::keyClicks(Field(), typed);
+        QCOMPARE(Items(List()), listed);
+        QCOMPARE(Caption(), QStringLiteral("KT66")); // typing shows nothing
+        for (int i = 0; i < List()->count(); ++i)
+            QCOMPARE(bool(List()->item(i)->flags() & Qt::ItemIsSelectable), List()->item(i)->text() != Divider);
+    }
+
+    void onlyPunctuationListsEveryTube()
+    {
+        QTest::keyClicks(Field(), QStringLiteral("--"));
+        QCOMPARE(List()->count(), int(Db->Tables->Designators.Count));
+    }
+
+    void enterShowsTheFirstAndDownGoesIntoTheList()
+    {
+        QTest::keyClicks(Field(), QStringLiteral("6s"));
+        QTest::keyClick(Field(), Qt::Key_Return);
+        QCOMPARE(Caption(), QStringLiteral("6SN7"));
+        QCOMPARE(List()->currentRow(), 0);
+
+        Field()->clear();
+        QTest::keyClicks(Field(), QStringLiteral("kt"));
+        QTest::keyClick(Field(), Qt::Key_Down);
+        QVERIFY(List()->hasFocus());
+        QCOMPARE(Caption(), QStringLiteral("KT66"));
+        QTest::keyClick(List(), Qt::Key_Down); // the end of the list: stays
+        QCOMPARE(Caption(), QStringLiteral("KT66"));
+    }
+
+    void escapeBringsBackTheListAsItWas()
+    {
+        const QStringList before = Items(List());
+        List()->setCurrentRow(2);
+        Frame->ShowDesignator(List()->item(2)->text());
+        QTest::keyClicks(Field(), QStringLiteral("6"));
+        QTest::keyClick(Field(), Qt::Key_Return);
+        QCOMPARE(Caption(), QStringLiteral("6L6-GT"));
+        QTest::keyClick(Field(), Qt::Key_Escape);
+        QCOMPARE(Field()->text(), QString());
+        QCOMPARE(Items(List()), before);
+        QCOMPARE(List()->currentRow(), 2);
+        QCOMPARE(Caption(), QStringLiteral("6L6-GT")); // the tube shown stays
+    }
+
+    void aRefillFromElsewhereEndsTheTyping()
+    {
+        QTest::keyClicks(Field(), QStringLiteral("88"));
+        Frame->ShowFound({QStringLiteral("KT66"), QStringLiteral("5881")});
+        QCOMPARE(Field()->text(), QString());
+        QTest::keyClicks(Field(), QStringLiteral("zz9"));
+        QTest::keyClick(Field(), Qt::Key_Escape);
+        QCOMPARE(Items(List()), (QStringList{"KT66", "5881"})); // the found list, not the one before it
+    }
+
+    void theKeysFindTheField()
+    {
+        for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_Slash)}) {
+            List()->setFocus();
+            QTest::keySequence(Frame.get(), keys);
+            QVERIFY2(Field()->hasFocus(), qPrintable(keys.toString()));
+        }
+        // In the field a slash is typed, not taken.
+        QTest::keyClicks(Field(), QStringLiteral("6/"));
+        QCOMPARE(Field()->text(), QStringLiteral("6/"));
+    }
+
+    // ---- What the name says ----
+
+    void theNameIsReadForEveryTube_data()
+    {
+        QTest::addColumn<QString>("designator");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("European") << "E88CC" << "European: 6.3 V; 2\u00d7 triode; noval (B9A); special quality";
+        QTest::newRow("American") << "6SN7-GT" << "American: 6.3 V; 7 elements; octal";
+        QTest::newRow("not in the pack") << "6N2P" << "Soviet: 6.3 V; double triode";
+        QTest::newRow("no system") << "KT66" << "Name: no known system";
+    }
+    void theNameIsReadForEveryTube()
+    {
+        QFETCH(QString, designator);
+        QFETCH(QString, says);
+        try {
+            Frame->ShowDesignator(designator);
+        } catch (const std::exception&) {
+            // A name the pack lacks is still read (the frame then stops).
+        }
+        auto* name = widgettest::Child<QLabel>(Frame.get(), "labName");
+        QCOMPARE(name->text(), says);
+        QVERIFY(name->isVisible());
+        QVERIFY(!name->toolTip().isEmpty());
+    }
+
+    // ---- The web search ----
+
+    void webSearchAddresses_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("designator");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("default, encoded")
+            << ruzedo::usersettings::DefaultWebSearchTemplate << "CV4004 (RAF)"
+            << "https://duckduckgo.com/?q=CV4004%20%28RAF%29+tube+datasheet+pdf";
+        QTest::newRow("every placeholder") << "http://s.invalid/{designator}?q={designator}&x=1" << "6SN7-GT"
+                                           << "http://s.invalid/6SN7-GT?q=6SN7-GT&x=1";
+        QTest::newRow("signs that end a query") << "https://s.invalid/?q={designator}" << "A&B=C#D"
+                                                << "https://s.invalid/?q=A%26B%3DC%23D";
+        QTest::newRow("scheme in capitals") << " HTTPS://s.invalid/{designator} " << "EL34" << "HTTPS://s.invalid/EL34";
+        QTest::newRow("a file") << "file:///tmp/{designator}" << "EL34" << "";
+        QTest::newRow("a program") << "javascript:run('{designator}')" << "EL34" << "";
+        QTest::newRow("ftp") << "ftp://s.invalid/{designator}" << "EL34" << "";
+        QTest::newRow("no placeholder") << "https://s.invalid/search" << "EL34" << "";
+        QTest::newRow("no host") << "https:///{designator}" << "EL34" << "";
+        QTest::newRow("placeholder only") << "{designator}" << "https://evil.invalid/" << "";
+    }
+    void webSearchAddresses()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, designator);
+        QFETCH(QString, address);
+        QCOMPARE(ruzedo::WebSearchAddress(pattern, designator), address);
+    }
+
+    void theFilterMenuSearchesForTheTubeClicked()
+    {
+        SetTemplate(QStringLiteral("https://s.invalid/find?q={designator}"));
+        auto* menu = widgettest::Child<QMenu>(Frame.get(), "popFilter");
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Search the web for data sheets"));
+        const QRect rect = List()->visualItemRect(List()->item(1));
+        QTimer::singleShot(0, menu, [menu] {
+            menu->actions().first()->trigger();
+            menu->close();
+        });
+        emit List()->customContextMenuRequested(rect.center());
+        QCOMPARE(Opened, QStringList{QStringLiteral("https://s.invalid/find?q=") + List()->item(1)->text()});
+        QVERIFY(Boxes.isEmpty());
+    }
+
+    void theSheetsTabOffersTheSearchWhenItIsEmpty()
+    {
+        auto* panel = widgettest::Child<QWidget>(Frame.get(), "pnlNoSheets");
+        Frame->ShowDesignator(QStringLiteral("6SN7"));
+        QVERIFY(!panel->isHidden());
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labNoSheets")->text(),
+                 QStringLiteral("The database has no data sheet links for 6SN7."));
+        widgettest::Child<QPushButton>(Frame.get(), "btnSearchWeb")->click();
+        QCOMPARE(Opened, QStringList{QStringLiteral("https://duckduckgo.com/?q=6SN7+tube+datasheet+pdf")});
+
+        Frame->ShowDesignator(QStringLiteral("KT66"));
+        QVERIFY(panel->isHidden());
+        // With links, the search is the menu's extra row, after them.
+        auto* menu = widgettest::Child<QMenu>(Frame.get(), "popSheets");
+        QCOMPARE(menu->actions().first()->objectName(), QStringLiteral("Opendatasheet1"));
+        QCOMPARE(menu->actions().last()->text(), QStringLiteral("Search the web for data sheets"));
+        menu->actions().last()->trigger();
+        QCOMPARE(Opened.last(), QStringLiteral("https://duckduckgo.com/?q=KT66+tube+datasheet+pdf"));
+    }
+
+    void aTemplateThatIsNotAWebAddressIsRefused()
+    {
+        SetTemplate(QStringLiteral("file:///usr/bin/{designator}"));
+        Frame->SearchWebForDatasheets(QStringLiteral("KT66"));
+        QVERIFY(Opened.isEmpty());
+        QCOMPARE(Boxes.size(), 1);
+        QCOMPARE(Boxes[0].first, ruzedo::TBoxKind::Warning);
+        QVERIFY(Boxes[0].second.contains(QStringLiteral("file:///usr/bin/{designator}")));
+    }
+};
+
+QTEST_MAIN(TestFrameAdditions)
+#include "test_frame_additions.moc"
