@@ -873,6 +873,9 @@ void TframeTubedata::BuildFilterField(QWidget* panel)
     edtFilter->setToolTip(tr("Filter as you type (Ctrl+L or /); Enter shows the first, Down goes into the list, "
                              "Esc brings back the list"));
     edtFilter->installEventFilter(this);
+    // Out of the tab chain: the window starts with the focus where it always
+    // had it, and Ctrl+L or "/" (or a click) reach the field.
+    edtFilter->setFocusPolicy(Qt::ClickFocus);
     ruzedo::SetHelpContext(edtFilter, FilterHelp);
     connect(edtFilter, &QLineEdit::textChanged, this,
             [this](const QString& text) { ruzedo::Guarded([&] { FilterAsYouType(text); }, this); });
