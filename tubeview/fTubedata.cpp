@@ -1,5 +1,6 @@
 #include "fTubedata.h"
 
+#include "platform/ListCopy.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -325,6 +326,8 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({100, 600});
+
+    BuildComparisonAndCopy();
 }
 
 TframeTubedata::~TframeTubedata() = default;
@@ -539,6 +542,7 @@ void TframeTubedata::DecodeBitmap(const QString& name, QImage& target) const
 
 void TframeTubedata::ShowFound(const QStringList& designators)
 {
+    Prefix.reset();
     const QSignalBlocker quiet(lbFilter);
     lbFilter->setUpdatesEnabled(false);
     lbFilter->clear();
@@ -548,6 +552,7 @@ void TframeTubedata::ShowFound(const QStringList& designators)
 
 void TframeTubedata::FilterByPrefix(const QString& prefix)
 {
+    Prefix = prefix;
     {
         ruzedo::THourglass hourglass;
         TUpdateBracket bracket(lbFilter);
@@ -605,6 +610,7 @@ void TframeTubedata::labMoreBasingClick()
 {
     ruzedo::Guarded([&] {
         ruzedo::THourglass hourglass;
+        Prefix.reset();
         lbFilter->clear();
         QStringList texts;
         for (const auto& text : Core->PinoutSearch(labPinout->text().toStdString()))
@@ -620,6 +626,7 @@ void TframeTubedata::ShowDesignator(const QString& designator)
     ruzedo::THourglass hourglass;
     const std::string text = designator.toStdString();
     labType->setText(designator);
+    Shown = designator;
     const std::int32_t row = Core->FindDesignator(text);
 
     // Pinout.
@@ -779,4 +786,75 @@ void TframeTubedata::lvwSheetsDblClick()
 void TframeTubedata::popSheetsPopup()
 {
     Opendatasheet1->setEnabled(!lvwSheets->selectedItems().isEmpty());
+}
+
+// ---- The comparison, copying, what is remembered --------------------------------
+
+// The filter list takes a selection of several tubes for the comparison;
+// the current item stays the one shown. Every list of the tabs copies as
+// text for a spreadsheet.
+void TframeTubedata::BuildComparisonAndCopy()
+{
+    lbFilter->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    popFilter = new QMenu(lbFilter);
+    popFilter->setObjectName(QStringLiteral("popFilter"));
+    AddToComparison1 = popFilter->addAction(tr("Add to comparison"));
+    AddToComparison1->setObjectName(QStringLiteral("AddToComparison1"));
+    lbFilter->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lbFilter, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        AddToComparison1->setEnabled(!SelectedDesignators().isEmpty() || lbFilter->itemAt(at));
+        if (popFilter->exec(lbFilter->viewport()->mapToGlobal(at)) == AddToComparison1)
+            popFilterAddToComparison(at);
+    });
+
+    for (QTreeWidget* list : {lvwSubs, lvwRatings, lvwShort})
+        ruzedo::InstallListCopy(list);
+    ruzedo::InstallListCopy(lvwSheets, popSheets);
+}
+
+QStringList TframeTubedata::SelectedDesignators() const
+{
+    QStringList designators;
+    for (int row = 0; row < lbFilter->count(); ++row)
+        if (lbFilter->item(row)->isSelected())
+            designators << lbFilter->item(row)->text();
+    return designators;
+}
+
+void TframeTubedata::popFilterAddToComparison(const QPoint& at)
+{
+    ruzedo::Guarded([&] {
+        QStringList designators = SelectedDesignators();
+        if (designators.isEmpty())
+            if (const QListWidgetItem* item = lbFilter->itemAt(at))
+                designators << item->text();
+        if (!designators.isEmpty())
+            emit AddToComparisonRequested(designators);
+    }, this);
+}
+
+QByteArray TframeTubedata::SplitterState() const
+{
+    return Splitter1->saveState();
+}
+
+void TframeTubedata::RestoreSplitterState(const QByteArray& state)
+{
+    Splitter1->restoreState(state);
+}
+
+void TframeTubedata::RestoreView(const QString& prefix, const QString& tube)
+{
+    FilterByPrefix(prefix);
+    if (tube.isEmpty() || tube == Shown)
+        return;
+    try {
+        Core->FindDesignator(tube.toStdString());
+    } catch (const std::exception&) {
+        return; // the pack has changed since: the first listed stays
+    }
+    const auto listed = lbFilter->findItems(tube, Qt::MatchExactly);
+    if (!listed.isEmpty())
+        lbFilter->setCurrentItem(listed.first());
+    ShowDesignator(tube);
 }

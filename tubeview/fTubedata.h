@@ -69,6 +69,25 @@ public:
     // picture.
     void DecodeBitmap(const QString& name, QImage& target) const;
 
+    // The comparison, copying and what is remembered (see the end of
+    // fTubedata.cpp).
+    // The designators selected in the filter list, in its order.
+    QStringList SelectedDesignators() const;
+    // The designator shown last; empty before the first.
+    QString ShownDesignator() const { return Shown; }
+    // The prefix the filter list was filled with (Find by designator and
+    // start-up; empty lists every tube); nothing when another list (a
+    // search, a pinout) replaced it since.
+    std::optional<QString> FilterPrefix() const { return Prefix; }
+    QByteArray SplitterState() const;
+    void RestoreSplitterState(const QByteArray& state);
+    // Lists by prefix and shows tube when the pack has it (selecting it
+    // when listed), else the first listed. Throws.
+    void RestoreView(const QString& prefix, const QString& tube);
+    // The filter list's "Add to comparison": its selected designators, or
+    // the one under the mouse when none is selected.
+    void popFilterAddToComparison(const QPoint& at);
+
     // Event handlers.
     void lbFilterClick();
     void pnlLeftTopClick();
@@ -90,6 +109,10 @@ public:
     QImage SchematicPicture;
 
     bool HasSubs = false, HasRatings = false, HasShort = false, HasSheets = false;
+
+signals:
+    // "Add to comparison" in the filter list's menu.
+    void AddToComparisonRequested(const QStringList& designators);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,6 +147,12 @@ private:
     QTreeWidget* lvwSheets = nullptr;
     QMenu* popSheets = nullptr;
     QAction* Opendatasheet1 = nullptr;
+    QMenu* popFilter = nullptr;
+    QAction* AddToComparison1 = nullptr;
+    QString Shown;
+    std::optional<QString> Prefix;
+
+    void BuildComparisonAndCopy();
 
 
     void BuildPinoutTab();
