@@ -228,6 +228,10 @@ void TfrmRuzeDo::FormActivate()
         return;
     }
     TubeFrame->RestoreView(StartFilter, StartTube);
+    // A remembered filter and tube that show nothing (a damaged file, another
+    // pack): the start-up's own list.
+    if (TubeFrame->ShownDesignator().isEmpty())
+        TubeFrame->FilterByPrefix(QStringLiteral("0"));
     trace("filtered");
     if (!TubeFrame->ShownDesignator().isEmpty())
         trace("shown");
