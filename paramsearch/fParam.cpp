@@ -571,16 +571,15 @@ void TfrmOrvaParam::BuildExportAndCopy()
     ruzedo::InstallListCopy(ui->lvwResults, popResults);
     QAction* exportAll = popResults->addAction(tr("Export..."));
     exportAll->setObjectName(QStringLiteral("Export1"));
+    connect(add, &QAction::triggered, this, [this] { popResultsAddToComparison(MenuRow); });
+    connect(exportAll, &QAction::triggered, this, [this] { btnExportClick(); });
     ui->lvwResults->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->lvwResults, &QWidget::customContextMenuRequested, this, [this, add, exportAll](const QPoint& at) {
-        const QModelIndex index = ui->lvwResults->indexAt(at);
-        add->setEnabled(index.isValid() || ui->lvwResults->selectionModel()->hasSelection());
+        MenuRow = ui->lvwResults->indexAt(at);
+        add->setEnabled(MenuRow.isValid() || ui->lvwResults->selectionModel()->hasSelection());
         exportAll->setEnabled(Results->rowCount() > 0 && !IsRunning);
-        QAction* chosen = popResults->exec(ui->lvwResults->viewport()->mapToGlobal(at));
-        if (chosen == add)
-            popResultsAddToComparison(index);
-        else if (chosen == exportAll)
-            btnExportClick();
+        popResults->exec(ui->lvwResults->viewport()->mapToGlobal(at));
+        MenuRow = QModelIndex();
     });
 }
 

@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QStringList>
 
 #include <array>
@@ -27,7 +28,6 @@ class QComboBox;
 class QItemSelection;
 class QLineEdit;
 class QMenu;
-class QModelIndex;
 class QPushButton;
 class QSettings;
 
@@ -133,4 +133,5 @@ private:
     bool CloseAfterRun = false;
     QPushButton* btnExport = nullptr;
     QMenu* popResults = nullptr;
+    QPersistentModelIndex MenuRow; // the row under the context menu
 };

@@ -801,10 +801,12 @@ void TframeTubedata::BuildComparisonAndCopy()
     AddToComparison1 = popFilter->addAction(tr("Add to comparison"));
     AddToComparison1->setObjectName(QStringLiteral("AddToComparison1"));
     lbFilter->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(AddToComparison1, &QAction::triggered, this, [this] { popFilterAddToComparison(MenuPoint); });
     connect(lbFilter, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        MenuPoint = at;
         AddToComparison1->setEnabled(!SelectedDesignators().isEmpty() || lbFilter->itemAt(at));
-        if (popFilter->exec(lbFilter->viewport()->mapToGlobal(at)) == AddToComparison1)
-            popFilterAddToComparison(at);
+        popFilter->exec(lbFilter->viewport()->mapToGlobal(at));
+        MenuPoint = QPoint(-1, -1);
     });
 
     for (QTreeWidget* list : {lvwSubs, lvwRatings, lvwShort})

@@ -149,6 +149,7 @@ private:
     QAction* Opendatasheet1 = nullptr;
     QMenu* popFilter = nullptr;
     QAction* AddToComparison1 = nullptr;
+    QPoint MenuPoint{-1, -1}; // where the filter list's menu was asked for
     QString Shown;
     std::optional<QString> Prefix;
 
