@@ -159,6 +159,9 @@ void TestHelp::everyContextNumberHasItsTopic_data()
     QTest::newRow("44") << 44 << "Tolerance and blanks (Query)";
     QTest::newRow("45") << 45 << "Stopping a search and closing the window";
     QTest::newRow("46") << 46 << "The results";
+    QTest::newRow("70") << 70 << "Comparing tubes";
+    QTest::newRow("71") << 71 << "Copying and exporting";
+    QTest::newRow("72") << 72 << "What the program remembers";
 }
 
 void TestHelp::everyContextNumberHasItsTopic()

@@ -11,6 +11,7 @@
 #include "paramsearch/core/QueryModel.h"
 #include "paramsearch/fParam.h"
 #include "platform/Files.h"
+#include "platform/HelpContext.h"
 #include "platform/Messages.h"
 
 #include <QClipboard>
@@ -103,6 +104,7 @@ private slots:
         TWindow w;
         auto* button = Child<QPushButton>(&w.Form, "btnExport");
         QCOMPARE(button->text(), QStringLiteral("Export..."));
+        QCOMPARE(ruzedo::HelpContextFor(button), 71);
         QVERIFY2(!button->isEnabled(), "nothing to export before a run");
         w.Run();
         QVERIFY(button->isEnabled());

@@ -6,6 +6,7 @@
 
 #include "tests/WidgetLookup.h"
 
+#include "platform/HelpContext.h"
 #include "platform/ListCopy.h"
 #include "platform/Messages.h"
 #include "tubeview/fCompare.h"
@@ -159,6 +160,7 @@ void TestCompareWindow::headingClickAsksForItsTube()
     for (const auto& call : asked)
         tubes << call.at(0).toString();
     QCOMPARE(tubes, (QStringList{"6L6-GT", "EL500", "ECC83"})); // not the "Figure" column
+    QCOMPARE(ruzedo::HelpContextFor(Child<QTreeWidget>(&window, "lvwCompare")), 70);
 }
 
 void TestCompareWindow::listHoldsTwoToSixDistinctTubes()
