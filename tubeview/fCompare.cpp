@@ -19,6 +19,9 @@
 namespace {
 
 constexpr int CompareHelpContext = 70;
+// A long note would push the other tubes out of sight: a column grows to
+// its texts up to this width, and each cell's whole text is its tip.
+constexpr int MaxColumnWidth = 220;
 const char* const TubesKey = "Compare/Tubes";
 const char* const FewTubesText =
     "Select two to six tubes in the Filter list (Ctrl or Shift with a click), or add them with \"Add to "
@@ -54,6 +57,7 @@ TfrmCompare::TfrmCompare(datapack::TDatabase& db, QWidget* parent)
     lvwCompare->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvwCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwCompare->setAllColumnsShowFocus(true);
+    lvwCompare->setIndentation(12);
     lvwCompare->header()->setSectionsMovable(false);
     lvwCompare->header()->setSectionsClickable(true);
     lvwCompare->header()->setStretchLastSection(false);
@@ -82,7 +86,7 @@ TfrmCompare::TfrmCompare(datapack::TDatabase& db, QWidget* parent)
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
 
-    resize(640, 420);
+    resize(780, 520);
     Render();
 }
 
@@ -208,6 +212,8 @@ void TfrmCompare::Render()
         for (const auto& cell : row.Cells)
             texts << Text(cell);
         auto* item = new QTreeWidgetItem(group, texts);
+        for (int c = 1; c < texts.size(); ++c)
+            item->setToolTip(c, texts[c]);
         for (std::size_t t = 0; t < row.Differs.size(); ++t) {
             if (!row.Differs[t])
                 continue;
@@ -216,12 +222,14 @@ void TfrmCompare::Render()
             QFont marked = item->font(column);
             marked.setBold(true);
             item->setFont(column, marked);
-            item->setToolTip(column, tr("Differs from %1").arg(List.first()));
+            item->setToolTip(column, tr("%1 (differs from %2)").arg(texts[column], List.first()));
         }
     }
     lvwCompare->expandAll();
-    for (int c = 0; c < lvwCompare->columnCount(); ++c)
+    for (int c = 0; c < lvwCompare->columnCount(); ++c) {
         lvwCompare->resizeColumnToContents(c);
+        lvwCompare->setColumnWidth(c, std::min(lvwCompare->columnWidth(c), MaxColumnWidth));
+    }
 }
 
 void TfrmCompare::HeadingClicked(int column)
