@@ -7,6 +7,8 @@
 #include "fStartup.h"
 #include "platform/Messages.h"
 #include "paramsearch/fParam.h"
+#include "platform/UserSettings.h"
+#include "tubeview/fCompare.h"
 #include "tubeview/fTubedata.h"
 
 #include <QApplication>
@@ -48,10 +50,41 @@ TRuzeDoProgram::TRuzeDoProgram(datapack::TPackBytes pack, const ruzedo::TVersion
     frmOrvaParam->hide();
     frmRuzeDo->SetParamWindow(frmOrvaParam.get());
     Step(QStringLiteral("parametric search window"));
+
+    frmCompare = std::make_unique<TfrmCompare>(Db, frmRuzeDo.get());
+    QObject::connect(frmCompare.get(), &TfrmCompare::ShowDesignatorRequested, frame, &TframeTubedata::ShowDesignator);
+    QObject::connect(frame, &TframeTubedata::AddToComparisonRequested, frmCompare.get(), &TfrmCompare::AddTubes);
+    QObject::connect(frmOrvaParam.get(), &TfrmOrvaParam::AddToComparisonRequested, frmCompare.get(),
+                     &TfrmCompare::AddTubes);
+    frmRuzeDo->SetCompareWindow(frmCompare.get());
+
+    // What the user had last time; saved when the main window closes.
+    if (!frmRuzeDoStartup->LoadFailed) {
+        LoadSettings();
+        QObject::connect(frmRuzeDo.get(), &TfrmRuzeDo::Closed, frmRuzeDo.get(), [this] { SaveSettings(); });
+    }
+}
+
+void TRuzeDoProgram::LoadSettings()
+{
+    const auto settings = ruzedo::usersettings::Open();
+    frmRuzeDo->LoadSettings(*settings);
+    frmOrvaParam->LoadSettings(*settings);
+    ruzedo::Guarded([&] { frmCompare->LoadSettings(*settings); });
+}
+
+void TRuzeDoProgram::SaveSettings()
+{
+    const auto settings = ruzedo::usersettings::Open();
+    frmRuzeDo->SaveSettings(*settings);
+    frmOrvaParam->SaveSettings(*settings);
+    frmCompare->SaveSettings(*settings);
+    settings->sync();
 }
 
 TRuzeDoProgram::~TRuzeDoProgram()
 {
+    frmCompare.reset();
     frmOrvaParam.reset();
     frmRuzeDoFind.reset();
     frmRuzeDo.reset();

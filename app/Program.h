@@ -5,8 +5,10 @@
 //   2. (the application object exists already: Qt needs it for fonts);
 //   3. the splash, which loads the pack while it alone is on screen;
 //   4. the application title "RUZEDO";
-//   5. the main window; 6. the find dialog and the parametric search
-//      window, hidden;
+//   5. the main window; 6. the find dialog, the parametric search
+//      window and the comparison window, hidden; what the user had last
+//      time (platform/UserSettings), saved again when the main window
+//      closes;
 //   7. the message loop, until the main window closes.
 // At the end the windows go in reverse order, the splash (with the seven
 // tables) last, then the version block and MessageFont.
@@ -23,6 +25,7 @@ class TfrmRuzeDoStartup;
 class TfrmRuzeDo;
 class TfrmRuzeDoFind;
 class TfrmOrvaParam;
+class TfrmCompare;
 
 class TRuzeDoProgram {
 public:
@@ -45,6 +48,11 @@ public:
     std::unique_ptr<TfrmRuzeDo> frmRuzeDo;
     std::unique_ptr<TfrmRuzeDoFind> frmRuzeDoFind;
     std::unique_ptr<TfrmOrvaParam> frmOrvaParam;
+    std::unique_ptr<TfrmCompare> frmCompare;
+
+    // The windows' remembered state (also for tests of the round trip).
+    void LoadSettings();
+    void SaveSettings();
 };
 
 // The embedded data pack: the resource "tubedata", stored uncompressed.

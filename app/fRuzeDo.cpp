@@ -10,7 +10,10 @@
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/Shell.h"
+#include "platform/UserSettings.h"
+#include "tubeview/fCompare.h"
 #include "tubeview/fTubedata.h"
+#include "datapack/TextHelpers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,6 +25,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -95,6 +99,18 @@ TfrmRuzeDo::TfrmRuzeDo(datapack::TDatabase& db, TfrmRuzeDoStartup& splash, QWidg
     // The web search is for the tube shown: none before the first.
     connect(Search1, &QMenu::aboutToShow, this,
             [this] { actSearchWeb->setEnabled(!TubeFrame->ShownDesignator().isEmpty()); });
+    AddToComparison = MakeAction("AddToComparison", "Search", "&Add to comparison",
+                                 "Add the tubes selected in the Filter list to the comparison", {}, true);
+    CompareTubes = MakeAction("CompareTubes", "Search", "&Compare", "Compare two to six tubes side by side",
+                              QKeySequence(Qt::CTRL | Qt::Key_K), true);
+    connect(AddToComparison, &QAction::triggered, this,
+            [this] { ruzedo::Guarded([this] { AddToComparisonExecute(); }, this); });
+    connect(CompareTubes, &QAction::triggered, this,
+            [this] { ruzedo::Guarded([this] { CompareTubesExecute(); }, this); });
+    Tubes1 = menuBar()->addMenu(QStringLiteral("&Tubes"));
+    Tubes1->setObjectName(QStringLiteral("Tubes1"));
+    Tubes1->addAction(AddToComparison);
+    Tubes1->addAction(CompareTubes);
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     Help1->addAction(actHelpContents);
@@ -213,9 +229,20 @@ void TfrmRuzeDo::FormActivate()
         close();
         return;
     }
-    TubeFrame->FilterByPrefix(QStringLiteral("0"));
+    if (StartTube.isEmpty()) {
+        TubeFrame->FilterByPrefix(StartFilter);
+        trace("filtered");
+        if (TubeFrame->ShowFirstListed())
+            trace("shown");
+        return;
+    }
+    TubeFrame->RestoreView(StartFilter, StartTube);
+    // A remembered filter and tube that show nothing (a damaged file, another
+    // pack): the start-up's own list.
+    if (TubeFrame->ShownDesignator().isEmpty())
+        TubeFrame->FilterByPrefix(QStringLiteral("0"));
     trace("filtered");
-    if (TubeFrame->ShowFirstListed())
+    if (!TubeFrame->ShownDesignator().isEmpty())
         trace("shown");
 }
 
@@ -270,4 +297,63 @@ void TfrmRuzeDo::imgAdvertClick()
 {
     // Nothing is reported when no browser starts.
     ruzedo::OpenUrl(ruzedo::settings::Text(ruzedo::settings::AdvertUrl));
+}
+
+// ---- The comparison and what is remembered ------------------------------------
+
+void TfrmRuzeDo::AddToComparisonExecute()
+{
+    if (!CompareWindow)
+        return;
+    const QStringList selected = TubeFrame->SelectedDesignators();
+    if (!selected.isEmpty())
+        CompareWindow->AddTubes(selected);
+}
+
+void TfrmRuzeDo::CompareTubesExecute()
+{
+    if (!CompareWindow)
+        return;
+    const QStringList selected = TubeFrame->SelectedDesignators();
+    if (selected.size() >= 2) {
+        CompareWindow->SetTubes(selected);
+        if (CompareWindow->Tubes() != selected)
+            return; // too many: the window said so
+    }
+    CompareWindow->show();
+    CompareWindow->raise();
+    CompareWindow->activateWindow();
+}
+
+namespace {
+
+const char* const GeometryKey = "MainWindow/Geometry";
+const char* const SplitterKey = "MainWindow/Splitter";
+const char* const FilterKey = "Tube/Filter";
+const char* const ShownKey = "Tube/Shown";
+
+} // namespace
+
+void TfrmRuzeDo::SaveSettings(QSettings& settings) const
+{
+    settings.setValue(QLatin1String(GeometryKey), saveGeometry());
+    settings.setValue(QLatin1String(SplitterKey), TubeFrame->SplitterState());
+    // A list of search results or of a pinout is not a filter to come back
+    // to: the last filter by prefix stays.
+    if (const auto prefix = TubeFrame->FilterPrefix())
+        settings.setValue(QLatin1String(FilterKey), *prefix);
+    settings.setValue(QLatin1String(ShownKey), TubeFrame->ShownDesignator());
+}
+
+void TfrmRuzeDo::LoadSettings(const QSettings& settings)
+{
+    // restoreGeometry refuses what it cannot read and keeps the window
+    // on a screen it has.
+    restoreGeometry(settings.value(QLatin1String(GeometryKey)).toByteArray());
+    TubeFrame->RestoreSplitterState(settings.value(QLatin1String(SplitterKey)).toByteArray());
+    // Kept as a search key; a damaged value lists what its key finds.
+    const QVariant filter = settings.value(QLatin1String(FilterKey));
+    if (filter.isValid())
+        StartFilter = QString::fromStdString(datapack::SearchKey(filter.toString().toStdString()));
+    StartTube = settings.value(QLatin1String(ShownKey)).toString();
 }

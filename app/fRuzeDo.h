@@ -14,6 +14,8 @@
 class QAction;
 class QFrame;
 class QMenu;
+class QSettings;
+class TfrmCompare;
 class TframeTubedata;
 class TfrmRuzeDoStartup;
 class THookHelpSystem;
@@ -41,6 +43,14 @@ public:
 
     // The parametric search window that Ctrl+S shows.
     void SetParamWindow(QWidget* window) { ParamWindow = window; }
+    // The comparison window that Ctrl+K shows.
+    void SetCompareWindow(TfrmCompare* window) { CompareWindow = window; }
+
+    // What the window remembers: its place and size, the splitter, the
+    // filter and the tube shown. Loaded before the first showing; the
+    // filter and tube take effect at the activation.
+    void SaveSettings(QSettings& settings) const;
+    void LoadSettings(const QSettings& settings);
 
     // Help file: the directory of the executable, then help/ruzedo.qhc.
     static QString HelpFilePathFor(const QString& executableDir);
@@ -56,6 +66,10 @@ public:
     void actSearchParametricExecute();
     void actSearchWebExecute();
     void actHelpContentsExecute();
+    // Compare: the tubes selected in the filter list when there are two or
+    // more, else the comparison list as it is.
+    void CompareTubesExecute();
+    void AddToComparisonExecute();
     void imgAdvertClick();
 
     TframeTubedata* TubeFrame = nullptr;
@@ -78,6 +92,11 @@ public:
     QAction* actSearchParametric = nullptr;
     QAction* actSearchWeb = nullptr;
     QAction* actHelpContents = nullptr;
+    // The comparison; not named "act...": the action list above is the
+    // designed one, these come on top of it.
+    QMenu* Tubes1 = nullptr;
+    QAction* AddToComparison = nullptr;
+    QAction* CompareTubes = nullptr;
 
     // Tests follow the first activation here.
     static inline std::function<void(const QString&)> ActivationTrace;
@@ -99,5 +118,8 @@ private:
     datapack::TDatabase& Db;
     TfrmRuzeDoStartup& Splash;
     QWidget* ParamWindow = nullptr;
+    TfrmCompare* CompareWindow = nullptr;
+    QString StartFilter = QStringLiteral("0");
+    QString StartTube;
     bool Activated = false;
 };

@@ -2,6 +2,7 @@
 #include "Program.h"
 #include "RuzedoVersion.h"
 #include "fRuzeDo.h"
+#include "platform/UserSettings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -20,6 +21,8 @@ int Usage(std::FILE* to, int status)
     std::fputs("usage: ruzedo                    start the program\n"
                "       ruzedo --check            load the embedded data pack and open the help, then exit\n"
                "       ruzedo --write-pack FILE  write the embedded data pack to FILE (for tubepack verify)\n"
+               "       ruzedo --reset-settings   forget what the program remembers (window places, last tube,\n"
+               "                                 search criteria, comparison), then start\n"
                "       ruzedo --version | --help\n",
                to);
     return status;
@@ -65,7 +68,8 @@ int WritePack(const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && argv[1][0] == '-' && argv[1][1] == '-') {
+    const bool reset = argc == 2 && !std::strcmp(argv[1], "--reset-settings");
+    if (!reset && argc >= 2 && argv[1][0] == '-' && argv[1][1] == '-') {
         const char* option = argv[1];
         QCoreApplication app(argc, argv);
         if (!std::strcmp(option, "--version") && argc == 2)
@@ -83,6 +87,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("ruzedo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/ruzedo.png")));
     QApplication::setDesktopFileName(QStringLiteral("org.ruzedo.Ruzedo"));
+    if (reset && !ruzedo::usersettings::Reset()) {
+        std::fprintf(stderr, "ruzedo: cannot remove the settings file %s\n",
+                     qPrintable(ruzedo::usersettings::FilePath()));
+        return 1;
+    }
     TRuzeDoProgram program(EmbeddedPack());
     return program.Run();
 }

@@ -5,7 +5,10 @@
 #include "ResultView.h"
 #include "anim/TAnimate.h"
 
+#include "paramsearch/core/ResultCsv.h"
+#include "platform/Files.h"
 #include "platform/HelpContext.h"
+#include "platform/ListCopy.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "datapack/TextHelpers.h"
@@ -21,11 +24,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTreeView>
@@ -47,6 +52,9 @@ constexpr int MinimumOuterHeight = 470;
 constexpr int DesignedCaptionHeight = MinimumOuterHeight - DesignedClientHeight;
 
 constexpr int ColumnPadding = 14;   // list columns: text width + 14
+// "Export..." stands above "Close", where the animation plays during a run.
+constexpr int ExportTop = 224;
+constexpr int ExportHelpContext = 71;
 
 // Help topics by context number: F1 asks for the number of the focused
 // control or of its nearest parent that carries one.
@@ -252,6 +260,7 @@ void TfrmOrvaParam::FormCreate()
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 ruzedo::Guarded([&] { lvwResultsSelectItem(selected, deselected); }, this);
             });
+    BuildExportAndCopy();
     ClearResults();
     UpdateEnabling();
     FormResize();
@@ -331,6 +340,7 @@ void TfrmOrvaParam::ClearResults()
         header->setSectionHidden(c, false);
         header->resizeSection(c, metrics.horizontalAdvance(Results->Captions()[c]) + ColumnPadding);
     }
+    UpdateExportEnabling();
 }
 
 void TfrmOrvaParam::ShowResults()
@@ -363,6 +373,7 @@ void TfrmOrvaParam::ShowResults()
             header->resizeSection(c, widest + ColumnPadding);
     }
     ui->lvwResults->setUpdatesEnabled(true);
+    UpdateExportEnabling();
 }
 
 int TfrmOrvaParam::SortByText(const QStringList& a, const QStringList& b, int n)
@@ -448,11 +459,13 @@ void TfrmOrvaParam::RunSearch()
             Form.ui->ProgressBar1->hide();
             Form.ui->btnStop->hide();
             Form.IsRunning = false;
+            Form.btnExport->show();
             if (Form.ui->btnStop->hasFocus() || !Form.focusWidget())
                 Form.ui->btnFind->setFocus();
         }
     };
     TIdleAgain idle{*this};
+    btnExport->hide(); // the animation takes its place
     ui->aniTubes->show();
     ui->aniTubes->Play(1, 4);
     ruzedo::THourglass hourglass;
@@ -535,4 +548,141 @@ void TfrmOrvaParam::FormResize()
     ui->btnCancel->move(ui->btnStop->x() + ui->btnStop->width() + 8, ui->btnCancel->y());
     ui->gbResults->resize(ui->gbResults->width(), height() - ui->gbResults->y() - 8);
     ui->lvwResults->resize(ui->gbResults->width() - 16, ui->gbResults->height() - 16);
+    if (btnExport)
+        btnExport->move(ui->btnCancel->x(), ExportTop);
+}
+
+// ---- Export, copy, the comparison, what is remembered --------------------------
+
+void TfrmOrvaParam::BuildExportAndCopy()
+{
+    btnExport = new QPushButton(tr("Export..."), this);
+    btnExport->setObjectName(QStringLiteral("btnExport"));
+    btnExport->setGeometry(ui->btnCancel->x(), ExportTop, ui->btnCancel->width(), ui->btnCancel->height());
+    btnExport->setAutoDefault(false);
+    btnExport->setToolTip(tr("Save the results as a CSV file for a spreadsheet"));
+    SetHelp(btnExport, ExportHelpContext);
+    connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
+
+    popResults = new QMenu(ui->lvwResults);
+    popResults->setObjectName(QStringLiteral("popResults"));
+    QAction* add = popResults->addAction(tr("Add to comparison"));
+    add->setObjectName(QStringLiteral("AddToComparison1"));
+    ruzedo::InstallListCopy(ui->lvwResults, popResults);
+    QAction* exportAll = popResults->addAction(tr("Export..."));
+    exportAll->setObjectName(QStringLiteral("Export1"));
+    connect(add, &QAction::triggered, this, [this] { popResultsAddToComparison(MenuRow); });
+    connect(exportAll, &QAction::triggered, this, [this] { btnExportClick(); });
+    ui->lvwResults->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->lvwResults, &QWidget::customContextMenuRequested, this, [this, add, exportAll](const QPoint& at) {
+        MenuRow = ui->lvwResults->indexAt(at);
+        add->setEnabled(MenuRow.isValid() || ui->lvwResults->selectionModel()->hasSelection());
+        exportAll->setEnabled(Results->rowCount() > 0 && !IsRunning);
+        popResults->exec(ui->lvwResults->viewport()->mapToGlobal(at));
+        MenuRow = QModelIndex();
+    });
+}
+
+void TfrmOrvaParam::UpdateExportEnabling()
+{
+    if (btnExport)
+        btnExport->setEnabled(Results && Results->rowCount() > 0);
+}
+
+void TfrmOrvaParam::ExportResults(const QString& path) const
+{
+    std::vector<std::string> captions;
+    for (const QString& caption : Results->Captions())
+        captions.push_back(caption.toStdString());
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(std::size_t(Results->rowCount()));
+    for (int r = 0; r < Results->rowCount(); ++r) {
+        std::vector<std::string> cells;
+        for (const QString& text : Results->Row(r))
+            cells.push_back(text.toStdString());
+        rows.push_back(std::move(cells));
+    }
+    ruzedo::WriteWholeFile(path, QByteArray::fromStdString(paramsearch::ResultsCsv(captions, rows)));
+}
+
+void TfrmOrvaParam::btnExportClick()
+{
+    ruzedo::Guarded([this] {
+        if (IsRunning || !Results || Results->rowCount() == 0)
+            return;
+        const QString path = ruzedo::AskSaveFileName(this, tr("Export the results"), QStringLiteral("search.csv"),
+                                                     tr("CSV files (*.csv);;All files (*)"));
+        if (!path.isEmpty())
+            ExportResults(path);
+    }, this);
+}
+
+void TfrmOrvaParam::popResultsAddToComparison(const QModelIndex& at)
+{
+    ruzedo::Guarded([&] {
+        QStringList designators;
+        for (const QModelIndex& row : ui->lvwResults->selectionModel()->selectedRows())
+            designators << Results->Text(row.row(), 1);
+        if (designators.isEmpty() && at.isValid())
+            designators << Results->Text(at.row(), 1);
+        if (!designators.isEmpty())
+            emit AddToComparisonRequested(designators);
+    }, this);
+}
+
+namespace {
+
+QString CriterionKey(int parm, const char* what)
+{
+    return QStringLiteral("Search/%1/%2").arg(QLatin1String(QueryParms[std::size_t(parm)].Name), QLatin1String(what));
+}
+
+// A remembered text counts only when the list still offers it.
+void ChooseText(QComboBox* list, const QVariant& value)
+{
+    if (!value.isValid())
+        return;
+    const int index = list->findText(value.toString(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        list->setCurrentIndex(index);
+}
+
+} // namespace
+
+void TfrmOrvaParam::SaveSettings(QSettings& settings) const
+{
+    for (int i = 0; i < QueryParmCount; ++i) {
+        settings.setValue(CriterionKey(i, "Match"), StyleCombos[std::size_t(i)]->currentText());
+        settings.setValue(CriterionKey(i, "Value"), ValueEdits[std::size_t(i)]->text());
+    }
+    settings.setValue(QStringLiteral("Search/Tolerance"), ui->comTolerance->currentText());
+    settings.setValue(QStringLiteral("Search/BlanksOK"), ui->cbBlanksOK->isChecked());
+    const char* choice = ui->rbPinoutBasing->isChecked()   ? "basing"
+                         : ui->rbPinoutPinout->isChecked() ? "pinout"
+                                                           : "any";
+    settings.setValue(QStringLiteral("Search/PinoutChoice"), QLatin1String(choice));
+    settings.setValue(QStringLiteral("Search/Base"), ui->comBasing->currentText());
+    settings.setValue(QStringLiteral("Search/Basing"), ui->comPinout->currentText());
+}
+
+void TfrmOrvaParam::LoadSettings(const QSettings& settings)
+{
+    for (int i = 0; i < QueryParmCount; ++i) {
+        ChooseText(StyleCombos[std::size_t(i)], settings.value(CriterionKey(i, "Match")));
+        const QVariant value = settings.value(CriterionKey(i, "Value"));
+        if (value.isValid())
+            ValueEdits[std::size_t(i)]->setText(value.toString().left(ValueEdits[std::size_t(i)]->maxLength()));
+    }
+    ChooseText(ui->comTolerance, settings.value(QStringLiteral("Search/Tolerance")));
+    ui->cbBlanksOK->setChecked(settings.value(QStringLiteral("Search/BlanksOK"), ui->cbBlanksOK->isChecked()).toBool());
+    ChooseText(ui->comBasing, settings.value(QStringLiteral("Search/Base")));
+    ChooseText(ui->comPinout, settings.value(QStringLiteral("Search/Basing")));
+    const QString choice = settings.value(QStringLiteral("Search/PinoutChoice")).toString();
+    if (choice == QLatin1String("basing"))
+        ui->rbPinoutBasing->setChecked(true);
+    else if (choice == QLatin1String("pinout"))
+        ui->rbPinoutPinout->setChecked(true);
+    else if (choice == QLatin1String("any"))
+        ui->rbPinoutDontcare->setChecked(true);
+    UpdateEnabling();
 }

@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QStringList>
 
 #include <array>
@@ -26,6 +27,9 @@
 class QComboBox;
 class QItemSelection;
 class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSettings;
 
 namespace Ui {
 class TfrmOrvaParam;
@@ -71,6 +75,20 @@ public:
     // The pixel width of a result column; 0 for a hidden one.
     int ColumnWidth(int column) const;
     paramsearch::TParamSearch& Search() { return *Query; }
+
+    // Export, copy and the comparison (see the end of fParam.cpp).
+    // The results as CSV (paramsearch::ResultsCsv: the shown columns in
+    // the shown order, the rows in the shown order), written whole or not
+    // at all. Throws "Cannot write PATH: REASON".
+    void ExportResults(const QString& path) const;
+    // "Export...": the save dialog, then ExportResults; errors are shown.
+    void btnExportClick();
+    // The designator of the selected result row, or else of the row at
+    // the given index.
+    void popResultsAddToComparison(const QModelIndex& at);
+    // The criteria, the tolerance, blanks and the pinout choice.
+    void SaveSettings(QSettings& settings) const;
+    void LoadSettings(const QSettings& settings);
     const paramsearch::TParamSearch& Search() const { return *Query; }
 
 signals:
@@ -81,6 +99,8 @@ signals:
     void ShowDesignatorRequested(const QString& designator);
     // ... and after it was shown.
     void DesignatorShown(const QString& designator);
+    // "Add to comparison" in the result list's menu.
+    void AddToComparisonRequested(const QStringList& designators);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,6 +118,8 @@ private:
     void BuildControls();
     void SetColour(QWidget* control, bool enabled);
     void RunSearch();
+    void BuildExportAndCopy();
+    void UpdateExportEnabling();
 
     std::unique_ptr<Ui::TfrmOrvaParam> ui;
     // Per criterion, in the order of paramsearch::QueryParms: the style
@@ -109,4 +131,7 @@ private:
     paramsearch::TResultModel* Results = nullptr;
     bool IsRunning = false;
     bool CloseAfterRun = false;
+    QPushButton* btnExport = nullptr;
+    QMenu* popResults = nullptr;
+    QPersistentModelIndex MenuRow; // the row under the context menu
 };

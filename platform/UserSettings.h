@@ -3,6 +3,11 @@
 // choices a user may change: one INI file in the user's configuration
 // folder (~/.config/ruzedo/ruzedo.conf). A missing or damaged file gives
 // the defaults without a word; the next write replaces it.
+//
+// Each window reads and writes its own group, handed the settings by
+// app/Program.cpp: MainWindow/ (geometry, splitter) and Tube/ (filter,
+// tube shown) by the main window, Search/ by the search window, Compare/
+// by the comparison window. A value a window cannot use is ignored.
 
 #include <QSettings>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "fTubedata.h"
 
+#include "platform/ListCopy.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
@@ -345,13 +346,6 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     Opendatasheet1 = popSheets->addAction(tr("&Open data sheet"));
     Opendatasheet1->setObjectName(QStringLiteral("Opendatasheet1"));
     connect(Opendatasheet1, &QAction::triggered, this, [this] { lvwSheetsDblClick(); });
-    // The web search is an extra row of the menu, never one of the links.
-    popSheets->addSeparator();
-    SearchWeb2 = popSheets->addAction(tr(SearchWebText));
-    SearchWeb2->setObjectName(QStringLiteral("SearchWeb2"));
-    connect(SearchWeb2, &QAction::triggered, this, [this] {
-        ruzedo::Guarded([&] { SearchWebForDatasheets(Shown); }, this);
-    });
     BuildNoSheetsPanel(lvwSheets->parentWidget());
     lvwSheets->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvwSheets, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -367,6 +361,15 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({100, 600});
+
+    BuildComparisonAndCopy();
+    // The web search is the menu's last row, below the links' commands.
+    popSheets->addSeparator();
+    SearchWeb2 = popSheets->addAction(tr(SearchWebText));
+    SearchWeb2->setObjectName(QStringLiteral("SearchWeb2"));
+    connect(SearchWeb2, &QAction::triggered, this, [this] {
+        ruzedo::Guarded([&] { SearchWebForDatasheets(Shown); }, this);
+    });
 }
 
 TframeTubedata::~TframeTubedata() = default;
@@ -613,6 +616,7 @@ void TframeTubedata::DecodeBitmap(const QString& name, QImage& target) const
 void TframeTubedata::ShowFound(const QStringList& designators)
 {
     ForgetTyping();
+    Prefix.reset();
     const QSignalBlocker quiet(lbFilter);
     lbFilter->setUpdatesEnabled(false);
     lbFilter->clear();
@@ -623,6 +627,7 @@ void TframeTubedata::ShowFound(const QStringList& designators)
 void TframeTubedata::FilterByPrefix(const QString& prefix)
 {
     ForgetTyping();
+    Prefix = prefix;
     {
         ruzedo::THourglass hourglass;
         TUpdateBracket bracket(lbFilter);
@@ -681,6 +686,7 @@ void TframeTubedata::labMoreBasingClick()
     ruzedo::Guarded([&] {
         ruzedo::THourglass hourglass;
         ForgetTyping();
+        Prefix.reset();
         lbFilter->clear();
         QStringList texts;
         for (const auto& text : Core->PinoutSearch(labPinout->text().toStdString()))
@@ -1034,11 +1040,16 @@ void TframeTubedata::BuildNoSheetsPanel(QWidget* tab)
 
 void TframeTubedata::popFilterPopup(const QPoint& at)
 {
+    // The divider between the groups of the filter as you type is no tube.
     const QListWidgetItem* item = lbFilter->itemAt(at);
-    if (item == nullptr || !(item->flags() & Qt::ItemIsEnabled))
-        return;
-    PopupDesignator = item->text();
+    if (item != nullptr && !(item->flags() & Qt::ItemIsEnabled))
+        item = nullptr;
+    PopupDesignator = item != nullptr ? item->text() : QString();
+    AddToComparison1->setEnabled(!SelectedDesignators().isEmpty() || item != nullptr);
+    SearchWeb1->setEnabled(item != nullptr);
+    MenuPoint = at;
     popFilter->exec(lbFilter->viewport()->mapToGlobal(at));
+    MenuPoint = QPoint(-1, -1);
 }
 
 void TframeTubedata::SearchWebForDatasheets(const QString& designator)
@@ -1054,4 +1065,71 @@ void TframeTubedata::SearchWebForDatasheets(const QString& designator)
     }
     if (!ruzedo::OpenUrl(address))
         ruzedo::ShowMessage(ruzedo::TBoxKind::Warning, tr(BrowserFailedText), this);
+}
+
+// ---- The comparison, copying, what is remembered --------------------------------
+
+// The filter list takes a selection of several tubes for the comparison;
+// the current item stays the one shown. Every list of the tabs copies as
+// text for a spreadsheet.
+void TframeTubedata::BuildComparisonAndCopy()
+{
+    lbFilter->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // On the filter list's menu, before the web search.
+    AddToComparison1 = new QAction(tr("Add to comparison"), popFilter);
+    AddToComparison1->setObjectName(QStringLiteral("AddToComparison1"));
+    popFilter->insertAction(SearchWeb1, AddToComparison1);
+    popFilter->insertSeparator(SearchWeb1);
+    connect(AddToComparison1, &QAction::triggered, this, [this] { popFilterAddToComparison(MenuPoint); });
+
+    for (QTreeWidget* list : {lvwSubs, lvwRatings, lvwShort})
+        ruzedo::InstallListCopy(list);
+    ruzedo::InstallListCopy(lvwSheets, popSheets);
+}
+
+QStringList TframeTubedata::SelectedDesignators() const
+{
+    QStringList designators;
+    for (int row = 0; row < lbFilter->count(); ++row)
+        if (lbFilter->item(row)->isSelected())
+            designators << lbFilter->item(row)->text();
+    return designators;
+}
+
+void TframeTubedata::popFilterAddToComparison(const QPoint& at)
+{
+    ruzedo::Guarded([&] {
+        QStringList designators = SelectedDesignators();
+        if (designators.isEmpty())
+            if (const QListWidgetItem* item = lbFilter->itemAt(at); item && (item->flags() & Qt::ItemIsEnabled))
+                designators << item->text();
+        if (!designators.isEmpty())
+            emit AddToComparisonRequested(designators);
+    }, this);
+}
+
+QByteArray TframeTubedata::SplitterState() const
+{
+    return Splitter1->saveState();
+}
+
+void TframeTubedata::RestoreSplitterState(const QByteArray& state)
+{
+    Splitter1->restoreState(state);
+}
+
+void TframeTubedata::RestoreView(const QString& prefix, const QString& tube)
+{
+    FilterByPrefix(prefix);
+    if (tube.isEmpty() || tube == Shown)
+        return;
+    try {
+        Core->FindDesignator(tube.toStdString());
+    } catch (const std::exception&) {
+        return; // the pack has changed since: the first listed stays
+    }
+    const auto listed = lbFilter->findItems(tube, Qt::MatchExactly);
+    if (!listed.isEmpty())
+        lbFilter->setCurrentItem(listed.first());
+    ShowDesignator(tube);
 }

@@ -70,9 +70,6 @@ public:
     // row that cannot be chosen. The empty text brings back the list as it
     // was before the typing began; the tube shown stays.
     void FilterAsYouType(const QString& text);
-    // The designator in the caption: the last one shown, known to the pack
-    // or not; empty before the first.
-    QString ShownDesignator() const { return Shown; }
     // Opens a web search for designator's data sheets, made from the
     // template in the user's settings. A template that is not an http or
     // https address, or a browser that does not start, gives a message.
@@ -83,6 +80,25 @@ public:
     // a name the pack lacks leaves target as it was. Throws on a damaged
     // picture.
     void DecodeBitmap(const QString& name, QImage& target) const;
+
+    // The comparison, copying and what is remembered (see the end of
+    // fTubedata.cpp).
+    // The designators selected in the filter list, in its order.
+    QStringList SelectedDesignators() const;
+    // The designator shown last; empty before the first.
+    QString ShownDesignator() const { return Shown; }
+    // The prefix the filter list was filled with (Find by designator and
+    // start-up; empty lists every tube); nothing when another list (a
+    // search, a pinout) replaced it since.
+    std::optional<QString> FilterPrefix() const { return Prefix; }
+    QByteArray SplitterState() const;
+    void RestoreSplitterState(const QByteArray& state);
+    // Lists by prefix and shows tube when the pack has it (selecting it
+    // when listed), else the first listed. Throws.
+    void RestoreView(const QString& prefix, const QString& tube);
+    // The filter list's "Add to comparison": its selected designators, or
+    // the one under the mouse when none is selected.
+    void popFilterAddToComparison(const QPoint& at);
 
     // Event handlers.
     void lbFilterClick();
@@ -106,6 +122,10 @@ public:
     QImage SchematicPicture;
 
     bool HasSubs = false, HasRatings = false, HasShort = false, HasSheets = false;
+
+signals:
+    // "Add to comparison" in the filter list's menu.
+    void AddToComparisonRequested(const QStringList& designators);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -157,6 +177,11 @@ private:
     std::optional<TListBefore> BeforeTyping;
     QString PopupDesignator;
     QString Shown;
+    QAction* AddToComparison1 = nullptr;
+    QPoint MenuPoint{-1, -1}; // where the filter list's menu was asked for
+    std::optional<QString> Prefix;
+
+    void BuildComparisonAndCopy();
 
 
     void BuildPinoutTab();

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the window tests: small packs, message boxes seen without a
-// person, and acting on a modal window while it runs.
+// person, acting on a modal window while it runs, and a settings folder of
+// the test's own.
 
 #include "tests/PackFixtures.h"
 
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -93,4 +95,19 @@ inline std::vector<std::uint8_t> InfoPack()
     return packwriter::WritePack(s);
 }
 
+// What the program remembers goes to a fresh folder of the test process,
+// never to the user's: XDG_CONFIG_HOME is pointed there as the application
+// object starts, before any window reads its settings.
+inline void IsolateUserSettings()
+{
+    static QTemporaryDir folder;
+    qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
+}
+
 } // namespace apptest
+
+inline void apptestIsolateUserSettings()
+{
+    apptest::IsolateUserSettings();
+}
+Q_COREAPP_STARTUP_FUNCTION(apptestIsolateUserSettings)

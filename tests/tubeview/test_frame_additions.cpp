@@ -236,10 +236,12 @@ private slots:
     {
         SetTemplate(QStringLiteral("https://s.invalid/find?q={designator}"));
         auto* menu = widgettest::Child<QMenu>(Frame.get(), "popFilter");
-        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Search the web for data sheets"));
+        auto* search = widgettest::Child<QAction>(Frame.get(), "SearchWeb1");
+        QCOMPARE(search->text(), QStringLiteral("Search the web for data sheets"));
+        QCOMPARE(menu->actions().last(), search);
         const QRect rect = List()->visualItemRect(List()->item(1));
-        QTimer::singleShot(0, menu, [menu] {
-            menu->actions().first()->trigger();
+        QTimer::singleShot(0, menu, [menu, search] {
+            search->trigger();
             menu->close();
         });
         emit List()->customContextMenuRequested(rect.center());

@@ -1,0 +1,41 @@
+#include "Files.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace ruzedo {
+
+namespace {
+
+TSaveFileHook& Hook()
+{
+    static TSaveFileHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SetSaveFileHook(TSaveFileHook hook)
+{
+    Hook() = std::move(hook);
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
+{
+    if (Hook())
+        return Hook()(caption, suggested);
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
+}
+
+} // namespace ruzedo

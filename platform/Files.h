@@ -1,0 +1,28 @@
+#pragma once
+// Files the user names: the save dialog and writing a file whole.
+//
+// A file is written to a temporary file beside it and renamed into place,
+// so a failure (a folder that cannot be written, a full disk) leaves no
+// half-written file and an old file with the name as it was.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ruzedo {
+
+// The save dialog: the chosen path, or empty when the user cancels.
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
+
+// Tests answer the dialog here (nullptr: back to the real dialog).
+using TSaveFileHook = std::function<QString(const QString& caption, const QString& suggested)>;
+void SetSaveFileHook(TSaveFileHook hook);
+
+// Writes bytes to path whole or not at all. Throws std::runtime_error
+// "Cannot write PATH: REASON".
+void WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+} // namespace ruzedo

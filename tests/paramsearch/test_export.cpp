@@ -1,0 +1,202 @@
+// The search window's export, copy and "Add to comparison", offscreen:
+// the CSV of the shown columns and rows (quotes, commas, empty cells), a
+// file that cannot be written (a message, and no file), the button and the
+// result list's menu.
+#include "SearchFixtures.h"
+
+#include "tests/WidgetLookup.h"
+
+#include "../PackFixtures.h"
+
+#include "paramsearch/core/QueryModel.h"
+#include "paramsearch/fParam.h"
+#include "platform/Files.h"
+#include "platform/HelpContext.h"
+#include "platform/Messages.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+using widgettest::Child;
+
+namespace {
+
+// The matching cases with a note that needs quoting in CSV.
+packwriter::TPackSource QuotingSource()
+{
+    auto s = searchfixtures::MatchSource();
+    for (auto& row : s.Ratings)
+        if (row.Designator == "ATWO" && row.Values.back() == "first row")
+            row.Values.back() = "first, \"quoted\" row";
+    return s;
+}
+
+struct TWindow {
+    TWindow() : Db(fixtures::Load(packwriter::WritePack(QuotingSource()))), Form(*Db) { Form.show(); }
+
+    // VaMax > 0 (each tube's first row that passes), sorted by Vh.
+    void Run()
+    {
+        const int parm = paramsearch::QueryParmIndex("VaMax");
+        Child<QComboBox>(&Form, (std::string("com") + paramsearch::QueryParms[std::size_t(parm)].Name + "Style").c_str())
+            ->setCurrentText(QStringLiteral(">"));
+        Child<QLineEdit>(&Form, (std::string("edt") + paramsearch::QueryParms[std::size_t(parm)].Name).c_str())
+            ->setText(QStringLiteral("0"));
+        Child<QPushButton>(&Form, "btnFind")->click();
+        const auto& columns = Form.Search().Columns();
+        const int vh = int(std::find(columns.begin(), columns.end(), "Vh") - columns.begin());
+        emit Child<QTreeView>(&Form, "lvwResults")->header()->sectionClicked(vh);
+    }
+
+    std::unique_ptr<datapack::TDatabase> Db;
+    TfrmOrvaParam Form;
+};
+
+QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+class TestSearchExport : public QObject {
+    Q_OBJECT
+
+private:
+    QStringList Boxes;
+    QStringList Asked; // the save dialog's suggested names
+    QString Answer;    // what the save dialog answers
+
+private slots:
+    void initTestCase()
+    {
+        ruzedo::SetMessageHook([this](ruzedo::TBoxKind, const QString&, const QString& text) { Boxes << text; });
+        ruzedo::SetSaveFileHook([this](const QString&, const QString& suggested) {
+            Asked << suggested;
+            return Answer;
+        });
+    }
+    void cleanupTestCase()
+    {
+        ruzedo::SetMessageHook(nullptr);
+        ruzedo::SetSaveFileHook(nullptr);
+    }
+    void init()
+    {
+        Boxes.clear();
+        Asked.clear();
+        Answer.clear();
+    }
+
+    void exportWritesTheShownColumnsAndRowsAsCsv()
+    {
+        TWindow w;
+        auto* button = Child<QPushButton>(&w.Form, "btnExport");
+        QCOMPARE(button->text(), QStringLiteral("Export..."));
+        QCOMPARE(ruzedo::HelpContextFor(button), 71);
+        QVERIFY2(!button->isEnabled(), "nothing to export before a run");
+        w.Run();
+        QVERIFY(button->isEnabled());
+        QTemporaryDir dir;
+        Answer = dir.filePath(QStringLiteral("results.csv"));
+        button->click();
+        QCOMPARE(Asked, QStringList{"search.csv"});
+        QVERIFY2(Boxes.isEmpty(), qPrintable(Boxes.join(QLatin1Char('\n'))));
+        // The shown columns (no Match, none without a value), the rows as
+        // sorted; a field with a comma or quote quoted, an empty cell empty.
+        QCOMPARE(Read(Answer), QByteArray("Designator,Type,Basing,Pinout,Vh,VaMax,Notes\r\n"
+                                          "A301,,Octal,7AC,,301,\r\n"
+                                          "ATWO,,Octal,7AC,,500,\"first, \"\"quoted\"\" row\"\r\n"
+                                          "A300,Double triode,B9A,9A,6.3V,300,\r\n"
+                                          "A299,Double triode,B9A,9A,12.6,299,\r\n"));
+
+        // The heading line of the CSV is the list's shown headings.
+        QStringList shown;
+        auto* header = Child<QTreeView>(&w.Form, "lvwResults")->header();
+        for (int v = 0; v < header->count(); ++v)
+            if (!header->isSectionHidden(header->logicalIndex(v)))
+                shown << header->model()->headerData(header->logicalIndex(v), Qt::Horizontal).toString();
+        QCOMPARE(shown.join(QLatin1Char(',')), QStringLiteral("Designator,Type,Basing,Pinout,Vh,VaMax,Notes"));
+    }
+
+    void cancelledDialogWritesNothing()
+    {
+        TWindow w;
+        w.Run();
+        QTemporaryDir dir;
+        Answer.clear();
+        Child<QPushButton>(&w.Form, "btnExport")->click();
+        QCOMPARE(Asked.size(), 1);
+        QVERIFY(QDir(dir.path()).isEmpty());
+        QVERIFY(Boxes.isEmpty());
+    }
+
+    void unwritablePathGivesAMessageAndNoFile_data()
+    {
+        QTest::addColumn<QString>("name"); // in a fresh folder
+        QTest::newRow("a folder that does not exist") << "missing/results.csv";
+        QTest::newRow("a folder in the file's place") << "taken";
+    }
+    void unwritablePathGivesAMessageAndNoFile()
+    {
+        QFETCH(QString, name);
+        TWindow w;
+        w.Run();
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken")));
+        Answer = dir.filePath(name);
+        Child<QPushButton>(&w.Form, "btnExport")->click();
+        QCOMPARE(Boxes.size(), 1);
+        QVERIFY2(Boxes[0].startsWith(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(Answer) + ": "),
+                 qPrintable(Boxes[0]));
+        // Nothing written, not even a temporary file beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"taken"});
+        QVERIFY(QDir(dir.filePath(QStringLiteral("taken"))).isEmpty());
+    }
+
+    void resultMenuAddsToComparisonCopiesAndExports()
+    {
+        TWindow w;
+        w.Run();
+        auto* menu = Child<QMenu>(&w.Form, "popResults");
+        QStringList items;
+        for (QAction* a : menu->actions())
+            items << a->text();
+        QCOMPARE(items, (QStringList{"Add to comparison", "Copy all", "Export..."}));
+
+        auto* list = Child<QTreeView>(&w.Form, "lvwResults");
+        QSignalSpy added(&w.Form, &TfrmOrvaParam::AddToComparisonRequested);
+        list->setCurrentIndex(list->model()->index(2, 1));
+        menu->actions()[0]->trigger();
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added[0].at(0).toStringList(), QStringList{"A300"});
+
+        // Ctrl+C: the heading and the selected row, tab-separated.
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Designator\tType\tBasing\tPinout\tVh\tVaMax\tNotes\nA300\tDouble triode\tB9A\t9A\t6.3V\t300\t\n"));
+        menu->actions()[1]->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), 5); // the heading and four rows
+
+        QTemporaryDir dir;
+        Answer = dir.filePath(QStringLiteral("menu.csv"));
+        menu->actions()[2]->trigger();
+        QVERIFY(Read(Answer).startsWith("Designator,"));
+        QVERIFY(Boxes.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSearchExport)
+#include "test_export.moc"
