@@ -50,7 +50,9 @@ public:
         Timer.setInterval(10);
         QObject::connect(&Timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal && Clock.elapsed() < 20000)
+            // Shown is not yet active: until the window system activates
+            // it, keys would go to the focus of the window beneath.
+            if ((!modal || !modal->isActiveWindow()) && Clock.elapsed() < 20000)
                 return;
             Timer.stop();
             if (!modal)
