@@ -12,6 +12,7 @@
 #include "tubeview/fTubedata.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QResource>
 
 namespace {
@@ -100,6 +101,13 @@ int TRuzeDoProgram::Run()
     frmRuzeDo->show();
     Step(QStringLiteral("message loop"));
     return QApplication::exec();
+}
+
+void SetUpApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("ruzedo"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/ruzedo.png")));
+    QApplication::setDesktopFileName(QStringLiteral("org.ruzedo.Ruzedo"));
 }
 
 datapack::TPackBytes EmbeddedPack()

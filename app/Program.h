@@ -55,6 +55,10 @@ public:
     void SaveSettings();
 };
 
+// The application's name, icon and desktop entry; call once the
+// QApplication exists.
+void SetUpApplication();
+
 // The embedded data pack: the resource "tubedata", stored uncompressed.
 // Empty when the resource is missing or compressed.
 datapack::TPackBytes EmbeddedPack();

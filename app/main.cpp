@@ -84,9 +84,7 @@ int main(int argc, char** argv)
         return Usage(stderr, 2);
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ruzedo"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/ruzedo.png")));
-    QApplication::setDesktopFileName(QStringLiteral("org.ruzedo.Ruzedo"));
+    SetUpApplication();
     if (reset && !ruzedo::usersettings::Reset()) {
         std::fprintf(stderr, "ruzedo: cannot remove the settings file %s\n",
                      qPrintable(ruzedo::usersettings::FilePath()));

@@ -1,6 +1,7 @@
 // Start-up: from starting the process to the first designator shown, as
 // wall time of a child process (startup_probe, the program's own start-up),
-// beside an empty Qt main window (startup_minimal) as the floor. The fixed
+// beside an empty Qt main window (startup_minimal) as the floor, and a
+// window with a line of text, which also loads the fonts. The fixed
 // 100 ms pause of the main window's first showing is reported apart, as
 // pause_ms, and the time without it as without_pause_ms; the steps the
 // probe passes (ms since its main) are counters too. Without a display the
@@ -94,6 +95,9 @@ int main(int argc, char** argv)
                                  [](benchmark::State& s) { Start(s, STARTUP_PROBE, RUZEDO_PACK); })
         ->Apply(Options);
     benchmark::RegisterBenchmark("Startup/empty_qt_window", [](benchmark::State& s) { Start(s, STARTUP_MINIMAL, ""); })
+        ->Apply(Options);
+    benchmark::RegisterBenchmark("Startup/qt_window_with_text",
+                                 [](benchmark::State& s) { Start(s, STARTUP_MINIMAL, "--text"); })
         ->Apply(Options);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,12 +1,16 @@
-// The yardstick for startup_bench: an empty Qt main window, shown and
-// reported from the message loop the way the program's first showing is.
+// The yardsticks for startup_bench: an empty Qt main window, shown and
+// reported from the message loop the way the program's first showing is;
+// with --text, a window with a line of text, painted before it reports,
+// which pays what any window with text pays (the font database, glyphs).
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,9 +29,14 @@ int main(int argc, char** argv)
     Mark("main");
     QApplication app(argc, argv);
     Mark("application");
+    const bool text = argc == 2 && !std::strcmp(argv[1], "--text");
     QMainWindow window;
     window.resize(800, 600);
+    if (text)
+        window.setCentralWidget(new QLabel(QStringLiteral("Vacuum tube data with parametric search")));
     window.show();
+    if (text)
+        window.repaint();
     QTimer::singleShot(0, [] {
         Mark("shown");
         std::fflush(stdout);

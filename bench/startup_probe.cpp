@@ -1,7 +1,8 @@
 // The program's start-up as main.cpp runs it, for startup_bench: prints
 // when each step was reached (microseconds since main) and leaves at once
-// after the first designator is shown. The pack is read from a file, as
-// the embedded resource is only linked into the program itself.
+// after the first designator is shown. The pack is mapped from a file, as
+// the embedded resource is only linked into the program itself; mapped
+// rather than read, its pages come in on first touch as the resource's do.
 #include "app/Program.h"
 #include "app/fRuzeDo.h"
 #include "app/fStartup.h"
@@ -11,10 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,16 +37,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: startup_probe PACK\n");
         return 2;
     }
-    // One read of the whole file: the program maps its resource instead.
-    std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
-    std::vector<std::uint8_t> pack(std::size_t(std::max<std::streamoff>(in.tellg(), 0)));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(pack.data()), std::streamsize(pack.size()));
-    Mark("pack_read");
+    const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_size <= 0) {
+        std::fprintf(stderr, "startup_probe: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    void* mapped = mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        std::fprintf(stderr, "startup_probe: cannot map %s\n", argv[1]);
+        return 2;
+    }
+    const datapack::TPackBytes pack(static_cast<const std::uint8_t*>(mapped), std::size_t(info.st_size));
+    Mark("pack_mapped");
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ruzedo"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/art/ruzedo.png")));
-    QApplication::setDesktopFileName(QStringLiteral("ruzedo"));
+    SetUpApplication();
     Mark("application");
     TRuzeDoProgram::Trace = [](const QString& step) {
         Mark(step.section(QLatin1Char(' '), 0, 1).toLatin1().replace(' ', '_').constData());
