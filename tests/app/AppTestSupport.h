@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -37,6 +38,20 @@ public:
     ~TBoxRecorder() { ruzedo::SetMessageHook(nullptr); }
     std::vector<TBox> Boxes;
 };
+
+// Shows the program's main window and waits for its first showing to end:
+// exposed, active, and shown (the count of the test's traced step) at 1.
+// The limits are generous: on a loaded machine the first showing (its load
+// and its fixed pause) can take longer than QtTest's default 5 seconds.
+// A failed wait fails the test; callers check QTest::currentTestFailed().
+inline void ShowMainWindow(QWidget* main, const int& shown)
+{
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main, 30000));
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(shown, 1, 30000);
+}
 
 // Runs action on the first modal window that comes up while it lives (then
 // closes that window unless the action did); gives up after 20 seconds, so

@@ -49,11 +49,9 @@ void TestComparison::init()
     };
     Program = std::make_unique<TRuzeDoProgram>(packwriter::WritePack(fixtures::SmallSource()));
     Main = Program->frmRuzeDo.get();
-    Main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Main, 30000));
-    Main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Main, 30000));
-    QTRY_COMPARE_WITH_TIMEOUT(Activations, 1, 30000);
+    apptest::ShowMainWindow(Main, Activations);
+    if (QTest::currentTestFailed())
+        return;
     List = Child<QListWidget>(Main->TubeFrame, "lbFilter");
     Main->TubeFrame->FilterByPrefix(QString()); // every tube
 }

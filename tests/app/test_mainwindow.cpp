@@ -74,13 +74,7 @@ void TestMainWindow::init()
     Main = Program->frmRuzeDo.get();
     HelpRequests.clear();
     THookHelpSystem::SetViewerHook([this](const QString& name, int context) { HelpRequests.push_back({name, context}); });
-    // Generous limits: on a loaded machine the first showing (its load and
-    // its fixed pause) can take longer than QtTest's default 5 seconds.
-    Main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Main, 30000));
-    Main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Main, 30000));
-    QTRY_COMPARE_WITH_TIMEOUT(Activations, 1, 30000);
+    apptest::ShowMainWindow(Main, Activations);
 }
 
 void TestMainWindow::cleanup()

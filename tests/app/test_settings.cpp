@@ -72,9 +72,7 @@ void TestSettings::Start()
     };
     Program = std::make_unique<TRuzeDoProgram>(packwriter::WritePack(fixtures::SmallSource()));
     Main = Program->frmRuzeDo.get();
-    Main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Main, 30000));
-    QTRY_COMPARE_WITH_TIMEOUT(Activations, 1, 30000);
+    apptest::ShowMainWindow(Main, Activations);
 }
 
 QStringList TestSettings::Listed() const
