@@ -5,6 +5,7 @@
 
 #include "tests/PackFixtures.h"
 
+#include "app/fRuzeDo.h"
 #include "platform/Messages.h"
 
 #include <QApplication>
@@ -38,6 +39,17 @@ public:
     ~TBoxRecorder() { ruzedo::SetMessageHook(nullptr); }
     std::vector<TBox> Boxes;
 };
+
+// Counts in count each time the main window passes step of its first
+// showing ("painted", "filtered" ...), from 0.
+inline void CountStep(const char* step, int& count)
+{
+    count = 0;
+    TfrmRuzeDo::ActivationTrace = [step, &count](const QString& passed) {
+        if (passed == QLatin1String(step))
+            ++count;
+    };
+}
 
 // Shows the program's main window and waits for its first showing to end:
 // exposed, active, and shown (the count of the test's traced step) at 1.

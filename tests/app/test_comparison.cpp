@@ -42,11 +42,7 @@ private:
 
 void TestComparison::init()
 {
-    Activations = 0;
-    TfrmRuzeDo::ActivationTrace = [this](const QString& step) {
-        if (step == QLatin1String("filtered"))
-            ++Activations;
-    };
+    apptest::CountStep("filtered", Activations);
     Program = std::make_unique<TRuzeDoProgram>(packwriter::WritePack(fixtures::SmallSource()));
     Main = Program->frmRuzeDo.get();
     apptest::ShowMainWindow(Main, Activations);

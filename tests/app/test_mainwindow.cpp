@@ -65,11 +65,7 @@ void TestMainWindow::init()
 {
     QStandardPaths::setTestModeEnabled(true); // never the user's settings
     Pack = packwriter::WritePack(fixtures::SmallSource());
-    Activations = 0;
-    TfrmRuzeDo::ActivationTrace = [this](const QString& step) {
-        if (step == QLatin1String("painted"))
-            ++Activations;
-    };
+    apptest::CountStep("painted", Activations);
     Program = std::make_unique<TRuzeDoProgram>(Pack);
     Main = Program->frmRuzeDo.get();
     HelpRequests.clear();

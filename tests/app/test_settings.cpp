@@ -65,11 +65,7 @@ void TestSettings::Start()
 {
     Main = nullptr;
     Program.reset();
-    Activations = 0;
-    TfrmRuzeDo::ActivationTrace = [this](const QString& step) {
-        if (step == QLatin1String("filtered"))
-            ++Activations;
-    };
+    apptest::CountStep("filtered", Activations);
     Program = std::make_unique<TRuzeDoProgram>(packwriter::WritePack(fixtures::SmallSource()));
     Main = Program->frmRuzeDo.get();
     apptest::ShowMainWindow(Main, Activations);
