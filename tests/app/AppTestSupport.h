@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for the window tests: small packs, message boxes seen without a
-// person, acting on a modal window while it runs, and a settings folder of
-// the test's own.
+// person, the main window's first showing, acting on a modal window while
+// it runs, and a settings folder of the test's own.
 
 #include "tests/PackFixtures.h"
 
