@@ -55,7 +55,8 @@ inline void CountStep(const char* step, int& count)
 // exposed, active, and shown (the count of the test's traced step) at 1.
 // The limits are generous: on a loaded machine the first showing (its load
 // and its fixed pause) can take longer than QtTest's default 5 seconds.
-// A failed wait fails the test; callers check QTest::currentTestFailed().
+// A failed wait fails the test; a caller with more to do after it checks
+// QTest::currentTestFailed() first.
 inline void ShowMainWindow(QWidget* main, const int& shown)
 {
     main->show();
@@ -77,8 +78,8 @@ public:
         Timer.setInterval(10);
         QObject::connect(&Timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            // Shown is not yet active: until the window system activates
-            // it, keys would go to the focus of the window beneath.
+            // Wait until it is active as well as shown: before that, keys
+            // sent to the focus widget reach the window beneath it.
             if ((!modal || !modal->isActiveWindow()) && Clock.elapsed() < 20000)
                 return;
             Timer.stop();
