@@ -59,6 +59,7 @@ TPackSource FitsSource()
                      {"AX", "AX-NOPIN", TSubstituteKind::Ratings},
                      {"AX", "AX-REWIRE", TSubstituteKind::Pinout},
                      {"AX", "AX-NOK", TSubstituteKind::Heater},
+                     {"AX-TWIN", "AX-CLOSE", TSubstituteKind::Ratings},
                      {"L6", "L6-DIODE", TSubstituteKind::Ratings}};
 
     s.RatingHeadings = {"Vh", "Ih", "VaMax", "PaMax", "Pg2Max", "Notes"};

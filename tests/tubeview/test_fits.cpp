@@ -53,6 +53,9 @@ TEST_F(Fits, GradesEachCandidateWithItsReasons)
     const std::vector<TCase> cases{
         {"AX", "AX-TWIN", TFitGrade::Identical, TFitGrade::Identical, {"every pin, the heater and 8 figures the same"}},
         {"AX", "AX-CLOSE", TFitGrade::Close, TFitGrade::Close, {"the heater and 8 figures within 15 %"}},
+        // Other ratings as written, though the figures the pack holds are close.
+        {"AX-TWIN", "AX-CLOSE", TFitGrade::DifferentRatings, TFitGrade::Close,
+         {"written: Different ratings or performance", "the data says: same socket and heater, close figures"}},
         {"AX", "AX-WRITTEN", TFitGrade::Identical, TFitGrade::DifferentRatings,
          {"written: Identical or close", "the data says: same socket and heater, different ratings",
           "Pa max 1.2 W against 1 W"}},

@@ -597,7 +597,11 @@ TFit TFitFinder::TData::Judge(const TProfile& o, const TProfile& c, int written,
                             " within " + std::to_string(int(std::lround(FitTolerance * 100))) + " %");
     }
 
+    // A written pair is knowledge the figures may lack: identical lifts the
+    // grade, other ratings caps it.
     fit.Grade = written == 0 ? TFitGrade::Identical : fit.DataGrade;
+    if (written == 1 && fit.Grade < TFitGrade::DifferentRatings)
+        fit.Grade = TFitGrade::DifferentRatings;
     if (written >= 0) {
         fit.Written = CategoryText(std::uint8_t(written));
         fit.Reasons.push_back("written: " + fit.Written);

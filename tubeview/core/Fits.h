@@ -68,7 +68,8 @@ struct TPinDifference {
 
 struct TFit {
     std::string Designator;
-    TFitGrade Grade = TFitGrade::CannotJudge;     // as shown: a written identical pair is identical
+    TFitGrade Grade = TFitGrade::CannotJudge;     // as shown: a written identical pair is identical, a
+                                                  // written pair of other ratings at best DifferentRatings
     TFitGrade DataGrade = TFitGrade::CannotJudge; // from the pins, heater and figures alone
     std::vector<std::string> Reasons;             // in words, one fact each
     std::vector<TPinDifference> Pins;             // in slot order
