@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace tubeview {
@@ -223,6 +224,10 @@ struct TFitFinder::TData {
     std::int32_t RowOfKey(std::int32_t key) const;
     TFit Judge(const TProfile& o, const TProfile& c, int written, int& differences) const;
     bool ComparePins(const TProfile& o, const TProfile& c, TFit& fit, TFindings& f) const;
+    // Whether c plugs into o's socket as it is, the same for every pair of
+    // their basings: worked out once per pair and kept.
+    bool PinsFit(const TProfile& o, const TProfile& c);
+    std::unordered_map<std::uint64_t, bool> PinVerdicts;
     enum class THeaterVerdict { Same, Exact, Partial, Other, Unknown };
     THeaterVerdict CompareHeaters(const TProfile& o, const TProfile& c, bool centreTaps, TFindings& f) const;
     void CompareFigures(const TProfile& o, const TProfile& c, TFindings& f) const;
@@ -431,6 +436,19 @@ bool TFitFinder::TData::ComparePins(const TProfile& o, const TProfile& c, TFit& 
 
 // centreTaps: both heaters have a centre tap on the same pin, so either
 // takes both wirings of the other even where the data gives one voltage.
+bool TFitFinder::TData::PinsFit(const TProfile& o, const TProfile& c)
+{
+    if (o.Basing == c.Basing)
+        return true;
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(o.Basing)) << 32) | std::uint32_t(c.Basing);
+    const auto known = PinVerdicts.find(key);
+    if (known != PinVerdicts.end())
+        return known->second;
+    TFit fit;
+    TFindings f;
+    return PinVerdicts[key] = ComparePins(o, c, fit, f);
+}
+
 TFitFinder::TData::THeaterVerdict TFitFinder::TData::CompareHeaters(const TProfile& o, const TProfile& c,
                                                                      bool centreTaps, TFindings& f) const
 {
@@ -678,6 +696,8 @@ TFitList TFitFinder::Find(const std::string& designator)
             return;
         const auto w = written.find(c.Key);
         const int kind = w == written.end() ? -1 : w->second;
+        if (kind < 0 && !D->PinsFit(o, c))
+            return;
         int differences = 0;
         TFit fit = D->Judge(o, c, kind, differences);
         // A pair written as another pinout that the data agrees with is
