@@ -15,7 +15,7 @@ using tubeview::TPinChange;
 namespace {
 
 class Fits : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite() { Db = fixtures::Load(packwriter::WritePack(viewfixtures::FitsSource())).release(); }
     static void TearDownTestSuite()
     {
@@ -41,16 +41,41 @@ std::string Joined(const std::vector<std::string>& lines)
     return all;
 }
 
+struct TCase {
+    std::string Original, Candidate;
+    TFitGrade Grade, DataGrade;
+    std::vector<std::string> Reasons; // each found in the candidate's reasons, one a line
+    bool Contradicts = false;
+    std::vector<TPinChange> Changes = {};
+};
+
+void ExpectFits(const std::vector<TCase>& cases)
+{
+    tubeview::TFitFinder finder(*Fits::Db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Original + " -> " + c.Candidate);
+        const auto list = finder.Find(c.Original);
+        const auto* fit = Fits::Candidate(list, c.Candidate);
+        ASSERT_NE(fit, nullptr);
+        EXPECT_EQ(fit->Grade, c.Grade);
+        EXPECT_EQ(fit->DataGrade, c.DataGrade);
+        const std::string reasons = Joined(fit->Reasons);
+        for (const auto& r : c.Reasons)
+            EXPECT_NE(reasons.find(r), std::string::npos) << "missing \"" << r << "\" in\n" << reasons;
+        EXPECT_EQ(fit->Contradicts, c.Contradicts) << reasons;
+        std::vector<TPinChange> changes;
+        for (const auto& p : fit->Pins)
+            changes.push_back(p.Change);
+        if (c.Contradicts)
+            EXPECT_EQ(changes, c.Changes);
+    }
+}
+
 } // namespace
 
 TEST_F(Fits, GradesEachCandidateWithItsReasons)
 {
-    struct TCase {
-        std::string Original, Candidate;
-        TFitGrade Grade, DataGrade;
-        std::vector<std::string> Reasons; // each found in one of the candidate's reasons
-    };
-    const std::vector<TCase> cases{
+    ExpectFits({
         {"AX", "AX-TWIN", TFitGrade::Identical, TFitGrade::Identical, {"every pin, the heater and 8 figures the same"}},
         {"AX", "AX-CLOSE", TFitGrade::Close, TFitGrade::Close, {"the heater and 8 figures within 15 %"}},
         // Other ratings as written, though the figures the pack holds are close.
@@ -87,20 +112,7 @@ TEST_F(Fits, GradesEachCandidateWithItsReasons)
          {"pin 1: Grid 3 on EL, Cathode on ELK: fits where the socket ties grid 3 to the cathode"}},
         // Cold-cathode tubes have no heater to differ in.
         {"VR", "VR2", TFitGrade::Identical, TFitGrade::Identical, {"every pin, the heater and 1 figure the same"}},
-    };
-    tubeview::TFitFinder finder(*Db);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Original + " -> " + c.Candidate);
-        const auto list = finder.Find(c.Original);
-        const auto* fit = Candidate(list, c.Candidate);
-        ASSERT_NE(fit, nullptr);
-        EXPECT_EQ(fit->Grade, c.Grade);
-        EXPECT_EQ(fit->DataGrade, c.DataGrade);
-        const std::string reasons = Joined(fit->Reasons);
-        for (const auto& r : c.Reasons)
-            EXPECT_NE(reasons.find(r), std::string::npos) << "missing \"" << r << "\" in\n" << reasons;
-        EXPECT_FALSE(fit->Contradicts) << reasons;
-    }
+    });
 }
 
 TEST_F(Fits, LeavesOutWhatNeedsRewiringUnlessAPairIsWritten)
@@ -118,42 +130,21 @@ TEST_F(Fits, LeavesOutWhatNeedsRewiringUnlessAPairIsWritten)
 
 TEST_F(Fits, AWrittenPairThatThePinoutsContradictShowsBoth)
 {
-    struct TCase {
-        std::string Original, Candidate;
-        TFitGrade Grade, DataGrade;
-        std::string Says;
-        std::vector<TPinChange> Changes;
-    };
-    const std::vector<TCase> cases{
+    // The reasons come in this order: what was written, the disagreement,
+    // what the data says, and why.
+    ExpectFits({
         {"AX", "AX-OCTAL", TFitGrade::Identical, TFitGrade::OtherPinout,
-         "but the pinouts differ: the written pair and the data disagree\nthe data says: other pinout\nanother base: "
-         "Octal against B9A\n",
-         {}},
+         {"written: Identical or close\nbut the pinouts differ: the written pair and the data disagree\nthe data says: "
+          "other pinout\nanother base: Octal against B9A\n"},
+         true},
         {"AX", "AX-NOK", TFitGrade::OtherPinout, TFitGrade::OtherPinout,
-         "but the pinouts differ: the written pair and the data disagree\npin 3: Cathode (2) on AX, free on AX-NOK\n",
-         {TPinChange::Missing}},
+         {"but the pinouts differ: the written pair and the data disagree\npin 3: Cathode (2) on AX, free on AX-NOK\n"},
+         true, {TPinChange::Missing}},
         {"AX", "AX-REWIRE", TFitGrade::Identical, TFitGrade::Identical,
-         "written: Different pinout\nbut the pinouts agree: the written pair and the data disagree\n",
-         {}},
+         {"written: Different pinout\nbut the pinouts agree: the written pair and the data disagree\n"}, true},
         {"L6", "L6-DIODE", TFitGrade::OtherPinout, TFitGrade::OtherPinout,
-         "needs pin 6 (Diode anode), which L6 sockets leave unwired\n",
-         {TPinChange::Unwired}},
-    };
-    tubeview::TFitFinder finder(*Db);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Original + " -> " + c.Candidate);
-        const auto list = finder.Find(c.Original);
-        const auto* fit = Candidate(list, c.Candidate);
-        ASSERT_NE(fit, nullptr);
-        EXPECT_EQ(fit->Grade, c.Grade);
-        EXPECT_EQ(fit->DataGrade, c.DataGrade);
-        EXPECT_TRUE(fit->Contradicts);
-        EXPECT_NE(Joined(fit->Reasons).find(c.Says), std::string::npos) << Joined(fit->Reasons);
-        std::vector<TPinChange> changes;
-        for (const auto& p : fit->Pins)
-            changes.push_back(p.Change);
-        EXPECT_EQ(changes, c.Changes);
-    }
+         {"needs pin 6 (Diode anode), which L6 sockets leave unwired\n"}, true, {TPinChange::Unwired}},
+    });
 }
 
 TEST_F(Fits, PinDifferencesNameBothSides)

@@ -16,42 +16,33 @@
 
 namespace tubeview {
 
+namespace {
+
+struct TGradeNames {
+    const char* Key;
+    const char* Text;
+};
+
+// In the order of TFitGrade.
+constexpr TGradeNames GradeNames[] = {
+    {"identical", "identical"},
+    {"close", "same socket and heater, close figures"},
+    {"different-ratings", "same socket and heater, different ratings"},
+    {"other-heater", "same socket, other heater"},
+    {"cannot-judge", "the data cannot judge"},
+    {"other-pinout", "other pinout"},
+};
+
+} // namespace
+
 const char* FitGradeKey(TFitGrade grade)
 {
-    switch (grade) {
-    case TFitGrade::Identical:
-        return "identical";
-    case TFitGrade::Close:
-        return "close";
-    case TFitGrade::DifferentRatings:
-        return "different-ratings";
-    case TFitGrade::OtherHeater:
-        return "other-heater";
-    case TFitGrade::CannotJudge:
-        return "cannot-judge";
-    case TFitGrade::OtherPinout:
-        break;
-    }
-    return "other-pinout";
+    return GradeNames[std::size_t(grade)].Key;
 }
 
 const char* FitGradeText(TFitGrade grade)
 {
-    switch (grade) {
-    case TFitGrade::Identical:
-        return "identical";
-    case TFitGrade::Close:
-        return "same socket and heater, close figures";
-    case TFitGrade::DifferentRatings:
-        return "same socket and heater, different ratings";
-    case TFitGrade::OtherHeater:
-        return "same socket, other heater";
-    case TFitGrade::CannotJudge:
-        return "the data cannot judge";
-    case TFitGrade::OtherPinout:
-        break;
-    }
-    return "other pinout";
+    return GradeNames[std::size_t(grade)].Text;
 }
 
 const char* PinChangeKey(TPinChange change)
@@ -185,8 +176,9 @@ struct TFindings {
     bool AllSame = true; // every compared figure within SameTolerance
 };
 
-void CompareFigure(TFindings& f, const char* name, double candidate, double original, const char* unit,
-                   const char* lowerAdvice = nullptr, const char* higherAdvice = nullptr)
+// "<name> <candidate><unit> against <original><unit><at>: <advice>".
+void CompareFigure(TFindings& f, const std::string& name, double candidate, double original, const char* unit,
+                   const char* lowerAdvice = nullptr, const char* higherAdvice = nullptr, const std::string& at = {})
 {
     if (candidate <= 0 || original <= 0)
         return;
@@ -197,7 +189,7 @@ void CompareFigure(TFindings& f, const char* name, double candidate, double orig
     if (Near(candidate, original, FitTolerance))
         return;
     ++f.Differences;
-    std::string reason = std::string(name) + " " + Number(candidate) + unit + " against " + Number(original) + unit;
+    std::string reason = name + " " + Number(candidate) + unit + " against " + Number(original) + unit + at;
     const char* advice = candidate < original ? lowerAdvice : higherAdvice;
     if (advice)
         reason += std::string(": ") + advice;
@@ -459,20 +451,6 @@ TFitFinder::TData::THeaterVerdict TFitFinder::TData::CompareHeaters(const TProfi
     for (const auto& h : c.Heaters)
         if (h.Volts > 0)
             cv.push_back(h);
-    auto compareAmps = [&](double candidate, double original, const std::string& at) {
-        if (candidate <= 0 || original <= 0)
-            return;
-        ++f.Compared;
-        if (Near(candidate, original, SameTolerance))
-            return;
-        f.AllSame = false;
-        if (Near(candidate, original, FitTolerance))
-            return;
-        ++f.Differences;
-        f.Reasons.push_back("heater " + Number(candidate) + " A against " + Number(original) + " A" + at + ": " +
-                            (candidate > original ? "the heater supply must give more, and a" : "a") +
-                            " series string needs the same current");
-    };
     if (!ov.empty() && !cv.empty()) {
         std::vector<double> missing;
         int matched = 0;
@@ -504,7 +482,9 @@ TFitFinder::TData::THeaterVerdict TFitFinder::TData::CompareHeaters(const TProfi
                 f.Reasons.push_back("heater " + Number(nearest->Volts) + " V against " + Number(h.Volts) +
                                     " V: within the usual 10 % of a heater");
             }
-            compareAmps(nearest->Amps, h.Amps, ov.size() > 1 ? " at " + Number(h.Volts) + " V" : std::string());
+            CompareFigure(f, "heater", nearest->Amps, h.Amps, " A", "a series string needs the same current",
+                          "the heater supply must give more, and a series string needs the same current",
+                          ov.size() > 1 ? " at " + Number(h.Volts) + " V" : std::string());
         }
         if (matched == 0) {
             f.Reasons.push_back("heater " + HeaterText(cv) + " against " + HeaterText(ov));
@@ -560,9 +540,9 @@ void TFitFinder::TData::CompareFigures(const TProfile& o, const TProfile& c, TFi
             if (!Near(po.Va, pc.Va, SameTolerance) || !same(po.Vg2, pc.Vg2) || !same(po.Vg1, pc.Vg1))
                 continue;
             const std::string at = " at Va " + Number(po.Va) + " V";
-            CompareFigure(f, ("anode current" + at).c_str(), pc.Ia, po.Ia, " mA");
-            CompareFigure(f, ("transconductance" + at).c_str(), pc.S, po.S, " mA/V");
-            CompareFigure(f, ("internal resistance" + at).c_str(), pc.Ra, po.Ra, " ohm");
+            CompareFigure(f, "anode current" + at, pc.Ia, po.Ia, " mA");
+            CompareFigure(f, "transconductance" + at, pc.S, po.S, " mA/V");
+            CompareFigure(f, "internal resistance" + at, pc.Ra, po.Ra, " ohm");
             return;
         }
 }
