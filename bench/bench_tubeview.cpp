@@ -3,8 +3,11 @@
 // apart as BuildIndexes) and as plain table scans, the way the program
 // always walked the tables. Second argument: 0 indexed, 1 scan.
 // FilterAsYouType's goal: one refilter under 2 ms at scale 1 and 20 ms at
-// scale 10, indexed.
+// scale 10, indexed. FitsOneTube's: under 2 ms and 20 ms for a tube on the
+// most crowded base; FitsEveryTube's: the list of every designator under
+// 5 s at scale 1.
 #include "packwriter/Synth.h"
+#include "tubeview/core/Fits.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include "datapack/Declares.h"
@@ -19,6 +22,7 @@ struct TLoaded {
     std::unique_ptr<datapack::TDatabase> Db;
     std::string Busiest;    // the designator with the most substitutes and data sheets
     std::string BasingName; // the pinout search's name: the busiest tube's basing
+    std::string Crowded;    // a tube on the base most designators share
 };
 
 const TLoaded& Loaded(int scale)
@@ -51,6 +55,16 @@ const TLoaded& Loaded(int scale)
             best = r;
     p.Busiest = des.DesignatorText(best);
     p.BasingName = des.BasingName(best);
+
+    std::map<std::string, std::vector<std::int32_t>> byBase;
+    for (std::int32_t r = 0; r < des.Count; ++r)
+        if (des.HasBasing(r))
+            byBase[des.BaseName(r)].push_back(r);
+    const std::vector<std::int32_t>* crowded = nullptr;
+    for (const auto& [base, rows] : byBase)
+        if (!crowded || rows.size() > crowded->size())
+            crowded = &rows;
+    p.Crowded = des.DesignatorText(crowded->front());
     return p;
 }
 
@@ -132,6 +146,45 @@ void BuildIndexes(benchmark::State& state)
     }
 }
 
+// The finder's profiles and index by base are built once per pack, apart.
+void FitsOneTube(benchmark::State& state)
+{
+    const auto& p = Loaded(int(state.range(0)));
+    tubeview::TFitFinder finder(*p.Db);
+    finder.BuildIndex();
+    for (auto _ : state) {
+        const auto list = finder.Find(p.Crowded);
+        benchmark::DoNotOptimize(list.Candidates.data());
+        state.counters["candidates"] = double(list.Candidates.size());
+    }
+}
+
+void FitsEveryTube(benchmark::State& state)
+{
+    const auto& p = Loaded(int(state.range(0)));
+    const auto& des = p.Db->Designators();
+    std::vector<std::string> all;
+    for (std::int32_t r = 0; r < des.Count; ++r)
+        all.push_back(des.DesignatorText(r));
+    for (auto _ : state) {
+        tubeview::TFitFinder finder(*p.Db);
+        std::size_t candidates = 0;
+        for (const auto& d : all)
+            candidates += finder.Find(d).Candidates.size();
+        state.counters["candidates"] = double(candidates);
+    }
+}
+
+void FitsBuildIndex(benchmark::State& state)
+{
+    const auto& p = Loaded(int(state.range(0)));
+    for (auto _ : state) {
+        tubeview::TFitFinder finder(*p.Db);
+        finder.BuildIndex();
+        benchmark::ClobberMemory();
+    }
+}
+
 void BothModes(benchmark::internal::Benchmark* b)
 {
     for (int scale : {1, 10})
@@ -151,6 +204,9 @@ BENCHMARK(FilterAsYouType)->Apply([](benchmark::internal::Benchmark* b) {
     b->ArgNames({"scale", "scan", "text"})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 });
 BENCHMARK(ShowBusiest)->Apply(BothModes);
+BENCHMARK(FitsOneTube)->Arg(1)->Arg(10)->ArgName("scale")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(FitsBuildIndex)->Arg(1)->Arg(10)->ArgName("scale")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(FitsEveryTube)->Arg(1)->ArgName("scale")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BuildIndexes)->Arg(1)->Arg(10)->ArgName("scale")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

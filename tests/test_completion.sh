@@ -50,6 +50,9 @@ done <<CASES
 'picture' 'p' 'b9a' '-o' '$dir/tubes.'|$dir/tubes.pack
 'build' '$dir/'|$dir/data
 'verify' '-'|--help
+'fits' 'p' 'EL34' '--'|--format --help --limit
+'fits' 'p' 'EL34' '--format' ''|json text
+'fits' 'p' 'EL34' '--limit' ''|
 CASES
 
 # The verbs the tool lists.

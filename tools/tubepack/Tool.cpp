@@ -48,6 +48,7 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
     AddBuildVerbs(verbs);
     AddViewVerbs(verbs);
     AddSearchVerbs(verbs);
+    AddFitsVerb(verbs);
     try {
         if (args.empty())
             throw EUsage("no verb given");

@@ -79,6 +79,7 @@ void AddPackVerbs(TVerbTable& verbs);   // verify, stats, dump, picture, synth
 void AddBuildVerbs(TVerbTable& verbs);  // build, lint
 void AddViewVerbs(TVerbTable& verbs);   // find, pinout, show
 void AddSearchVerbs(TVerbTable& verbs); // search
+void AddFitsVerb(TVerbTable& verbs);    // fits
 
 // --help (also after a verb) prints the usage to out and returns 0;
 // --version prints "tubepack VERSION"; a command line the tool cannot take

@@ -1,0 +1,200 @@
+// What fits this socket: the grades and their reasons on a small pack, one
+// difference per candidate, and the written pairs that disagree with the
+// pinouts.
+#include "FitsFixtures.h"
+
+#include "tubeview/core/Fits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using tubeview::TFitGrade;
+using tubeview::TPinChange;
+
+namespace {
+
+class Fits : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { Db = fixtures::Load(packwriter::WritePack(viewfixtures::FitsSource())).release(); }
+    static void TearDownTestSuite()
+    {
+        delete Db;
+        Db = nullptr;
+    }
+    static datapack::TDatabase* Db;
+
+    static const tubeview::TFit* Candidate(const tubeview::TFitList& list, const std::string& designator)
+    {
+        const auto at = std::find_if(list.Candidates.begin(), list.Candidates.end(),
+                                     [&](const tubeview::TFit& f) { return f.Designator == designator; });
+        return at == list.Candidates.end() ? nullptr : &*at;
+    }
+};
+datapack::TDatabase* Fits::Db = nullptr;
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+struct TCase {
+    std::string Original, Candidate;
+    TFitGrade Grade, DataGrade;
+    std::vector<std::string> Reasons; // each found in the candidate's reasons, one a line
+    bool Contradicts = false;
+    std::vector<TPinChange> Changes = {};
+};
+
+void ExpectFits(const std::vector<TCase>& cases)
+{
+    tubeview::TFitFinder finder(*Fits::Db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Original + " -> " + c.Candidate);
+        const auto list = finder.Find(c.Original);
+        const auto* fit = Fits::Candidate(list, c.Candidate);
+        ASSERT_NE(fit, nullptr);
+        EXPECT_EQ(fit->Grade, c.Grade);
+        EXPECT_EQ(fit->DataGrade, c.DataGrade);
+        const std::string reasons = Joined(fit->Reasons);
+        for (const auto& r : c.Reasons)
+            EXPECT_NE(reasons.find(r), std::string::npos) << "missing \"" << r << "\" in\n" << reasons;
+        EXPECT_EQ(fit->Contradicts, c.Contradicts) << reasons;
+        std::vector<TPinChange> changes;
+        for (const auto& p : fit->Pins)
+            changes.push_back(p.Change);
+        if (c.Contradicts)
+            EXPECT_EQ(changes, c.Changes);
+    }
+}
+
+} // namespace
+
+TEST_F(Fits, GradesEachCandidateWithItsReasons)
+{
+    ExpectFits({
+        {"AX", "AX-TWIN", TFitGrade::Identical, TFitGrade::Identical, {"every pin, the heater and 8 figures the same"}},
+        {"AX", "AX-CLOSE", TFitGrade::Close, TFitGrade::Close, {"the heater and 8 figures within 15 %"}},
+        // Other ratings as written, though the figures the pack holds are close.
+        {"AX-TWIN", "AX-CLOSE", TFitGrade::DifferentRatings, TFitGrade::Close,
+         {"written: Different ratings or performance", "the data says: same socket and heater, close figures"}},
+        {"AX", "AX-WRITTEN", TFitGrade::Identical, TFitGrade::DifferentRatings,
+         {"written: Identical or close", "the data says: same socket and heater, different ratings",
+          "Pa max 1.2 W against 1 W"}},
+        {"AX", "AT", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
+         {"gain 60 against 100", "Pa max 2.5 W against 1 W", "anode current at Va 250 V 10 mA against 1.2 mA",
+          "transconductance at Va 250 V 5.5 mA/V against 1.6 mA/V"}},
+        // One voltage given, the other reached through the centre tap both have.
+        {"AX", "AX-TAP", TFitGrade::Close, TFitGrade::Close, {"heater 12.6 V through the centre tap"}},
+        {"AX", "AX-SWAP", TFitGrade::Close, TFitGrade::Close, {"numbered the other way round", "no rewiring"}},
+        {"AX", "AX-NOTAP", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
+         {"leaves pin 9 free (Heater centre tap on AX)", "heater 6.3 V 0.3 A only: not for a 12.6 V heater wiring"}},
+        {"AX", "AX-AMPS", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
+         {"heater 0.45 A against 0.3 A at 6.3 V: the heater supply must give more, and a series string needs the "
+          "same current"}},
+        {"AX", "AX-5V", TFitGrade::OtherHeater, TFitGrade::OtherHeater,
+         {"heater 5 V 0.3 A against 6.3 V 0.3 A or 12.6 V 0.15 A"}},
+        {"AX", "AX-NOFIG", TFitGrade::CannotJudge, TFitGrade::CannotJudge, {"no figures to compare"}},
+        // Its only point is at another grid voltage: no figure to set against AX's.
+        {"AX", "AX-NOHEAT", TFitGrade::CannotJudge, TFitGrade::CannotJudge, {"no heater to compare"}},
+        {"AX", "AX-NOPIN", TFitGrade::CannotJudge, TFitGrade::CannotJudge,
+         {"written: Different ratings or performance", "no pinout of AX-NOPIN to compare"}},
+        {"EL", "L6", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
+         {"leaves pin 1 free (Grid 3 on EL)", "heater 0.9 A against 1.5 A: a series string needs the same current",
+          "Va max 500 V against 800 V: keep the anode voltage down", "Pa max 30 W against 25 W",
+          "Pg2 max 5 W against 8 W: keep the screen cooler"}},
+        {"L6", "EL", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
+         {"uses pin 1 (Grid 3), free on L6 sockets, which may use it as a tie point", "Pa max 25 W against 30 W: run it cooler"}},
+        {"EL", "ELK", TFitGrade::Close, TFitGrade::Close,
+         {"pin 1: Grid 3 on EL, Cathode on ELK: fits where the socket ties grid 3 to the cathode"}},
+        // Cold-cathode tubes have no heater to differ in.
+        {"VR", "VR2", TFitGrade::Identical, TFitGrade::Identical, {"every pin, the heater and 1 figure the same"}},
+    });
+}
+
+TEST_F(Fits, LeavesOutWhatNeedsRewiringUnlessAPairIsWritten)
+{
+    tubeview::TFitFinder finder(*Db);
+    const auto ax = finder.Find("AX");
+    // A shield where AX has its centre tap, a grid of the other section, no
+    // cathode: none plugs in as it is.
+    for (const char* other : {"AX-SHIELD", "AX-MIX", "AX", "EL", "VR"})
+        EXPECT_EQ(Candidate(ax, other), nullptr) << other;
+    const auto el = finder.Find("EL");
+    EXPECT_EQ(Candidate(el, "L6-DIODE"), nullptr); // needs pin 6, which EL sockets leave unwired
+    EXPECT_EQ(Candidate(el, "AX-OCTAL"), nullptr); // the same base, another pinout
+}
+
+TEST_F(Fits, AWrittenPairThatThePinoutsContradictShowsBoth)
+{
+    // The reasons come in this order: what was written, the disagreement,
+    // what the data says, and why.
+    ExpectFits({
+        {"AX", "AX-OCTAL", TFitGrade::Identical, TFitGrade::OtherPinout,
+         {"written: Identical or close\nbut the pinouts differ: the written pair and the data disagree\nthe data says: "
+          "other pinout\nanother base: Octal against B9A\n"},
+         true},
+        {"AX", "AX-NOK", TFitGrade::OtherPinout, TFitGrade::OtherPinout,
+         {"but the pinouts differ: the written pair and the data disagree\npin 3: Cathode (2) on AX, free on AX-NOK\n"},
+         true, {TPinChange::Missing}},
+        {"AX", "AX-REWIRE", TFitGrade::Identical, TFitGrade::Identical,
+         {"written: Different pinout\nbut the pinouts agree: the written pair and the data disagree\n"}, true},
+        {"L6", "L6-DIODE", TFitGrade::OtherPinout, TFitGrade::OtherPinout,
+         {"needs pin 6 (Diode anode), which L6 sockets leave unwired\n"}, true, {TPinChange::Unwired}},
+    });
+}
+
+TEST_F(Fits, PinDifferencesNameBothSides)
+{
+    tubeview::TFitFinder finder(*Db);
+    const auto el = finder.Find("EL");
+    const auto* l6 = Candidate(el, "L6");
+    ASSERT_NE(l6, nullptr);
+    ASSERT_EQ(l6->Pins.size(), 1u);
+    EXPECT_EQ(l6->Pins[0].Pin, "1");
+    EXPECT_EQ(l6->Pins[0].Original, "Grid 3");
+    EXPECT_EQ(l6->Pins[0].Candidate, "");
+    EXPECT_EQ(l6->Pins[0].Change, TPinChange::Unused);
+    EXPECT_TRUE(l6->Pins[0].Fits());
+    const auto ax = finder.Find("AX");
+    const auto* swap = Candidate(ax, "AX-SWAP");
+    ASSERT_NE(swap, nullptr);
+    EXPECT_TRUE(swap->SectionsSwapped);
+    EXPECT_TRUE(swap->Pins.empty());
+}
+
+TEST_F(Fits, ListsBestFirstThenByFewerDifferences)
+{
+    tubeview::TFitFinder finder(*Db);
+    const auto list = finder.Find("AX");
+    EXPECT_EQ(list.BasingName, "T9");
+    EXPECT_EQ(list.BaseName, "B9A");
+    EXPECT_EQ(list.Heater, "6.3 V 0.3 A or 12.6 V 0.15 A");
+    std::vector<std::string> order;
+    for (const auto& f : list.Candidates)
+        order.push_back(f.Designator);
+    EXPECT_EQ(order, (std::vector<std::string>{"AX-REWIRE", "AX-TWIN", "AX-WRITTEN", "AX-OCTAL", "AX-CLOSE",
+                                                "AX-SWAP", "AX-TAP", "AX-NOTAP", "AX-AMPS", "AT", "AX-5V", "AX-NOFIG",
+                                                "AX-NOHEAT", "AX-NOPIN", "AX-NOK"}));
+    for (std::size_t i = 1; i < list.Candidates.size(); ++i)
+        EXPECT_LE(list.Candidates[i - 1].Grade, list.Candidates[i].Grade);
+}
+
+TEST_F(Fits, ATubeWithoutPinoutGetsItsWrittenPairsOnly)
+{
+    tubeview::TFitFinder finder(*Db);
+    const auto list = finder.Find("AX-NOPIN");
+    EXPECT_EQ(list.BasingName, "");
+    ASSERT_EQ(list.Candidates.size(), 1u);
+    EXPECT_EQ(list.Candidates[0].Designator, "AX");
+    EXPECT_EQ(list.Candidates[0].Grade, TFitGrade::CannotJudge);
+}
+
+TEST_F(Fits, RefusesATubeThePackLacks)
+{
+    tubeview::TFitFinder finder(*Db);
+    EXPECT_EQ(fixtures::ErrorOf([&] { finder.Find("NOSUCH"); }), "the database has no tube \"NOSUCH\"");
+}
