@@ -52,10 +52,13 @@ TEST(Suggest, ANameThePackLacksGetsTheNamesItLikelyMeans)
              {"12AX7WA", "12AX7", "WA: ruggedised, revised"},
              {"6SN7WGT", "6SN7", "WGT: ruggedised, glass tubular"},
              {"EL500B", "EL500", "B: revised"},
-             {"KT66-EV", "KT66", "nearest name"}, // no Soviet grade after a foreign name: a slip instead
+             {"KT66-EV", "KT66", "a shorter name"}, // no Soviet grade after a foreign name
              {"12XA7", "12AX7", "nearest name"},  // two letters exchanged
              {"E500L", "EL500", "nearest name"},  // a letter moved counts as one slip
              {"ECC8", "ECC83", "a longer name"},
+             {"ECC83TriodeSect", "ECC83", "a shorter name"},
+             {"KT66 (GEC)", "KT66", "a shorter name"},
+             {"Brand-E88CC", "E88CC", "a shorter name"},
              {"5891", "5881", "nearest name"}}) {
         SCOPED_TRACE(c.Typed);
         const auto s = SuggestNames(core, c.Typed);

@@ -166,6 +166,41 @@ std::vector<TSuggestion> SuggestNames(TTubedataCore& core, std::string_view type
                 add(all.Texts[r], std::string(suffix) + ": " + *meaning);
     }
 
+    // Then the longest name it begins with, cut where the typed text
+    // changes between letters and digits or has a separator (6AN8P,
+    // ECL82PentodeSect, 6C33C(2 cath)): a section, a maker's mark or a
+    // model's note after the type's name.
+    for (std::size_t cut = typed.size(); cut-- > 1;) {
+        const unsigned char c = static_cast<unsigned char>(typed[cut]), b = static_cast<unsigned char>(typed[cut - 1]);
+        const bool boundary = !std::isalnum(c) || (std::isalnum(b) && bool(std::isdigit(b)) != bool(std::isdigit(c)));
+        if (!boundary)
+            continue;
+        const std::string stem = datapack::SearchKey(typed.substr(0, cut));
+        if (stem.size() < 2 || stem.size() >= key.size() ||
+            std::none_of(stem.begin(), stem.end(), [](char ch) { return IsDigit(ch); }))
+            continue;
+        const auto row = std::find(all.Keys.begin(), all.Keys.end(), stem);
+        if (row != all.Keys.end()) {
+            add(all.Texts[std::size_t(row - all.Keys.begin())], "a shorter name");
+            break;
+        }
+    }
+
+    // Or the name after a maker's or family's word (RCA-6146B, Nuvistor
+    // 7587); a word with digits is the type's own name (QQE03-10).
+    for (std::size_t cut = 1; cut + 1 < typed.size(); ++cut) {
+        if (IsDigit(typed[cut - 1]))
+            break;
+        if (std::isalnum(static_cast<unsigned char>(typed[cut])) || typed[cut] == '(')
+            continue;
+        const std::string rest = datapack::SearchKey(typed.substr(cut + 1));
+        const auto row = std::find(all.Keys.begin(), all.Keys.end(), rest);
+        if (rest.size() >= 2 && row != all.Keys.end()) {
+            add(all.Texts[std::size_t(row - all.Keys.begin())], "a shorter name");
+            break;
+        }
+    }
+
     // Then the names it begins and the names a slip of the hand away,
     // nearest first; a longer name counts as one slip.
     const std::size_t reach = key.size() <= 3 ? 1 : 2;
