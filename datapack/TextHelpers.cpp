@@ -1,6 +1,7 @@
 #include "TextHelpers.h"
 
 #include <charconv>
+#include <optional>
 
 namespace datapack {
 
@@ -91,7 +92,11 @@ std::string SearchKey(std::string_view text)
     return key;
 }
 
-double ParseValue(std::string_view text)
+namespace {
+
+// The number a value text starts with, and whether it is all the text
+// holds (commas and spaces aside); nothing where there is no number.
+std::optional<double> ReadValue(std::string_view text, bool& whole)
 {
     // Commas and spaces go first: a comma is always a thousands separator.
     std::string s;
@@ -101,6 +106,7 @@ double ParseValue(std::string_view text)
     std::size_t end = 0;
     while (end < s.size() && (s[end] == '+' || s[end] == '-' || s[end] == '.' || (s[end] >= '0' && s[end] <= '9')))
         ++end;
+    whole = end == s.size();
     s.resize(end);
 
     // Shape: optional sign, digits, optionally a point and digits.
@@ -125,12 +131,26 @@ double ParseValue(std::string_view text)
         }
     }
     if (i != s.size() || !anyDigit)
-        return 0.0;
+        return std::nullopt;
     double value = 0.0;
     // from_chars reads the point whatever the process locale says.
     if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc())
-        return 0.0;
+        return std::nullopt;
     return negative ? -value : value;
+}
+
+} // namespace
+
+double ParseValue(std::string_view text)
+{
+    bool whole = false;
+    return ReadValue(text, whole).value_or(0.0);
+}
+
+bool IsWholeValue(std::string_view text)
+{
+    bool whole = false;
+    return ReadValue(text, whole).has_value() && whole;
 }
 
 std::string PinLabel(int slot)

@@ -52,6 +52,9 @@ std::string DecodeDesignator(std::string_view text);
 std::string SearchKey(std::string_view text);
 // The number at the start of a value text; 0 where there is none.
 double ParseValue(std::string_view text);
+// Whether ParseValue reads all of text (commas and spaces aside) as a
+// number: "6.3", "-1", "6,3"; not "", "abc", "1e9" or "300V".
+bool IsWholeValue(std::string_view text);
 std::string PinLabel(int slot);
 
 } // namespace datapack

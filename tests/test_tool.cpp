@@ -183,14 +183,36 @@ TEST_F(Tool, HelpAfterFindsTextIsTheTextTyped)
     EXPECT_EQ(r.Out.find("usage"), std::string::npos) << r.Out;
 }
 
-TEST_F(Tool, UsageErrorsGoToStandardErrorOnly)
+TEST_F(Tool, UsageErrorsGoToStandardErrorOnlyWithTheVerbsOwnUsage)
 {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {"--verbose"}, {"verify", "--help-me"}, {"stats"}}) {
-        const auto r = Invoke(args);
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Usage; // the usage after the message: the verb's own once the verb is known
+    };
+    for (const auto& c : std::vector<TCase>{{{}, "\nusage: tubepack VERB ...\n"},
+                                            {{"--verbose"}, "\nusage: tubepack VERB ...\n"},
+                                            {{"verify", "--help-me"}, "\nusage: tubepack verify PACK\n"},
+                                            {{"stats"}, "\nusage: tubepack stats PACK\n"}}) {
+        const auto r = Invoke(c.Args);
         EXPECT_EQ(r.Status, 2);
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err.rfind("tubepack: ", 0), 0u) << r.Err;
-        EXPECT_NE(r.Err.find("\nusage: tubepack VERB ...\n"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(c.Usage), std::string::npos) << r.Err;
+        if (!c.Args.empty() && c.Args[0] != "--verbose")
+            EXPECT_EQ(r.Err.find("verbs:"), std::string::npos) << r.Err;
+    }
+}
+
+TEST_F(Tool, TheUsageWrapsDescriptionsInTheirColumn)
+{
+    const auto all = Invoke({"--help"}).Out;
+    std::istringstream lines(all.substr(all.find("verbs:\n") + 7));
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 100u) << line;
+        // A usage starts at column 2 (its own further lines at 4), a
+        // description's lines at column 46.
+        const auto text = line.find_first_not_of(' ');
+        EXPECT_TRUE(text == 2 || text == 4 || text == 46) << line;
     }
 }

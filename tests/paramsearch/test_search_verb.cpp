@@ -102,7 +102,6 @@ TEST_F(SearchVerb, OptionsReachTheQuery)
         {{"--where", "Mu", "=", "25"}, {"C1"}},
         {{"--base", "B9A"}, {"A299", "A300", "ABLANK", "V63"}},
         {{"--basing", "9A"}, {"A299", "A300", "V63"}},
-        {{"--basing", "9a"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
@@ -146,6 +145,13 @@ TEST_F(SearchVerb, BadCommandLinesShowTheUsage)
         {{"--where", "Vh", "=", "6.3", "--format", "xml"}, "--format takes json or csv, not \"xml\""},
         {{"--where", "Vh", "=", "6.3", "--output", ""}, "--output needs a file name"},
         {{"--where", "Vh", "=", "6.3", "--format"}, "the option --format needs 1 value"},
+        {{"--where", "Mu", ">", "abc"}, "--where Mu: \"abc\" is not a number"},
+        {{"--where", "Mu", ">", ""}, "--where Mu: \"\" is not a number"},
+        {{"--where", "Mu", ">", "1e9x"}, "--where Mu: \"1e9x\" is not a number"},
+        {{"--where", "Vh", "=", "inf"}, "--where Vh: \"inf\" is not a number"},
+        {{"--where", "VaMax", ">", "1e9"}, "--where VaMax: \"1e9\" is not a number"},
+        {{"--basing", "9a"}, "--basing: no basing named \"9a\" in the pack; the nearest are 9A, 9AJ, 7AC"},
+        {{"--base", "B9"}, "--base: no base named \"B9\" in the pack; the nearest are B9A, Octal"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);

@@ -100,7 +100,7 @@ TEST_F(FitsVerb, Errors)
         std::string ErrStart;
     };
     for (const auto& c : std::vector<TCase>{
-             {{"fits", Pack, "NOSUCH"}, 1, "tubepack: the database has no tube \"NOSUCH\"\n"},
+             {{"fits", Pack, "NOSUCH"}, 1, "tubepack: no tube named NOSUCH in " + Pack + "\n"},
              {{"fits", Pack + ".missing", "AX"}, 1, "tubepack: "},
              {{"fits", Pack}, 2, "tubepack: fits takes 2 arguments"},
              {{"fits", Pack, "AX", "--limit", "0"}, 2, "tubepack: --limit takes a whole number from 1 to"},

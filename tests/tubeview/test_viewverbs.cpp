@@ -139,15 +139,38 @@ TEST_F(ViewVerbs, ShowPrintsTheFiveTabsAsJson)
     EXPECT_EQ(none["sheets"][0]["url"], "https://one.invalid/el500.pdf");
 }
 
-TEST_F(ViewVerbs, AnUnknownDesignatorIsAnError)
+TEST_F(ViewVerbs, AnUnknownDesignatorIsAnErrorThatSuggestsNames)
 {
-    for (const char* verb : {"show", "pinout"}) {
-        SCOPED_TRACE(verb);
-        const auto r = Invoke({verb, Pack, "NOPE"});
+    struct TCase {
+        std::vector<std::string> Args; // after the pack
+        std::string Err;
+    };
+    for (const auto& c : std::vector<TCase>{
+             {{"show", "NOPE"}, "no tube named NOPE in " + Pack},
+             {{"pinout", "NOPE"}, "no tube named NOPE in " + Pack},
+             {{"show", "12AX7WA"}, "no tube named 12AX7WA in " + Pack + "; did you mean 12AX7 (WA: ruggedised, revised)?"},
+             {{"compare", "ECC83", "EL5OO"}, "no tube named EL5OO in " + Pack + "; did you mean EL500?"}}) {
+        SCOPED_TRACE(c.Args[1]);
+        std::vector<std::string> args{c.Args[0], Pack};
+        args.insert(args.end(), c.Args.begin() + 1, c.Args.end());
+        const auto r = Invoke(args);
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Out, "");
-        EXPECT_EQ(r.Err, "tubepack: Unable to find string NOPE\n");
+        EXPECT_EQ(r.Err, "tubepack: " + c.Err + "\n");
     }
+}
+
+TEST_F(ViewVerbs, EveryVerbLooksANameUpByItsKey)
+{
+    EXPECT_EQ(json::parse(Invoke({"show", Pack, "ecc83"}).Out)["designator"], "ECC83");
+    EXPECT_EQ(json::parse(Invoke({"show", Pack, "6sn7gt"}).Out)["designator"], "6SN7-GT");
+    EXPECT_EQ(Invoke({"pinout", Pack, "6l6gt"}).Status, 0);
+    const auto compared = Invoke({"compare", Pack, "ecc83", "kt66"});
+    ASSERT_EQ(compared.Status, 0) << compared.Err;
+    EXPECT_EQ(json::parse(compared.Out)["tubes"], json({"ECC83", "KT66"}));
+    const auto explained = Invoke({"explain", Pack, "e88cc"});
+    ASSERT_EQ(explained.Status, 0) << explained.Err;
+    EXPECT_EQ(json::parse(explained.Out)["designator"], "E88CC");
 }
 
 TEST_F(ViewVerbs, ShowReportsAMissingMuColumn)
@@ -329,7 +352,7 @@ TEST_F(ViewVerbs, CompareRefusesWhatItCannotCompare)
     const std::string count = "tubepack: compare takes a pack and 2 to 6 designators";
     const std::string lost = Dir->File("lost.json");
     for (const auto& c : std::vector<TCase>{
-             {{"ECC83", "NOPE", "--output", lost}, 1, "tubepack: the database has no tube \"NOPE\""},
+             {{"ECC83", "NOPE", "--output", lost}, 1, "tubepack: no tube named NOPE in " + Pack},
              {{"ECC83"}, 2, count},
              {{}, 2, count},
              {{"ECC83", "ECC83", "ECC83", "ECC83", "ECC83", "ECC83", "ECC83"}, 2, count},

@@ -3,6 +3,7 @@
 #include "Verbs.h"
 
 #include "tubeview/core/Fits.h"
+#include "tubeview/core/TubedataCore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -77,15 +78,17 @@ int Fits(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     const int limit = a.Has("--limit") ? ParseWholeNumber(a.Value("--limit"), "--limit", 1, 1000000) : 0;
     datapack::TDatabase db;
     OpenPack(db, a.Positional[0]);
+    tubeview::TTubedataCore core(db);
+    const std::string designator = LookUpDesignator(core, a.Positional[1], a.Positional[0]);
     tubeview::TFitFinder finder(db);
-    const auto list = finder.Find(a.Positional[1]);
+    const auto list = finder.Find(designator);
     const std::size_t shown = limit > 0 ? std::min(list.Candidates.size(), std::size_t(limit)) : list.Candidates.size();
     out << (format == "text" ? FitsText(list, shown)
                              : FitsJson(list, shown).dump(-1, ' ', false, json::error_handler_t::replace) + "\n");
     // Without a pinout the list holds only written pairs the data cannot
     // judge: the question is not answered.
     if (list.BasingName.empty()) {
-        err << "tubepack: " << a.Positional[1] << ": no pinout: only the written substitutes are listed\n";
+        err << "tubepack: " << designator << ": no pinout: only the written substitutes are listed\n";
         return 1;
     }
     return 0;

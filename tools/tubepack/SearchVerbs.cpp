@@ -4,9 +4,13 @@
 
 #include "paramsearch/core/QueryModel.h"
 #include "paramsearch/core/ResultCsv.h"
+#include "tubeview/core/Suggest.h"
+
+#include "datapack/TextHelpers.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -40,6 +44,27 @@ double ParseTolerance(const std::string& text)
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0)
         throw EUsage("--tolerance takes a percentage, a number of 0 or more");
     return value;
+}
+
+// A criterion's value must be a number as a whole, as the program reads
+// one: "abc", "" or "1e9x" would otherwise count as 0 or 1 and find rows
+// the user never asked for.
+void CheckNumber(const std::string& heading, const std::string& text)
+{
+    if (!datapack::IsWholeValue(text))
+        throw EUsage("--where " + heading + ": \"" + text + "\" is not a number");
+}
+
+// A base or basing name the pack lacks finds nothing: name the nearest.
+void CheckName(const char* option, const char* what, const std::string& name, const std::vector<std::string>& names)
+{
+    if (std::find(names.begin(), names.end(), name) != names.end())
+        return;
+    std::string nearest;
+    for (const auto& n : tubeview::NearestNames(names, name))
+        nearest += (nearest.empty() ? "" : ", ") + n;
+    throw EUsage(std::string(option) + ": no " + what +
+                 " named \"" + name + "\" in the pack" + (nearest.empty() ? "" : "; the nearest are " + nearest));
 }
 
 // Rows as JSON arrays of every column's text, as soon as they are found.
@@ -97,6 +122,7 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
             throw EUsage("--where: the style \"" + style + "\" is none of = ~ < >");
         if (!given.insert(heading).second)
             throw EUsage("--where: the heading " + heading + " is given twice");
+        CheckNumber(heading, where[2]);
         query.Where(heading, style, where[2]);
     }
     if (a.Has("--tolerance"))
@@ -114,6 +140,15 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     datapack::TDatabase db;
     OpenPack(db, a.Positional[0]);
+    const auto& basings = db.Basings();
+    if (query.Pinout == TPinoutChoice::Basing)
+        CheckName("--base", "base", query.Basing, basings.BaseTypes.Lines);
+    if (query.Pinout == TPinoutChoice::Pinout) {
+        std::vector<std::string> names;
+        for (std::int32_t b = 0; b < basings.Count; ++b)
+            names.push_back(basings.Name(b));
+        CheckName("--basing", "basing", query.PinoutName, names);
+    }
     if (TParamSearch::NoFilters(query)) {
         err << NoFiltersWarning << "\n";
         return 1;

@@ -16,15 +16,49 @@ bool IsHelp(const std::string& arg)
     return arg == "--help" || arg == "-h";
 }
 
+// Words of text in lines of at most width characters (a longer word alone
+// on its line), the first after indent, the others after more.
+std::string Wrap(const std::string& text, std::size_t indent, std::size_t more, std::size_t width)
+{
+    std::string out, line;
+    std::size_t start = 0, at = indent;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty())
+            continue;
+        if (!line.empty() && at + line.size() + 1 + word.size() > width) {
+            out += std::string(at, ' ') + line + "\n";
+            line.clear();
+            at = more;
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty())
+        out += std::string(at, ' ') + line + "\n";
+    return out;
+}
+
+// The verbs' usages, each description wrapped in a column of its own; a
+// usage too long for its column puts the description on the lines below.
 void PrintUsage(const TVerbTable& verbs, std::ostream& to)
 {
+    constexpr std::size_t column = 46, width = 100;
     to << "usage: tubepack VERB ...\n"
           "       tubepack VERB --help\n"
           "       tubepack --help | --version\n"
           "verbs:\n";
-    for (const auto& [name, verb] : verbs)
-        to << "  " << verb.Usage << std::string(verb.Usage.size() < 44 ? 44 - verb.Usage.size() : 1, ' ')
-           << verb.Help << "\n";
+    for (const auto& [name, verb] : verbs) {
+        std::string help = Wrap(verb.Help, column, column, width);
+        if (verb.Usage.size() + 4 <= column)
+            help.replace(0, verb.Usage.size() + 2, "  " + verb.Usage);
+        else
+            to << Wrap(verb.Usage, 2, 4, width);
+        to << help;
+    }
 }
 
 void PrintVerbUsage(const TVerbEntry& verb, std::ostream& to)
@@ -49,6 +83,7 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
     AddViewVerbs(verbs);
     AddSearchVerbs(verbs);
     AddFitsVerb(verbs);
+    const TVerbEntry* verb = nullptr; // once the verb is known, its usage alone
     try {
         if (args.empty())
             throw EUsage("no verb given");
@@ -63,7 +98,7 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
         auto found = verbs.find(args[0]);
         if (found == verbs.end())
             throw EUsage("unknown verb \"" + args[0] + "\"");
-        const TVerbEntry* verb = &found->second;
+        verb = &found->second;
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         const bool help = verb->HelpFirstOnly ? !rest.empty() && IsHelp(rest[0])
                                               : std::any_of(rest.begin(), rest.end(), IsHelp);
@@ -74,7 +109,10 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
         return verb->Run(rest, out, err);
     } catch (const EUsage& e) {
         err << "tubepack: " << e.what() << "\n";
-        PrintUsage(verbs, err);
+        if (verb)
+            PrintVerbUsage(*verb, err);
+        else
+            PrintUsage(verbs, err);
         return 2;
     } catch (const std::exception& e) {
         err << "tubepack: " << e.what() << "\n";

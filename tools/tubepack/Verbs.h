@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+namespace tubeview {
+class TTubedataCore;
+}
+
 namespace tubepack {
 
 using packwriter::LoadPack;
@@ -74,6 +78,11 @@ struct TVerbEntry {
     bool HelpFirstOnly = false;
 };
 using TVerbTable = std::map<std::string, TVerbEntry>;
+
+// The pack's designator for a typed name, looked up by its search key as
+// the program does (ecc83 finds ECC83); a name the pack lacks fails with
+// "no tube named X in PACK" and the names it most likely means.
+std::string LookUpDesignator(tubeview::TTubedataCore& core, const std::string& typed, const std::string& pack);
 
 void AddPackVerbs(TVerbTable& verbs);   // verify, stats, dump, picture, synth
 void AddBuildVerbs(TVerbTable& verbs);  // build, lint

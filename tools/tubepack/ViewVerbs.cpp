@@ -7,6 +7,7 @@
 #include "tubeview/core/Compare.h"
 #include "tubeview/core/Designation.h"
 #include "tubeview/core/NameAudit.h"
+#include "tubeview/core/Suggest.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,17 @@
 namespace tubepack {
 
 using nlohmann::json;
+
+std::string LookUpDesignator(tubeview::TTubedataCore& core, const std::string& typed, const std::string& pack)
+{
+    if (auto found = tubeview::ResolveDesignator(core, typed))
+        return *found;
+    std::string message = "no tube named " + typed + " in " + pack;
+    const auto suggestions = tubeview::SuggestNames(core, typed);
+    if (!suggestions.empty())
+        message += "; did you mean " + tubeview::SuggestionList(suggestions) + "?";
+    throw std::runtime_error(message);
+}
 
 namespace {
 
@@ -59,7 +71,7 @@ int Pinout(const std::string& path, const std::string& designator, std::ostream&
     datapack::TDatabase db;
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
-    const auto pinout = core.Pinout(core.FindDesignator(designator));
+    const auto pinout = core.Pinout(core.FindDesignator(LookUpDesignator(core, designator, path)));
     // Tubes without basing data share no pinout: the frame offers no
     // pinout search for them either.
     if (!pinout.HasBasing) {
@@ -84,7 +96,7 @@ int Show(const std::string& path, const std::string& designator, std::ostream& o
     datapack::TDatabase db;
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
-    const auto d = core.Show(designator);
+    const auto d = core.Show(LookUpDesignator(core, designator, path));
 
     json basing = nullptr;
     if (d.Pinout.HasBasing)
@@ -187,8 +199,10 @@ int CompareTubes(const std::vector<std::string>& args, std::ostream& out)
     datapack::TDatabase db;
     OpenPack(db, a.Positional[0]);
     tubeview::TTubedataCore core(db);
-    const auto comparison =
-        tubeview::Compare(core, std::vector<std::string>(a.Positional.begin() + 1, a.Positional.end()));
+    std::vector<std::string> designators;
+    for (auto typed = a.Positional.begin() + 1; typed != a.Positional.end(); ++typed)
+        designators.push_back(LookUpDesignator(core, *typed, a.Positional[0]));
+    const auto comparison = tubeview::Compare(core, designators);
     Deliver(file,
             format == "text" ? ComparisonText(comparison)
                              : ComparisonJson(comparison).dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
@@ -198,16 +212,14 @@ int CompareTubes(const std::vector<std::string>& args, std::ostream& out)
 
 // The name is decoded whether or not the pack holds the tube; a tube the
 // pack lacks fails as show fails, after the facts are printed.
-int Explain(const std::string& path, const std::string& designator, std::ostream& out, std::ostream& err)
+int Explain(const std::string& path, const std::string& typed, std::ostream& out, std::ostream& err)
 {
     datapack::TDatabase db;
     OpenPack(db, path);
-    bool inPack = true;
-    try {
-        tubeview::TTubedataCore(db).FindDesignator(designator);
-    } catch (const datapack::EPackError&) {
-        inPack = false;
-    }
+    tubeview::TTubedataCore core(db);
+    const auto found = tubeview::ResolveDesignator(core, typed);
+    const bool inPack = found.has_value();
+    const std::string designator = found.value_or(typed);
     const auto d = tubeview::Decode(designator);
     json system = nullptr;
     if (d.Recognised())
@@ -229,6 +241,9 @@ int Explain(const std::string& path, const std::string& designator, std::ostream
     out << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
     if (!inPack) {
         err << "tubepack: " << designator << " is not in the pack; the facts come from the name alone\n";
+        const auto suggestions = tubeview::SuggestNames(core, typed);
+        if (!suggestions.empty())
+            err << "tubepack: did you mean " << tubeview::SuggestionList(suggestions) << "?\n";
         return 1;
     }
     return 0;
