@@ -162,6 +162,7 @@ void TestHelp::everyContextNumberHasItsTopic_data()
     QTest::newRow("60") << 60 << "Filter as you type";
     QTest::newRow("61") << 61 << "What the name says";
     QTest::newRow("62") << 62 << "Searching the web for data sheets";
+    QTest::newRow("63") << 63 << "What fits the same socket";
     QTest::newRow("70") << 70 << "Comparing tubes";
     QTest::newRow("71") << 71 << "Copying and exporting";
     QTest::newRow("72") << 72 << "What the program remembers";
