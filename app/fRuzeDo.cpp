@@ -9,6 +9,7 @@
 #include "platform/HelpContext.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
+#include "platform/SettingKeys.h"
 #include "platform/Shell.h"
 #include "platform/UserSettings.h"
 #include "tubeview/fCompare.h"
@@ -325,35 +326,28 @@ void TfrmRuzeDo::CompareTubesExecute()
     CompareWindow->activateWindow();
 }
 
-namespace {
-
-const char* const GeometryKey = "MainWindow/Geometry";
-const char* const SplitterKey = "MainWindow/Splitter";
-const char* const FilterKey = "Tube/Filter";
-const char* const ShownKey = "Tube/Shown";
-
-} // namespace
-
 void TfrmRuzeDo::SaveSettings(QSettings& settings) const
 {
-    settings.setValue(QLatin1String(GeometryKey), saveGeometry());
-    settings.setValue(QLatin1String(SplitterKey), TubeFrame->SplitterState());
+    using namespace ruzedo::settingkeys;
+    settings.setValue(Key(MainGeometry), saveGeometry());
+    settings.setValue(Key(MainSplitter), TubeFrame->SplitterState());
     // A list of search results or of a pinout is not a filter to come back
     // to: the last filter by prefix stays.
     if (const auto prefix = TubeFrame->FilterPrefix())
-        settings.setValue(QLatin1String(FilterKey), *prefix);
-    settings.setValue(QLatin1String(ShownKey), TubeFrame->ShownDesignator());
+        settings.setValue(Key(TubeFilter), *prefix);
+    settings.setValue(Key(TubeShown), TubeFrame->ShownDesignator());
 }
 
 void TfrmRuzeDo::LoadSettings(const QSettings& settings)
 {
+    using namespace ruzedo::settingkeys;
     // restoreGeometry refuses what it cannot read and keeps the window
     // on a screen it has.
-    restoreGeometry(settings.value(QLatin1String(GeometryKey)).toByteArray());
-    TubeFrame->RestoreSplitterState(settings.value(QLatin1String(SplitterKey)).toByteArray());
+    restoreGeometry(settings.value(Key(MainGeometry)).toByteArray());
+    TubeFrame->RestoreSplitterState(settings.value(Key(MainSplitter)).toByteArray());
     // Kept as a search key; a damaged value lists what its key finds.
-    const QVariant filter = settings.value(QLatin1String(FilterKey));
+    const QVariant filter = settings.value(Key(TubeFilter));
     if (filter.isValid())
         StartFilter = QString::fromStdString(datapack::SearchKey(filter.toString().toStdString()));
-    StartTube = settings.value(QLatin1String(ShownKey)).toString();
+    StartTube = settings.value(Key(TubeShown)).toString();
 }
