@@ -1,0 +1,66 @@
+#include "SubstitutesTab.h"
+
+#include "TabSupport.h"
+#include "platform/ListCopy.h"
+#include "tubeview/core/TubedataCore.h"
+
+#include <QTreeWidget>
+
+namespace tubeview {
+
+namespace {
+
+constexpr int SubstituteMinWidth = 120;
+
+} // namespace
+
+TSubstitutesTab::TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
+    : TTubeTab(db, core, parent)
+{
+    lvwSubs = tabs::AddList(this, "tabSubs", "lvwSubs");
+    lvwSubs->setHeaderLabels({tr("Substitute"), tr("Category")});
+    for (int c = 0; c < 2; ++c)
+        lvwSubs->setColumnWidth(c, SubstituteMinWidth);
+    connect(lvwSubs, &QTreeWidget::itemClicked, this, [this] { lvwSubsClick(); });
+    ruzedo::InstallListCopy(lvwSubs);
+}
+
+QString TSubstitutesTab::Caption() const
+{
+    return tr("Substitutes");
+}
+
+QString TSubstitutesTab::LampTip() const
+{
+    return tr("Substitutes");
+}
+
+void TSubstitutesTab::Fill(TShownTube& tube)
+{
+    const std::int32_t key = tube.Key();
+    std::vector<TSubstituteRow> subs;
+    tabs::Staged(
+        subs, [&](auto& out) { Core.FillSubstitutes(key, out); },
+        [&](const auto& out, bool complete) {
+            tabs::TUpdateBracket bracket(lvwSubs);
+            lvwSubs->clear();
+            std::vector<QStringList> rows;
+            for (const auto& s : out)
+                rows.push_back({tabs::Text(s.Tube), tabs::Text(s.Category)});
+            tabs::FillFitted(lvwSubs, rows, SubstituteMinWidth);
+            SetListed(!out.empty());
+            if (complete)
+                SetLamp(HasData() ? 1 : 0);
+        });
+}
+
+void TSubstitutesTab::lvwSubsClick()
+{
+    const auto selected = lvwSubs->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString tube = selected.first()->text(0); // the list is refilled by the call
+    emit ShowDesignatorRequested(tube);
+}
+
+} // namespace tubeview

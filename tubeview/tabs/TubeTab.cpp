@@ -1,0 +1,34 @@
+#include "TubeTab.h"
+
+#include "tubeview/core/TubedataCore.h"
+
+#include <QTabWidget>
+
+namespace tubeview {
+
+std::int32_t TShownTube::Row()
+{
+    if (!RowFound)
+        RowFound = Core.FindDesignator(Text.toStdString());
+    return *RowFound;
+}
+
+std::int32_t TShownTube::Key()
+{
+    if (!KeyFound)
+        KeyFound = Core.DesignatorKey(Text.toStdString());
+    return *KeyFound;
+}
+
+TTubeTab::TTubeTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
+    : QWidget(parent), Db(db), Core(core)
+{
+}
+
+void TTubeTab::SetLamp(int state)
+{
+    LampState = state;
+    emit LampChanged(state);
+}
+
+} // namespace tubeview
