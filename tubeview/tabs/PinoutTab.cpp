@@ -25,7 +25,7 @@ constexpr int NameHelp = 61; // the help topic of what the name says
 } // namespace
 
 TPinoutTab::TPinoutTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
-    : TTubeTab(db, core, parent)
+    : TTubeTab(db, core, parent, {"Pinout", "imgLedPinout", "Pinout"})
 {
     setObjectName(QStringLiteral("tabPinout"));
     auto* row = new QHBoxLayout(this);
@@ -110,16 +110,6 @@ TPinoutTab::TPinoutTab(const datapack::TDatabase& db, TTubedataCore& core, QTabW
     imgSchematic->setGeometry(0, 0, 300, 280);
 
     LayOutPinoutColumn();
-}
-
-QString TPinoutTab::Caption() const
-{
-    return tr("Pinout");
-}
-
-QString TPinoutTab::LampTip() const
-{
-    return tr("Pinout");
 }
 
 void TPinoutTab::Fill(TShownTube& tube)

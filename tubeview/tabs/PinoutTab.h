@@ -19,9 +19,6 @@ class TPinoutTab : public TTubeTab {
 public:
     TPinoutTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
 
-    QString Caption() const override;
-    const char* LampName() const override { return "imgLedPinout"; }
-    QString LampTip() const override;
     void Fill(TShownTube& tube) override;
 
     // The pictures of imgPinout and imgSchematic.

@@ -25,7 +25,7 @@ constexpr int WebSearchHelp = 62; // the help topic of the web search
 } // namespace
 
 TSheetsTab::TSheetsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
-    : TTubeTab(db, core, parent)
+    : TTubeTab(db, core, parent, {"Data sheet links", "imgLedSheets", "Data sheet links"})
 {
     lvwSheets = tabs::AddList(this, "TabSheet3", "lvwSheets");
     lvwSheets->setHeaderLabels({tr("Relation"), tr("Tube"), tr("Site"), tr("Format"), tr("Data sheet URL")});
@@ -70,16 +70,6 @@ TSheetsTab::TSheetsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabW
     SearchWeb2 = popSheets->addAction(tr(tubeview::tabs::SearchWebText));
     SearchWeb2->setObjectName(QStringLiteral("SearchWeb2"));
     connect(SearchWeb2, &QAction::triggered, this, &TTubeTab::WebSearchRequested);
-}
-
-QString TSheetsTab::Caption() const
-{
-    return tr("Data sheet links");
-}
-
-QString TSheetsTab::LampTip() const
-{
-    return tr("Data sheet links");
 }
 
 void TSheetsTab::Fill(TShownTube& tube)

@@ -18,9 +18,6 @@ class TSheetsTab : public TTubeTab {
 public:
     TSheetsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
 
-    QString Caption() const override;
-    const char* LampName() const override { return "imgLedSheets"; }
-    QString LampTip() const override;
     void Fill(TShownTube& tube) override;
 
     // Opens the selected sheet; a browser that does not start gives a

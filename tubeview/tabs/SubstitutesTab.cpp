@@ -15,7 +15,7 @@ constexpr int SubstituteMinWidth = 120;
 } // namespace
 
 TSubstitutesTab::TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
-    : TTubeTab(db, core, parent)
+    : TTubeTab(db, core, parent, {"Substitutes", "imgLedSubs", "Substitutes"})
 {
     lvwSubs = tabs::AddList(this, "tabSubs", "lvwSubs");
     lvwSubs->setHeaderLabels({tr("Substitute"), tr("Category")});
@@ -23,16 +23,6 @@ TSubstitutesTab::TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& c
         lvwSubs->setColumnWidth(c, SubstituteMinWidth);
     connect(lvwSubs, &QTreeWidget::itemClicked, this, [this] { lvwSubsClick(); });
     ruzedo::InstallListCopy(lvwSubs);
-}
-
-QString TSubstitutesTab::Caption() const
-{
-    return tr("Substitutes");
-}
-
-QString TSubstitutesTab::LampTip() const
-{
-    return tr("Substitutes");
 }
 
 void TSubstitutesTab::Fill(TShownTube& tube)

@@ -14,9 +14,6 @@ class TSubstitutesTab : public TTubeTab {
 public:
     TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
 
-    QString Caption() const override;
-    const char* LampName() const override { return "imgLedSubs"; }
-    QString LampTip() const override;
     void Fill(TShownTube& tube) override;
 
     // A click on a substitute: asks for it.

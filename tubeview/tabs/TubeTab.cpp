@@ -20,8 +20,9 @@ std::int32_t TShownTube::Key()
     return *KeyFound;
 }
 
-TTubeTab::TTubeTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
-    : QWidget(parent), Db(db), Core(core)
+TTubeTab::TTubeTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent,
+                   const TLabels& labels)
+    : QWidget(parent), Db(db), Core(core), Labels(labels)
 {
 }
 

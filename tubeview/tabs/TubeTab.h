@@ -6,8 +6,8 @@
 // the tab had rendered so far and lets the error go on, so the tabs after it
 // keep what they showed before.
 //
-// A new tab is a class derived from this one (its caption, its object names,
-// its Fill) and one line in the frame's list of tabs.
+// A new tab is a class derived from this one (its labels, its controls, its
+// Fill) and one line in the frame's list of tabs.
 
 #include "datapack/Database.h"
 
@@ -46,12 +46,18 @@ class TTubeTab : public QWidget {
 public:
     // db and core outlive the tab. parent: the frame's tab widget, so that
     // the tab measures its texts in the frame's font from the start.
-    TTubeTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
+    // What the frame shows of a tab: its caption, and the lamp above it
+    // (object name, tip).
+    struct TLabels {
+        const char* Caption;
+        const char* LampName;
+        const char* LampTip;
+    };
+    TTubeTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent, const TLabels& labels);
 
-    virtual QString Caption() const = 0;
-    // The lamp above the tab: its object name and its tip.
-    virtual const char* LampName() const = 0;
-    virtual QString LampTip() const = 0;
+    QString Caption() const { return tr(Labels.Caption); }
+    const char* LampName() const { return Labels.LampName; }
+    QString LampTip() const { return tr(Labels.LampTip); }
 
     // Fills the tab for tube. Throws; what was rendered before stays.
     virtual void Fill(TShownTube& tube) = 0;
@@ -79,6 +85,7 @@ protected:
     TTubedataCore& Core;
 
 private:
+    TLabels Labels;
     int LampState = -1;
     bool Listed = false;
 };

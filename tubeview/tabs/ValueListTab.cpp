@@ -9,8 +9,8 @@
 namespace tubeview {
 
 TValueListTab::TValueListTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent,
-                             const char* tabName, const char* listName)
-    : TTubeTab(db, core, parent)
+                             const TLabels& labels, const char* tabName, const char* listName)
+    : TTubeTab(db, core, parent, labels)
 {
     List = tabs::AddList(this, tabName, listName);
     ruzedo::InstallListCopy(List);
@@ -52,18 +52,8 @@ void TValueListTab::Fill(TShownTube& tube)
 }
 
 TRatingsTab::TRatingsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
-    : TValueListTab(db, core, parent, "tabRatings", "lvwRatings")
+    : TValueListTab(db, core, parent, {"Ratings", "imgLedRatings", "Ratings"}, "tabRatings", "lvwRatings")
 {
-}
-
-QString TRatingsTab::Caption() const
-{
-    return tr("Ratings");
-}
-
-QString TRatingsTab::LampTip() const
-{
-    return tr("Ratings");
 }
 
 void TRatingsTab::FillValues(std::int32_t key, TValueList& out)
@@ -77,18 +67,8 @@ std::vector<std::string> TRatingsTab::Headings() const
 }
 
 TShortDataTab::TShortDataTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
-    : TValueListTab(db, core, parent, "TabSheet2", "lvwShort")
+    : TValueListTab(db, core, parent, {"Short data", "imgLedShort", "Short data"}, "TabSheet2", "lvwShort")
 {
-}
-
-QString TShortDataTab::Caption() const
-{
-    return tr("Short data");
-}
-
-QString TShortDataTab::LampTip() const
-{
-    return tr("Short data");
 }
 
 void TShortDataTab::FillValues(std::int32_t key, TValueList& out)

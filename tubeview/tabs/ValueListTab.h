@@ -22,8 +22,8 @@ public:
     void AddColumns() override;
 
 protected:
-    TValueListTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent, const char* tabName,
-                  const char* listName);
+    TValueListTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent, const TLabels& labels,
+                  const char* tabName, const char* listName);
     // The rows of key, in the order the list shows them; throws, leaving
     // in out what it had added.
     virtual void FillValues(std::int32_t key, TValueList& out) = 0;
@@ -39,9 +39,6 @@ class TRatingsTab : public TValueListTab {
     Q_OBJECT
 public:
     TRatingsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
-    QString Caption() const override;
-    const char* LampName() const override { return "imgLedRatings"; }
-    QString LampTip() const override;
 
 protected:
     void FillValues(std::int32_t key, TValueList& out) override;
@@ -54,9 +51,6 @@ class TShortDataTab : public TValueListTab {
     Q_OBJECT
 public:
     TShortDataTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
-    QString Caption() const override;
-    const char* LampName() const override { return "imgLedShort"; }
-    QString LampTip() const override;
 
 protected:
     void FillValues(std::int32_t key, TValueList& out) override;
