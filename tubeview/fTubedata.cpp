@@ -1,4 +1,5 @@
 #include "fTubedata.h"
+#include "ui_fTubedata.h"
 
 #include "platform/HelpContext.h"
 #include "platform/Messages.h"
@@ -6,6 +7,7 @@
 #include "platform/Shell.h"
 #include "platform/UserSettings.h"
 #include "datapack/TextHelpers.h"
+#include "tubeview/FilterList.h"
 #include "tubeview/core/TubedataCore.h"
 #include "tubeview/tabs/PinoutTab.h"
 #include "tubeview/tabs/SheetsTab.h"
@@ -54,23 +56,6 @@ int LedPosition(int tab)
     return tab < known ? LedPositions[tab] : LedPositions[known - 1] + (tab - known + 1) * LedStep;
 }
 
-// The filter list: a selection the user moves with the keyboard counts as
-// a click; one set from code does not.
-class TFilterList : public QListWidget {
-public:
-    using QListWidget::QListWidget;
-    std::function<void()> OnUserSelect;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        const int before = currentRow();
-        QListWidget::keyPressEvent(e);
-        if (currentRow() != before && OnUserSelect)
-            OnUserSelect();
-    }
-};
-
 QPixmap Lamp(const QColor& colour)
 {
     QPixmap pm(16, 16);
@@ -86,26 +71,13 @@ QPixmap Lamp(const QColor& colour)
     return pm;
 }
 
-QLabel* HeaderPanel(QLabel* label, const QString& caption, const char* name)
+// The grey headers above the two sides.
+void HeaderColours(QLabel* label)
 {
-    label->setObjectName(QLatin1String(name));
-    label->setText(caption);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFixedHeight(17);
-    label->setAutoFillBackground(true);
     QPalette pal = label->palette();
     pal.setColor(QPalette::Window, QColor(128, 128, 128));
     pal.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(pal);
-    return label;
-}
-
-QWidget* Spacer(QWidget* parent, const char* name)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setFixedHeight(2);
-    return w;
 }
 
 } // namespace
@@ -113,7 +85,8 @@ QWidget* Spacer(QWidget* parent, const char* name)
 TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     : QFrame(parent), Db(db), Core(std::make_unique<tubeview::TTubedataCore>(db))
 {
-    setObjectName(QStringLiteral("frameTubedata"));
+    ui = std::make_unique<Ui::TframeTubedata>();
+    ui->setupUi(this);
     // 11-pixel text; the face comes from the window the frame sits in.
     QFont small;
     small.setPixelSize(11);
@@ -122,99 +95,48 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     ilsLeds[0] = Lamp(QColor(0, 132, 0));
     ilsLeds[1] = Lamp(QColor(0, 255, 0));
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(5);
-    Splitter1->setChildrenCollapsible(false);
-    layout->addWidget(Splitter1);
-
     // Left: the filter list.
-    pnlLeft = new QWidget(Splitter1);
-    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
-    auto* left = new QVBoxLayout(pnlLeft);
-    left->setContentsMargins(0, 0, 0, 0);
-    left->setSpacing(0);
-    auto* filterHeader = new tubeview::tabs::TClickLabel(pnlLeft);
-    filterHeader->OnClick = [this] { pnlLeftTopClick(); };
-    filterHeader->setToolTip(tr("Find by designator"));
-    filterHeader->setCursor(Qt::PointingHandCursor);
-    pnlLeftTop = HeaderPanel(filterHeader, tr("Filter"), "pnlLeftTop");
-    left->addWidget(pnlLeftTop);
-    left->addWidget(Spacer(pnlLeft, "pnlLeftSpacer"));
-    BuildFilterField(pnlLeft);
-    left->addWidget(edtFilter);
-    auto* filterList = new TFilterList(pnlLeft);
-    filterList->OnUserSelect = [this] { lbFilterClick(); };
-    lbFilter = filterList;
-    lbFilter->setObjectName(QStringLiteral("lbFilter"));
-    lbFilter->setSelectionMode(QAbstractItemView::SingleSelection);
-    lbFilter->setUniformItemSizes(true);
-    lbFilter->setSortingEnabled(false);
+    HeaderColours(ui->pnlLeftTop);
+    ui->pnlLeftTop->OnClick = [this] { pnlLeftTopClick(); };
+    BuildFilterField();
+    ui->lbFilter->OnUserSelect = [this] { lbFilterClick(); };
     // The divider between the two groups of the filter as you type cannot
     // be chosen, so a click on it shows nothing.
-    connect(lbFilter, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    connect(ui->lbFilter, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (item->flags() & Qt::ItemIsEnabled)
             lbFilterClick();
     });
-    left->addWidget(lbFilter);
-    popFilter = new QMenu(lbFilter);
+    popFilter = new QMenu(ui->lbFilter);
     popFilter->setObjectName(QStringLiteral("popFilter"));
     SearchWeb1 = popFilter->addAction(tr(tubeview::tabs::SearchWebText));
     SearchWeb1->setObjectName(QStringLiteral("SearchWeb1"));
     connect(SearchWeb1, &QAction::triggered, this, [this] {
         ruzedo::Guarded([&] { SearchWebForDatasheets(PopupDesignator); }, this);
     });
-    lbFilter->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lbFilter, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    connect(ui->lbFilter, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         ruzedo::Guarded([&] { popFilterPopup(at); }, this);
     });
 
     // Right: the header, the lamps and the tabs.
-    pnlRight = new QWidget(Splitter1);
-    pnlRight->setObjectName(QStringLiteral("pnlRight"));
-    auto* right = new QVBoxLayout(pnlRight);
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(0);
-    pnlRightTop = HeaderPanel(new QLabel(pnlRight), tr("Data"), "pnlRightTop");
-    right->addWidget(pnlRightTop);
-    right->addWidget(Spacer(pnlRight, "pnlRightSpacer"));
-
-    pnlLed = new QFrame(pnlRight);
-    pnlLed->setObjectName(QStringLiteral("pnlLed"));
-    pnlLed->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pnlLed->setFixedHeight(20);
-    labType = new QLabel(QStringLiteral("."), pnlLed);
-    labType->setObjectName(QStringLiteral("labType"));
+    HeaderColours(ui->pnlRightTop);
     QFont typeFont(QStringLiteral("Arial"));
     typeFont.setPixelSize(15);
     typeFont.setBold(true);
-    labType->setFont(typeFont);
-    labType->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pnlLed->installEventFilter(this);
-    right->addWidget(pnlLed);
-
-    pgeData = new QTabWidget(pnlRight);
-    pgeData->setObjectName(QStringLiteral("pgeData"));
-    pgeData->setDocumentMode(false);
-    pgeData->tabBar()->installEventFilter(this);
-    right->addWidget(pgeData, 1);
+    ui->labType->setFont(typeFont);
+    ui->pnlLed->installEventFilter(this);
+    ui->pgeData->tabBar()->installEventFilter(this);
 
     // The tabs, in their order: a new tab is one more line here.
-    AddTab(new tubeview::TPinoutTab(Db, *Core, pgeData));
-    AddTab(new tubeview::TSubstitutesTab(Db, *Core, pgeData));
-    AddTab(new tubeview::TRatingsTab(Db, *Core, pgeData));
-    AddTab(new tubeview::TShortDataTab(Db, *Core, pgeData));
-    AddTab(new tubeview::TSheetsTab(Db, *Core, pgeData));
-    pgeData->setCurrentIndex(0);
+    AddTab(new tubeview::TPinoutTab(Db, *Core, ui->pgeData));
+    AddTab(new tubeview::TSubstitutesTab(Db, *Core, ui->pgeData));
+    AddTab(new tubeview::TRatingsTab(Db, *Core, ui->pgeData));
+    AddTab(new tubeview::TShortDataTab(Db, *Core, ui->pgeData));
+    AddTab(new tubeview::TSheetsTab(Db, *Core, ui->pgeData));
+    ui->pgeData->setCurrentIndex(0);
 
-    Splitter1->addWidget(pnlLeft);
-    Splitter1->addWidget(pnlRight);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({100, 600});
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->Splitter1->setSizes({100, 600});
 
     BuildComparison();
 }
@@ -225,7 +147,7 @@ void TframeTubedata::AddTab(tubeview::TTubeTab* tab)
 {
     const int index = int(Tabs.size());
     Tabs.push_back(tab);
-    auto* lamp = new QLabel(pnlLed);
+    auto* lamp = new QLabel(ui->pnlLed);
     lamp->setObjectName(QLatin1String(tab->LampName()));
     lamp->setGeometry(LedPosition(index), 2, 16, 16);
     lamp->setToolTip(tab->LampTip());
@@ -238,7 +160,7 @@ void TframeTubedata::AddTab(tubeview::TTubeTab* tab)
     connect(tab, &tubeview::TTubeTab::PinoutListRequested, this, &TframeTubedata::ListPinout);
     connect(tab, &tubeview::TTubeTab::WebSearchRequested, this,
             [this] { ruzedo::Guarded([&] { SearchWebForDatasheets(Shown); }, this); });
-    pgeData->addTab(tab, tab->Caption());
+    ui->pgeData->addTab(tab, tab->Caption());
 }
 
 template <typename T>
@@ -257,38 +179,38 @@ int TframeTubedata::LedImage(TLed led) const
 
 bool TframeTubedata::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edtFilter && event->type() == QEvent::KeyPress && FilterFieldKey(static_cast<QKeyEvent*>(event)))
+    if (watched == ui->edtFilter && event->type() == QEvent::KeyPress && FilterFieldKey(static_cast<QKeyEvent*>(event)))
         return true;
     // F1 on the filter field opens its topic; elsewhere the main window's
     // F1 (the contents) stays as it is.
-    if (watched == edtFilter && tubeview::tabs::OwnTopicKey(watched, event))
+    if (watched == ui->edtFilter && tubeview::tabs::OwnTopicKey(watched, event))
         return true;
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
-        if (watched == pnlLed || watched == pgeData->tabBar())
+        if (watched == ui->pnlLed || watched == ui->pgeData->tabBar())
             PlaceLeds();
     }
     return QFrame::eventFilter(watched, event);
 }
 
-// Each lamp stands above the middle of its tab; labType takes the rest of
+// Each lamp stands above the middle of its tab; ui->labType takes the rest of
 // the panel up to its right edge.
 void TframeTubedata::PlaceLeds()
 {
-    if (pgeData == nullptr || labType == nullptr) // still being built
+    if (ui->pgeData == nullptr || ui->labType == nullptr) // still being built
         return;
-    auto* bar = pgeData->tabBar();
+    auto* bar = ui->pgeData->tabBar();
     int right = 0;
     for (int i = 0; i < int(imgLeds.size()); ++i) {
         int x = LedPosition(i);
         if (bar->isVisible() && i < bar->count() && bar->tabRect(i).width() > 0) {
             const QPoint centre = bar->mapTo(this, bar->tabRect(i).center());
-            x = pnlLed->mapFrom(this, centre).x() - 8;
+            x = ui->pnlLed->mapFrom(this, centre).x() - 8;
         }
         imgLeds[std::size_t(i)]->move(x, 2);
         right = std::max(right, x + 16);
     }
     const int left = right + 8;
-    labType->setGeometry(left, 1, std::max(0, pnlLed->width() - left - 6), 18);
+    ui->labType->setGeometry(left, 1, std::max(0, ui->pnlLed->width() - left - 6), 18);
 }
 
 void TframeTubedata::AddListColumns()
@@ -308,11 +230,11 @@ void TframeTubedata::ShowFound(const QStringList& designators)
 {
     ForgetTyping();
     Prefix.reset();
-    const QSignalBlocker quiet(lbFilter);
-    lbFilter->setUpdatesEnabled(false);
-    lbFilter->clear();
-    lbFilter->addItems(designators);
-    lbFilter->setUpdatesEnabled(true);
+    const QSignalBlocker quiet(ui->lbFilter);
+    ui->lbFilter->setUpdatesEnabled(false);
+    ui->lbFilter->clear();
+    ui->lbFilter->addItems(designators);
+    ui->lbFilter->setUpdatesEnabled(true);
 }
 
 void TframeTubedata::FilterByPrefix(const QString& prefix)
@@ -321,16 +243,16 @@ void TframeTubedata::FilterByPrefix(const QString& prefix)
     Prefix = prefix;
     {
         ruzedo::THourglass hourglass;
-        TUpdateBracket bracket(lbFilter);
-        lbFilter->clear();
+        TUpdateBracket bracket(ui->lbFilter);
+        ui->lbFilter->clear();
         QStringList texts;
         for (const auto& text : Core->FilterByPrefix(prefix.toStdString()))
             texts << Text(text);
-        lbFilter->addItems(texts);
+        ui->lbFilter->addItems(texts);
     }
-    if (lbFilter->count() > 0) {
-        lbFilter->setCurrentRow(0);
-        ShowDesignator(lbFilter->item(0)->text());
+    if (ui->lbFilter->count() > 0) {
+        ui->lbFilter->setCurrentRow(0);
+        ShowDesignator(ui->lbFilter->item(0)->text());
     }
 }
 
@@ -351,9 +273,9 @@ void TframeTubedata::FindByDesignator()
 
 bool TframeTubedata::ShowFirstListed()
 {
-    if (lbFilter->count() == 0)
+    if (ui->lbFilter->count() == 0)
         return false;
-    lbFilter->setCurrentRow(0);
+    ui->lbFilter->setCurrentRow(0);
     lbFilterClick();
     return true;
 }
@@ -361,9 +283,9 @@ bool TframeTubedata::ShowFirstListed()
 void TframeTubedata::lbFilterClick()
 {
     ruzedo::Guarded([&] {
-        const int row = lbFilter->currentRow();
+        const int row = ui->lbFilter->currentRow();
         if (row >= 0)
-            ShowDesignator(lbFilter->item(row)->text());
+            ShowDesignator(ui->lbFilter->item(row)->text());
     }, this);
 }
 
@@ -383,11 +305,11 @@ void TframeTubedata::ListPinout(const QString& basingName)
         ruzedo::THourglass hourglass;
         ForgetTyping();
         Prefix.reset();
-        lbFilter->clear();
+        ui->lbFilter->clear();
         QStringList texts;
         for (const auto& text : Core->PinoutSearch(basingName.toStdString()))
             texts << Text(text);
-        lbFilter->addItems(texts);
+        ui->lbFilter->addItems(texts);
     }, this);
 }
 
@@ -396,7 +318,7 @@ void TframeTubedata::ListPinout(const QString& basingName)
 void TframeTubedata::ShowDesignator(const QString& designator)
 {
     ruzedo::THourglass hourglass;
-    labType->setText(designator);
+    ui->labType->setText(designator);
     Shown = designator;
     // What the tabs hold is copied out however far the fill gets.
     struct TCopyBack {
@@ -440,20 +362,14 @@ void TframeTubedata::popSheetsPopup()
 
 // ---- Additions: the filter as you type, the name, the web search ----------------
 
-void TframeTubedata::BuildFilterField(QWidget* panel)
+void TframeTubedata::BuildFilterField()
 {
-    edtFilter = new QLineEdit(panel);
-    edtFilter->setObjectName(QStringLiteral("edtFilter"));
-    edtFilter->setPlaceholderText(tr("Type a designator"));
-    edtFilter->setClearButtonEnabled(true);
-    edtFilter->setToolTip(tr("Filter as you type (Ctrl+L or /); Enter shows the first, Down goes into the list, "
-                             "Esc brings back the list"));
-    edtFilter->installEventFilter(this);
+    ui->edtFilter->installEventFilter(this);
     // Out of the tab chain: the window starts with the focus where it always
     // had it, and Ctrl+L or "/" (or a click) reach the field.
-    edtFilter->setFocusPolicy(Qt::ClickFocus);
-    ruzedo::SetHelpContext(edtFilter, FilterHelp);
-    connect(edtFilter, &QLineEdit::textChanged, this,
+    ui->edtFilter->setFocusPolicy(Qt::ClickFocus);
+    ruzedo::SetHelpContext(ui->edtFilter, FilterHelp);
+    connect(ui->edtFilter, &QLineEdit::textChanged, this,
             [this](const QString& text) { ruzedo::Guarded([&] { FilterAsYouType(text); }, this); });
     // Both keys work anywhere in the main window; in a text field "/" is
     // typed, not taken (the field asks for printable keys first).
@@ -461,8 +377,8 @@ void TframeTubedata::BuildFilterField(QWidget* panel)
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
-            edtFilter->setFocus(Qt::ShortcutFocusReason);
-            edtFilter->selectAll();
+            ui->edtFilter->setFocus(Qt::ShortcutFocusReason);
+            ui->edtFilter->selectAll();
         });
     }
 }
@@ -475,19 +391,19 @@ bool TframeTubedata::FilterFieldKey(QKeyEvent* key)
         ShowFirstListed();
         return true;
     case Qt::Key_Down:
-        if (lbFilter->count() == 0)
+        if (ui->lbFilter->count() == 0)
             return true;
-        lbFilter->setFocus(Qt::TabFocusReason);
+        ui->lbFilter->setFocus(Qt::TabFocusReason);
         // The first row (a refill may leave a current row that is not
         // selected), unless the user has already chosen one.
-        if (lbFilter->currentItem() == nullptr || !lbFilter->currentItem()->isSelected())
-            lbFilter->setCurrentRow(0);
+        if (ui->lbFilter->currentItem() == nullptr || !ui->lbFilter->currentItem()->isSelected())
+            ui->lbFilter->setCurrentRow(0);
         lbFilterClick();
         return true;
     case Qt::Key_Escape:
-        if (edtFilter->text().isEmpty())
+        if (ui->edtFilter->text().isEmpty())
             return false;
-        edtFilter->clear();
+        ui->edtFilter->clear();
         return true;
     default:
         return false;
@@ -501,66 +417,66 @@ void TframeTubedata::FilterAsYouType(const QString& text)
             return;
         const TListBefore before = std::move(*BeforeTyping);
         BeforeTyping.reset();
-        const QSignalBlocker quiet(lbFilter);
-        TUpdateBracket bracket(lbFilter);
-        lbFilter->clear();
-        lbFilter->addItems(before.Items);
-        if (before.Row >= 0 && before.Row < lbFilter->count())
-            lbFilter->setCurrentRow(before.Row);
+        const QSignalBlocker quiet(ui->lbFilter);
+        TUpdateBracket bracket(ui->lbFilter);
+        ui->lbFilter->clear();
+        ui->lbFilter->addItems(before.Items);
+        if (before.Row >= 0 && before.Row < ui->lbFilter->count())
+            ui->lbFilter->setCurrentRow(before.Row);
         return;
     }
     if (!BeforeTyping) {
         TListBefore before;
-        for (int i = 0; i < lbFilter->count(); ++i)
-            before.Items << lbFilter->item(i)->text();
-        before.Row = lbFilter->currentRow();
+        for (int i = 0; i < ui->lbFilter->count(); ++i)
+            before.Items << ui->lbFilter->item(i)->text();
+        before.Row = ui->lbFilter->currentRow();
         BeforeTyping = std::move(before);
     }
     const auto hits = Core->FilterByText(datapack::SearchKey(text.toStdString()));
-    const QSignalBlocker quiet(lbFilter);
-    TUpdateBracket bracket(lbFilter);
-    lbFilter->clear();
+    const QSignalBlocker quiet(ui->lbFilter);
+    TUpdateBracket bracket(ui->lbFilter);
+    ui->lbFilter->clear();
     QStringList texts;
     for (const auto& designator : hits.Beginning)
         texts << Text(designator);
-    lbFilter->addItems(texts);
+    ui->lbFilter->addItems(texts);
     if (!hits.Beginning.empty() && !hits.Containing.empty()) {
         auto* divider = new QListWidgetItem(tr("\u2014 further in \u2014"));
         divider->setFlags(Qt::NoItemFlags);
         divider->setTextAlignment(Qt::AlignCenter);
         divider->setForeground(QColor(96, 96, 96));
-        QFont italic = lbFilter->font();
+        QFont italic = ui->lbFilter->font();
         italic.setItalic(true);
         divider->setFont(italic);
         divider->setToolTip(tr("Below: the designators that hold the typed text further in"));
-        lbFilter->addItem(divider);
+        ui->lbFilter->addItem(divider);
     }
     texts.clear();
     for (const auto& designator : hits.Containing)
         texts << Text(designator);
-    lbFilter->addItems(texts);
+    ui->lbFilter->addItems(texts);
 }
 
 void TframeTubedata::ForgetTyping()
 {
     BeforeTyping.reset();
-    if (edtFilter != nullptr && !edtFilter->text().isEmpty()) {
-        const QSignalBlocker quiet(edtFilter);
-        edtFilter->clear();
+    if (ui->edtFilter != nullptr && !ui->edtFilter->text().isEmpty()) {
+        const QSignalBlocker quiet(ui->edtFilter);
+        ui->edtFilter->clear();
     }
 }
 
 void TframeTubedata::popFilterPopup(const QPoint& at)
 {
     // The divider between the groups of the filter as you type is no tube.
-    const QListWidgetItem* item = lbFilter->itemAt(at);
+    const QListWidgetItem* item = ui->lbFilter->itemAt(at);
     if (item != nullptr && !(item->flags() & Qt::ItemIsEnabled))
         item = nullptr;
     PopupDesignator = item != nullptr ? item->text() : QString();
     AddToComparison1->setEnabled(!SelectedDesignators().isEmpty() || item != nullptr);
     SearchWeb1->setEnabled(item != nullptr);
     MenuPoint = at;
-    popFilter->exec(lbFilter->viewport()->mapToGlobal(at));
+    popFilter->exec(ui->lbFilter->viewport()->mapToGlobal(at));
     MenuPoint = QPoint(-1, -1);
 }
 
@@ -581,11 +497,10 @@ void TframeTubedata::SearchWebForDatasheets(const QString& designator)
 
 // ---- The comparison, what is remembered --------------------------------
 
-// The filter list takes a selection of several tubes for the comparison;
-// the current item stays the one shown.
+// The filter list takes a selection of several tubes for the comparison
+// (the current item stays the one shown): its menu adds them.
 void TframeTubedata::BuildComparison()
 {
-    lbFilter->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // On the filter list's menu, before the web search.
     AddToComparison1 = new QAction(tr("Add to comparison"), popFilter);
     AddToComparison1->setObjectName(QStringLiteral("AddToComparison1"));
@@ -597,9 +512,9 @@ void TframeTubedata::BuildComparison()
 QStringList TframeTubedata::SelectedDesignators() const
 {
     QStringList designators;
-    for (int row = 0; row < lbFilter->count(); ++row)
-        if (lbFilter->item(row)->isSelected())
-            designators << lbFilter->item(row)->text();
+    for (int row = 0; row < ui->lbFilter->count(); ++row)
+        if (ui->lbFilter->item(row)->isSelected())
+            designators << ui->lbFilter->item(row)->text();
     return designators;
 }
 
@@ -608,7 +523,7 @@ void TframeTubedata::popFilterAddToComparison(const QPoint& at)
     ruzedo::Guarded([&] {
         QStringList designators = SelectedDesignators();
         if (designators.isEmpty())
-            if (const QListWidgetItem* item = lbFilter->itemAt(at); item && (item->flags() & Qt::ItemIsEnabled))
+            if (const QListWidgetItem* item = ui->lbFilter->itemAt(at); item && (item->flags() & Qt::ItemIsEnabled))
                 designators << item->text();
         if (!designators.isEmpty())
             emit AddToComparisonRequested(designators);
@@ -617,12 +532,12 @@ void TframeTubedata::popFilterAddToComparison(const QPoint& at)
 
 QByteArray TframeTubedata::SplitterState() const
 {
-    return Splitter1->saveState();
+    return ui->Splitter1->saveState();
 }
 
 void TframeTubedata::RestoreSplitterState(const QByteArray& state)
 {
-    Splitter1->restoreState(state);
+    ui->Splitter1->restoreState(state);
 }
 
 void TframeTubedata::RestoreView(const QString& prefix, const QString& tube)
@@ -635,8 +550,8 @@ void TframeTubedata::RestoreView(const QString& prefix, const QString& tube)
     } catch (const std::exception&) {
         return; // the pack has changed since: the first listed stays
     }
-    const auto listed = lbFilter->findItems(tube, Qt::MatchExactly);
+    const auto listed = ui->lbFilter->findItems(tube, Qt::MatchExactly);
     if (!listed.isEmpty())
-        lbFilter->setCurrentItem(listed.first());
+        ui->lbFilter->setCurrentItem(listed.first());
     ShowDesignator(tube);
 }

@@ -40,6 +40,10 @@ class TTubedataCore;
 class TTubeTab;
 } // namespace tubeview
 
+namespace Ui {
+class TframeTubedata;
+}
+
 class TframeTubedata : public QFrame {
     Q_OBJECT
 public:
@@ -134,23 +138,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Controls, named as their object names.
-    QSplitter* Splitter1 = nullptr;
-    QWidget* pnlLeft = nullptr;
-    QLabel* pnlLeftTop = nullptr;
-    QListWidget* lbFilter = nullptr;
-    QWidget* pnlRight = nullptr;
-    QLabel* pnlRightTop = nullptr;
-    QFrame* pnlLed = nullptr;
-    QLabel* labType = nullptr;
-    QTabWidget* pgeData = nullptr;
+    std::unique_ptr<Ui::TframeTubedata> ui;
 
     // The tabs in their order, and the lamp above each.
     std::vector<tubeview::TTubeTab*> Tabs;
     std::vector<QLabel*> imgLeds;
 
     // The filter as you type, and the list as it was before the typing.
-    QLineEdit* edtFilter = nullptr;
     QMenu* popFilter = nullptr;
     QAction* SearchWeb1 = nullptr; // on the filter list's menu
     struct TListBefore {
@@ -165,7 +159,7 @@ private:
     std::optional<QString> Prefix;
 
     void BuildComparison();
-    void BuildFilterField(QWidget* panel);
+    void BuildFilterField();
     // Puts tab after the others, with its lamp, and routes its requests.
     void AddTab(tubeview::TTubeTab* tab);
     template <typename T>
