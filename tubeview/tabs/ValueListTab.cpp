@@ -8,9 +8,26 @@
 
 namespace tubeview {
 
+namespace {
+
+std::vector<std::string> RatingHeadings(const datapack::TDatabase& db)
+{
+    return db.Ratings().Headings;
+}
+
+std::vector<std::string> ShortHeadings(const datapack::TDatabase& db)
+{
+    auto headings = db.ShortData().Headings;
+    headings.emplace_back(MuHeading);
+    return headings;
+}
+
+} // namespace
+
 TValueListTab::TValueListTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent,
-                             const TLabels& labels, const char* tabName, const char* listName)
-    : TTubeTab(db, core, parent, labels)
+                             const TLabels& labels, const char* tabName, const char* listName, TFillValues fill,
+                             THeadings headings)
+    : TTubeTab(db, core, parent, labels), FillValues(fill), Headings(headings)
 {
     List = tabs::AddList(this, tabName, listName);
     ruzedo::InstallListCopy(List);
@@ -18,7 +35,7 @@ TValueListTab::TValueListTab(const datapack::TDatabase& db, TTubedataCore& core,
 
 void TValueListTab::AddColumns()
 {
-    tabs::EnsureColumns(List, Headings());
+    tabs::EnsureColumns(List, Headings(Db));
     for (int c = 0; c < List->columnCount(); ++c)
         List->setColumnWidth(c, 1);
 }
@@ -28,7 +45,7 @@ void TValueListTab::Fill(TShownTube& tube)
     const std::int32_t key = tube.Key();
     TValueList values;
     tabs::Staged(
-        values, [&](auto& out) { FillValues(key, out); },
+        values, [&](auto& out) { (Core.*FillValues)(key, out); },
         [&](const auto& out, bool complete) {
             tabs::TUpdateBracket bracket(List);
             List->clear();
@@ -52,35 +69,15 @@ void TValueListTab::Fill(TShownTube& tube)
 }
 
 TRatingsTab::TRatingsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
-    : TValueListTab(db, core, parent, {"Ratings", "imgLedRatings", "Ratings"}, "tabRatings", "lvwRatings")
+    : TValueListTab(db, core, parent, {"Ratings", "imgLedRatings", "Ratings"}, "tabRatings", "lvwRatings",
+                    &TTubedataCore::FillRatings, RatingHeadings)
 {
-}
-
-void TRatingsTab::FillValues(std::int32_t key, TValueList& out)
-{
-    Core.FillRatings(key, out);
-}
-
-std::vector<std::string> TRatingsTab::Headings() const
-{
-    return Db.Ratings().Headings;
 }
 
 TShortDataTab::TShortDataTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
-    : TValueListTab(db, core, parent, {"Short data", "imgLedShort", "Short data"}, "TabSheet2", "lvwShort")
+    : TValueListTab(db, core, parent, {"Short data", "imgLedShort", "Short data"}, "TabSheet2", "lvwShort",
+                    &TTubedataCore::FillShortData, ShortHeadings)
 {
-}
-
-void TShortDataTab::FillValues(std::int32_t key, TValueList& out)
-{
-    Core.FillShortData(key, out);
-}
-
-std::vector<std::string> TShortDataTab::Headings() const
-{
-    auto headings = Db.ShortData().Headings;
-    headings.emplace_back(MuHeading);
-    return headings;
 }
 
 } // namespace tubeview

@@ -22,16 +22,18 @@ public:
     void AddColumns() override;
 
 protected:
-    TValueListTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent, const TLabels& labels,
-                  const char* tabName, const char* listName);
-    // The rows of key, in the order the list shows them; throws, leaving
-    // in out what it had added.
-    virtual void FillValues(std::int32_t key, TValueList& out) = 0;
+    // The core function that fills the list: the rows of key, in the order
+    // the list shows them; it throws, leaving in out what it had added.
+    using TFillValues = void (TTubedataCore::*)(std::int32_t key, TValueList& out);
     // The list's headings before the first fill.
-    virtual std::vector<std::string> Headings() const = 0;
+    using THeadings = std::vector<std::string> (*)(const datapack::TDatabase& db);
+    TValueListTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent, const TLabels& labels,
+                  const char* tabName, const char* listName, TFillValues fill, THeadings headings);
 
 private:
     QTreeWidget* List = nullptr;
+    TFillValues FillValues;
+    THeadings Headings;
 };
 
 // The Ratings tab, filled from TTubedataCore::FillRatings.
@@ -39,10 +41,6 @@ class TRatingsTab : public TValueListTab {
     Q_OBJECT
 public:
     TRatingsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
-
-protected:
-    void FillValues(std::int32_t key, TValueList& out) override;
-    std::vector<std::string> Headings() const override;
 };
 
 // The Short data tab (typical operation, with Mu computed), filled from
@@ -51,10 +49,6 @@ class TShortDataTab : public TValueListTab {
     Q_OBJECT
 public:
     TShortDataTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
-
-protected:
-    void FillValues(std::int32_t key, TValueList& out) override;
-    std::vector<std::string> Headings() const override;
 };
 
 } // namespace tubeview
