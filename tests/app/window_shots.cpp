@@ -2,11 +2,11 @@
 //
 //     QT_QPA_PLATFORM=offscreen window_shots PACK OUTDIR TUBE...
 //
-// Starts the program as main() does on PACK (with a settings folder of its
-// own), then writes the main window with each of the five tabs for each
-// TUBE and the comparison window with the TUBEs (up to six). Two runs of the same build write the
-// same pixels, so shots before and after a change to the windows' code can
-// be compared with `compare -metric AE`.
+// Starts the program as main() does on PACK (with an empty settings folder
+// of its own), then writes the main window with each tab for each TUBE and
+// the comparison window with the TUBEs (up to six). Two runs of the same
+// build write the same pixels, so shots before and after a change to the
+// windows' code can be compared with `compare -metric AE`.
 #include "app/Program.h"
 #include "app/fRuzeDo.h"
 #include "app/fStartup.h"
@@ -17,7 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTest>
 
@@ -39,8 +39,11 @@ void Save(QWidget* w, const QString& dir, const QString& name)
 
 int main(int argc, char** argv)
 {
+    // A settings folder of its own, empty: what a user or a test left
+    // behind would change the tube shown.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
     QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true); // never the user's settings
     if (argc < 4) {
         std::fprintf(stderr, "usage: window_shots PACK OUTDIR TUBE...\n");
         return 2;
@@ -79,7 +82,8 @@ int main(int argc, char** argv)
     program.frmCompare->SetTubes(tubes.mid(0, 6));
     program.frmCompare->resize(800, 500);
     program.frmCompare->show();
-    QTest::qWaitForWindowExposed(program.frmCompare.get());
+    if (!QTest::qWaitForWindowExposed(program.frmCompare.get()))
+        std::fprintf(stderr, "the comparison window did not show\n");
     Save(program.frmCompare.get(), out, QStringLiteral("compare"));
     program.frmCompare->hide();
 
