@@ -76,22 +76,15 @@ void TSheetsTab::Fill(TShownTube& tube)
 {
     TubeShown = true;
     const std::int32_t key = tube.Key();
-    std::vector<TSheetRow> sheets;
-    tabs::Staged(
-        sheets, [&](auto& out) { Core.FillSheets(key, out); },
-        [&](const auto& out, bool complete) {
-            tabs::TUpdateBracket bracket(lvwSheets);
-            lvwSheets->clear();
-            std::vector<QStringList> rows;
-            for (const auto& s : out)
-                rows.push_back({tabs::Text(s.Relation), tabs::Text(s.Tube), tabs::Text(s.Site), tabs::Text(s.Format),
-                                tabs::Text(s.Url)});
-            tabs::FillFitted(lvwSheets, rows, 0);
-            SetListed(!out.empty());
+    FillRowList<TSheetRow>(
+        lvwSheets, 0, [&](auto& out) { Core.FillSheets(key, out); },
+        [](const TSheetRow& s) {
+            return QStringList{tabs::Text(s.Relation), tabs::Text(s.Tube), tabs::Text(s.Site), tabs::Text(s.Format),
+                               tabs::Text(s.Url)};
+        },
+        [&] {
             labNoSheets->setText(tr("The database has no data sheet links for %1.").arg(tube.Designator()));
             pnlNoSheets->setVisible(!HasData());
-            if (complete)
-                SetLamp(HasData() ? 1 : 0);
         });
 }
 

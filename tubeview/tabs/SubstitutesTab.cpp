@@ -28,20 +28,9 @@ TSubstitutesTab::TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& c
 void TSubstitutesTab::Fill(TShownTube& tube)
 {
     const std::int32_t key = tube.Key();
-    std::vector<TSubstituteRow> subs;
-    tabs::Staged(
-        subs, [&](auto& out) { Core.FillSubstitutes(key, out); },
-        [&](const auto& out, bool complete) {
-            tabs::TUpdateBracket bracket(lvwSubs);
-            lvwSubs->clear();
-            std::vector<QStringList> rows;
-            for (const auto& s : out)
-                rows.push_back({tabs::Text(s.Tube), tabs::Text(s.Category)});
-            tabs::FillFitted(lvwSubs, rows, SubstituteMinWidth);
-            SetListed(!out.empty());
-            if (complete)
-                SetLamp(HasData() ? 1 : 0);
-        });
+    FillRowList<TSubstituteRow>(
+        lvwSubs, SubstituteMinWidth, [&](auto& out) { Core.FillSubstitutes(key, out); },
+        [](const TSubstituteRow& s) { return QStringList{tabs::Text(s.Tube), tabs::Text(s.Category)}; });
 }
 
 void TSubstitutesTab::lvwSubsClick()

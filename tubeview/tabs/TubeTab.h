@@ -9,13 +9,18 @@
 // A new tab is a class derived from this one (its labels, its controls, its
 // Fill) and one line in the frame's list of tabs.
 
+#include "TabSupport.h"
 #include "datapack/Database.h"
 
 #include <QString>
+#include <QStringList>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 class QTabWidget;
 
@@ -80,6 +85,28 @@ signals:
 protected:
     void SetLamp(int state);
     void SetListed(bool listed) { Listed = listed; }
+
+    // A list of rows: fill adds them (and throws, leaving what it added),
+    // texts gives a row's cells. The rows are shown, and then also runs,
+    // however far the fill got; the lamp follows when it got to its end.
+    template <typename Row, typename FillRows, typename Texts>
+    void FillRowList(QTreeWidget* list, int minimum, FillRows fill, Texts texts, const std::function<void()>& also = {})
+    {
+        std::vector<Row> rows;
+        tabs::Staged(rows, fill, [&](const std::vector<Row>& out, bool complete) {
+            tabs::TUpdateBracket bracket(list);
+            list->clear();
+            std::vector<QStringList> shown;
+            for (const Row& row : out)
+                shown.push_back(texts(row));
+            tabs::FillFitted(list, shown, minimum);
+            SetListed(!out.empty());
+            if (also)
+                also();
+            if (complete)
+                SetLamp(HasData() ? 1 : 0);
+        });
+    }
 
     const datapack::TDatabase& Db;
     TTubedataCore& Core;
