@@ -17,6 +17,10 @@ class QMenu;
 class QSettings;
 class TfrmCompare;
 class TframeTubedata;
+
+namespace Ui {
+class TfrmRuzeDo;
+}
 class TfrmRuzeDoStartup;
 class THookHelpSystem;
 
@@ -112,9 +116,9 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
-    QAction* MakeAction(const char* name, const char* category, const char* caption, const char* hint,
-                        const QKeySequence& shortcut, bool visible);
+    void ConnectActions();
 
+    std::unique_ptr<Ui::TfrmRuzeDo> ui;
     datapack::TDatabase& Db;
     TfrmRuzeDoStartup& Splash;
     QWidget* ParamWindow = nullptr;

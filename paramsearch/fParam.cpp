@@ -10,6 +10,7 @@
 #include "platform/HelpContext.h"
 #include "platform/ListCopy.h"
 #include "platform/Messages.h"
+#include "platform/SettingKeys.h"
 #include "platform/Shell.h"
 #include "datapack/TextHelpers.h"
 
@@ -634,7 +635,7 @@ namespace {
 
 QString CriterionKey(int parm, const char* what)
 {
-    return QStringLiteral("Search/%1/%2").arg(QLatin1String(QueryParms[std::size_t(parm)].Name), QLatin1String(what));
+    return ruzedo::settingkeys::SearchCriterion(QueryParms[std::size_t(parm)].Name, what);
 }
 
 // A remembered text counts only when the list still offers it.
@@ -651,33 +652,35 @@ void ChooseText(QComboBox* list, const QVariant& value)
 
 void TfrmOrvaParam::SaveSettings(QSettings& settings) const
 {
+    using namespace ruzedo::settingkeys;
     for (int i = 0; i < QueryParmCount; ++i) {
-        settings.setValue(CriterionKey(i, "Match"), StyleCombos[std::size_t(i)]->currentText());
-        settings.setValue(CriterionKey(i, "Value"), ValueEdits[std::size_t(i)]->text());
+        settings.setValue(CriterionKey(i, ruzedo::settingkeys::SearchCriterionMatch), StyleCombos[std::size_t(i)]->currentText());
+        settings.setValue(CriterionKey(i, ruzedo::settingkeys::SearchCriterionValue), ValueEdits[std::size_t(i)]->text());
     }
-    settings.setValue(QStringLiteral("Search/Tolerance"), ui->comTolerance->currentText());
-    settings.setValue(QStringLiteral("Search/BlanksOK"), ui->cbBlanksOK->isChecked());
+    settings.setValue(Key(SearchTolerance), ui->comTolerance->currentText());
+    settings.setValue(Key(SearchBlanksOK), ui->cbBlanksOK->isChecked());
     const char* choice = ui->rbPinoutBasing->isChecked()   ? "basing"
                          : ui->rbPinoutPinout->isChecked() ? "pinout"
                                                            : "any";
-    settings.setValue(QStringLiteral("Search/PinoutChoice"), QLatin1String(choice));
-    settings.setValue(QStringLiteral("Search/Base"), ui->comBasing->currentText());
-    settings.setValue(QStringLiteral("Search/Basing"), ui->comPinout->currentText());
+    settings.setValue(Key(SearchPinoutChoice), QLatin1String(choice));
+    settings.setValue(Key(SearchBase), ui->comBasing->currentText());
+    settings.setValue(Key(SearchBasing), ui->comPinout->currentText());
 }
 
 void TfrmOrvaParam::LoadSettings(const QSettings& settings)
 {
+    using namespace ruzedo::settingkeys;
     for (int i = 0; i < QueryParmCount; ++i) {
-        ChooseText(StyleCombos[std::size_t(i)], settings.value(CriterionKey(i, "Match")));
-        const QVariant value = settings.value(CriterionKey(i, "Value"));
+        ChooseText(StyleCombos[std::size_t(i)], settings.value(CriterionKey(i, ruzedo::settingkeys::SearchCriterionMatch)));
+        const QVariant value = settings.value(CriterionKey(i, ruzedo::settingkeys::SearchCriterionValue));
         if (value.isValid())
             ValueEdits[std::size_t(i)]->setText(value.toString().left(ValueEdits[std::size_t(i)]->maxLength()));
     }
-    ChooseText(ui->comTolerance, settings.value(QStringLiteral("Search/Tolerance")));
-    ui->cbBlanksOK->setChecked(settings.value(QStringLiteral("Search/BlanksOK"), ui->cbBlanksOK->isChecked()).toBool());
-    ChooseText(ui->comBasing, settings.value(QStringLiteral("Search/Base")));
-    ChooseText(ui->comPinout, settings.value(QStringLiteral("Search/Basing")));
-    const QString choice = settings.value(QStringLiteral("Search/PinoutChoice")).toString();
+    ChooseText(ui->comTolerance, settings.value(Key(SearchTolerance)));
+    ui->cbBlanksOK->setChecked(settings.value(Key(SearchBlanksOK), ui->cbBlanksOK->isChecked()).toBool());
+    ChooseText(ui->comBasing, settings.value(Key(SearchBase)));
+    ChooseText(ui->comPinout, settings.value(Key(SearchBasing)));
+    const QString choice = settings.value(Key(SearchPinoutChoice)).toString();
     if (choice == QLatin1String("basing"))
         ui->rbPinoutBasing->setChecked(true);
     else if (choice == QLatin1String("pinout"))

@@ -7,7 +7,10 @@
 // Each window reads and writes its own group, handed the settings by
 // app/Program.cpp: MainWindow/ (geometry, splitter) and Tube/ (filter,
 // tube shown) by the main window, Search/ by the search window, Compare/
-// by the comparison window. A value a window cannot use is ignored.
+// by the comparison window, each with the keys of platform/SettingKeys.h.
+// A value a window cannot use is ignored.
+
+#include "SettingKeys.h"
 
 #include <QSettings>
 #include <QString>
@@ -29,7 +32,7 @@ bool Reset();
 
 // The web search for a tube's data sheets: an http or https address with
 // {designator} where the URL-encoded designator goes.
-inline constexpr char WebSearchKey[] = "WebSearch/Template";
+inline constexpr const char* WebSearchKey = settingkeys::WebSearchTemplate;
 inline constexpr char DefaultWebSearchTemplate[] =
     "https://duckduckgo.com/?q={designator}+tube+datasheet+pdf";
 QString WebSearchTemplate();

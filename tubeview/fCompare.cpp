@@ -1,8 +1,10 @@
 #include "fCompare.h"
+#include "ui_fCompare.h"
 
 #include "platform/HelpContext.h"
 #include "platform/ListCopy.h"
 #include "platform/Messages.h"
+#include "platform/SettingKeys.h"
 #include "platform/Shell.h"
 #include "tubeview/core/Compare.h"
 #include "tubeview/core/TubedataCore.h"
@@ -22,7 +24,6 @@ constexpr int CompareHelpContext = 70;
 // A long note would push the other tubes out of sight: a column grows to
 // its texts up to this width, and each cell's whole text is its tip.
 constexpr int MaxColumnWidth = 220;
-const char* const TubesKey = "Compare/Tubes";
 const char* const FewTubesText =
     "Select two to six tubes in the Filter list (Ctrl or Shift with a click), or add them with \"Add to "
     "comparison\" in the Filter list's or the search results' menu; then choose Compare (Ctrl+K).";
@@ -37,56 +38,25 @@ QString Text(const std::string& s)
 TfrmCompare::TfrmCompare(datapack::TDatabase& db, QWidget* parent)
     : QDialog(parent), Db(db), Core(std::make_unique<tubeview::TTubedataCore>(db))
 {
-    setObjectName(QStringLiteral("frmCompare"));
-    setWindowTitle(tr("Compare"));
-    setSizeGripEnabled(true);
+    ui = std::make_unique<Ui::TfrmCompare>();
+    ui->setupUi(this);
     ruzedo::SetHelpContext(this, CompareHelpContext);
 
-    auto* layout = new QVBoxLayout(this);
-    labCompare = new QLabel(this);
-    labCompare->setObjectName(QStringLiteral("labCompare"));
-    labCompare->setWordWrap(true);
-    layout->addWidget(labCompare);
-
-    lvwCompare = new QTreeWidget(this);
-    lvwCompare->setObjectName(QStringLiteral("lvwCompare"));
-    lvwCompare->setRootIsDecorated(false);
-    lvwCompare->setItemsExpandable(false);
-    lvwCompare->setUniformRowHeights(true);
-    lvwCompare->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvwCompare->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvwCompare->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvwCompare->setAllColumnsShowFocus(true);
-    lvwCompare->setIndentation(12);
-    lvwCompare->header()->setSectionsMovable(false);
-    lvwCompare->header()->setSectionsClickable(true);
-    lvwCompare->header()->setStretchLastSection(false);
-    lvwCompare->header()->setToolTip(tr("Click on a tube to show it in the main window; right click to remove it"));
-    lvwCompare->header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lvwCompare->header(), &QHeaderView::sectionClicked, this,
+    ui->lvwCompare->header()->setSectionsMovable(false);
+    ui->lvwCompare->header()->setSectionsClickable(true);
+    ui->lvwCompare->header()->setToolTip(tr("Click on a tube to show it in the main window; right click to remove it"));
+    ui->lvwCompare->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->lvwCompare->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { ruzedo::Guarded([&] { HeadingClicked(column); }, this); });
-    connect(lvwCompare->header(), &QWidget::customContextMenuRequested, this, &TfrmCompare::HeadingMenu);
-    ruzedo::InstallListCopy(lvwCompare);
-    layout->addWidget(lvwCompare, 1);
+    connect(ui->lvwCompare->header(), &QWidget::customContextMenuRequested, this, &TfrmCompare::HeadingMenu);
+    ruzedo::InstallListCopy(ui->lvwCompare);
 
     popCompareHeading = new QMenu(this);
     popCompareHeading->setObjectName(QStringLiteral("popCompareHeading"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnClear = new QPushButton(tr("C&lear"), this);
-    btnClear->setObjectName(QStringLiteral("btnClear"));
-    btnClear->setAutoDefault(false);
-    connect(btnClear, &QPushButton::clicked, this, &TfrmCompare::ClearTubes);
-    buttons->addWidget(btnClear);
-    btnClose = new QPushButton(tr("Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setAutoDefault(false);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
-    buttons->addWidget(btnClose);
-    layout->addLayout(buttons);
+    connect(ui->btnClear, &QPushButton::clicked, this, &TfrmCompare::ClearTubes);
+    connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::close);
 
-    resize(780, 520);
     Render();
 }
 
@@ -157,13 +127,13 @@ void TfrmCompare::ClearTubes()
 
 void TfrmCompare::SaveSettings(QSettings& settings) const
 {
-    settings.setValue(QLatin1String(TubesKey), List);
+    settings.setValue(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareTubes), List);
 }
 
 void TfrmCompare::LoadSettings(const QSettings& settings)
 {
     List.clear();
-    for (const QString& d : settings.value(QLatin1String(TubesKey)).toStringList())
+    for (const QString& d : settings.value(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareTubes)).toStringList())
         if (std::size_t(List.size()) < tubeview::MaxCompared && !List.contains(d) && Known(d))
             List << d;
     Render();
@@ -174,17 +144,17 @@ void TfrmCompare::LoadSettings(const QSettings& settings)
 // pack) leaves the same and lets the error go on.
 void TfrmCompare::Render()
 {
-    lvwCompare->clear();
+    ui->lvwCompare->clear();
     QStringList headings{tr("Figure")};
     headings << List;
-    lvwCompare->setColumnCount(int(headings.size()));
-    lvwCompare->setHeaderLabels(headings);
-    btnClear->setEnabled(!List.isEmpty());
+    ui->lvwCompare->setColumnCount(int(headings.size()));
+    ui->lvwCompare->setHeaderLabels(headings);
+    ui->btnClear->setEnabled(!List.isEmpty());
     if (std::size_t(List.size()) < tubeview::MinCompared) {
-        labCompare->setText(tr(FewTubesText));
+        ui->labCompare->setText(tr(FewTubesText));
         return;
     }
-    labCompare->setText(tr("Cells that differ from %1's are marked. Click on a tube's heading to show it.")
+    ui->labCompare->setText(tr("Cells that differ from %1's are marked. Click on a tube's heading to show it.")
                             .arg(List.first()));
 
     std::vector<std::string> tubes;
@@ -201,7 +171,7 @@ void TfrmCompare::Render()
         if (!row.Used())
             continue;
         if (!group || group->text(0) != Text(row.Group)) {
-            group = new QTreeWidgetItem(lvwCompare, QStringList{Text(row.Group)});
+            group = new QTreeWidgetItem(ui->lvwCompare, QStringList{Text(row.Group)});
             QFont bold = group->font(0);
             bold.setBold(true);
             group->setFont(0, bold);
@@ -225,10 +195,10 @@ void TfrmCompare::Render()
             item->setToolTip(column, tr("%1 (differs from %2)").arg(texts[column], List.first()));
         }
     }
-    lvwCompare->expandAll();
-    for (int c = 0; c < lvwCompare->columnCount(); ++c) {
-        lvwCompare->resizeColumnToContents(c);
-        lvwCompare->setColumnWidth(c, std::min(lvwCompare->columnWidth(c), MaxColumnWidth));
+    ui->lvwCompare->expandAll();
+    for (int c = 0; c < ui->lvwCompare->columnCount(); ++c) {
+        ui->lvwCompare->resizeColumnToContents(c);
+        ui->lvwCompare->setColumnWidth(c, std::min(ui->lvwCompare->columnWidth(c), MaxColumnWidth));
     }
 }
 
@@ -240,7 +210,7 @@ void TfrmCompare::HeadingClicked(int column)
 
 void TfrmCompare::HeadingMenu(const QPoint& at)
 {
-    const int column = lvwCompare->header()->logicalIndexAt(at);
+    const int column = ui->lvwCompare->header()->logicalIndexAt(at);
     if (column < 1 || column > List.size())
         return;
     popCompareHeading->clear();
@@ -248,7 +218,7 @@ void TfrmCompare::HeadingMenu(const QPoint& at)
     QAction* show = popCompareHeading->addAction(tr("Show %1").arg(tube));
     QAction* remove = popCompareHeading->addAction(tr("Remove from comparison"));
     remove->setObjectName(QStringLiteral("RemoveFromComparison1"));
-    QAction* chosen = popCompareHeading->exec(lvwCompare->header()->mapToGlobal(at));
+    QAction* chosen = popCompareHeading->exec(ui->lvwCompare->header()->mapToGlobal(at));
     ruzedo::Guarded([&] {
         if (chosen == show)
             emit ShowDesignatorRequested(tube);

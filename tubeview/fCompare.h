@@ -18,14 +18,15 @@
 
 #include <memory>
 
-class QLabel;
 class QMenu;
-class QPushButton;
 class QSettings;
-class QTreeWidget;
 
 namespace tubeview {
 class TTubedataCore;
+}
+
+namespace Ui {
+class TfrmCompare;
 }
 
 class TfrmCompare : public QDialog {
@@ -65,9 +66,6 @@ private:
     datapack::TDatabase& Db;
     std::unique_ptr<tubeview::TTubedataCore> Core;
     QStringList List;
-    QLabel* labCompare = nullptr;
-    QTreeWidget* lvwCompare = nullptr;
+    std::unique_ptr<Ui::TfrmCompare> ui;
     QMenu* popCompareHeading = nullptr;
-    QPushButton* btnClear = nullptr;
-    QPushButton* btnClose = nullptr;
 };

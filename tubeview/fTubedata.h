@@ -1,10 +1,13 @@
 #pragma once
 // The tube data frame: the working area of the main window. The filter list
-// of designators on the left, the five tabs of one designator on the right.
+// of designators on the left, the tabs of one designator on the right.
 //
-// The headless core (tubeview/core) computes what is listed and shown; this
-// frame only renders it, step by step, so that an error leaves the tabs as
-// far filled as the steps before it got. Public members that throw are for
+// The headless core (tubeview/core) computes what is listed and shown. Each
+// tab is a class of its own (tubeview/tabs) that fills itself from the core
+// and keeps its lamp; the frame lists the tabs, routes the designator shown
+// to them in order and their requests (another tube, a pinout's tubes, a web
+// search) back, so that an error leaves the tabs as far filled as the steps
+// before it got. Public members that throw are for
 // callers that are themselves inside a guarded event handler; the handlers
 // here (the names ending in Click, DblClick, Popup) catch and show errors.
 
@@ -20,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
@@ -27,17 +31,18 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QSplitter;
 class QTabWidget;
-class QTreeWidget;
 class QWidget;
 
 namespace tubeview {
 class TTubedataCore;
-struct TValueList;
+class TTubeTab;
 } // namespace tubeview
+
+namespace Ui {
+class TframeTubedata;
+}
 
 class TframeTubedata : public QFrame {
     Q_OBJECT
@@ -109,14 +114,16 @@ public:
     void popSheetsPopup();
     void popFilterPopup(const QPoint& at);
 
-    // The lamps, in tab order.
+    // The lamps of the first five tabs, in tab order (a tab added later has
+    // its lamp by its index).
     enum TLed { LedPinout, LedSubs, LedRatings, LedShort, LedSheets, LedCount };
     // -1 before the first designator, 0 dark (no data), 1 lit (data).
-    int LedImage(TLed led) const { return LedImages[std::size_t(led)]; }
+    int LedImage(TLed led) const;
 
-    // What the tabs show: the pictures of the pinout tab and the lamps'
-    // state, for the shell and the tests; the controls are private (the
-    // tests find them by object name).
+    // What the tabs show: the pictures of the pinout tab and whether the
+    // lists hold rows (also when their fill stopped part way), copied from
+    // the tabs after each ShowDesignator, for the shell and the tests; the
+    // controls are the tabs' own (the tests find them by object name).
     // The pictures of imgPinout and imgSchematic.
     QImage PinoutPicture;
     QImage SchematicPicture;
@@ -131,43 +138,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Controls, named as their object names.
-    QSplitter* Splitter1 = nullptr;
-    QWidget* pnlLeft = nullptr;
-    QLabel* pnlLeftTop = nullptr;
-    QListWidget* lbFilter = nullptr;
-    QWidget* pnlRight = nullptr;
-    QLabel* pnlRightTop = nullptr;
-    QFrame* pnlLed = nullptr;
-    std::array<QLabel*, LedCount> imgLeds{};
-    QLabel* labType = nullptr;
-    QTabWidget* pgeData = nullptr;
+    std::unique_ptr<Ui::TframeTubedata> ui;
 
-    QWidget* tabPinout = nullptr;
-    QWidget* pnlPinoutLeft = nullptr;
-    QLabel* imgPinout = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QLabel* labPinout = nullptr;
-    QLabel* labDesc = nullptr;
-    QLabel* labMoreBasing = nullptr;
-    QLabel* labName = nullptr; // what the name says
-    QPlainTextEdit* memPinout = nullptr;
-    QFrame* pnlPinoutRight = nullptr;
-    QLabel* imgSchematic = nullptr;
-
-    QTreeWidget* lvwSubs = nullptr;
-    QTreeWidget* lvwRatings = nullptr;
-    QTreeWidget* lvwShort = nullptr;
-    QTreeWidget* lvwSheets = nullptr;
-    QMenu* popSheets = nullptr;
-    QAction* Opendatasheet1 = nullptr;
-    QAction* SearchWeb2 = nullptr; // on the data sheet menu
-    QWidget* pnlNoSheets = nullptr;
-    QLabel* labNoSheets = nullptr;
-    QPushButton* btnSearchWeb = nullptr;
+    // The tabs in their order, and the lamp above each.
+    std::vector<tubeview::TTubeTab*> Tabs;
+    std::vector<QLabel*> imgLeds;
 
     // The filter as you type, and the list as it was before the typing.
-    QLineEdit* edtFilter = nullptr;
     QMenu* popFilter = nullptr;
     QAction* SearchWeb1 = nullptr; // on the filter list's menu
     struct TListBefore {
@@ -181,28 +158,22 @@ private:
     QPoint MenuPoint{-1, -1}; // where the filter list's menu was asked for
     std::optional<QString> Prefix;
 
-    void BuildComparisonAndCopy();
-
-
-    void BuildPinoutTab();
-    void BuildFilterField(QWidget* panel);
-    void BuildNoSheetsPanel(QWidget* tab);
-    void ShowNameFacts(const QString& designator);
+    void BuildComparison();
+    void BuildFilterField();
+    // Puts tab after the others, with its lamp, and routes its requests.
+    void AddTab(tubeview::TTubeTab* tab);
+    template <typename T>
+    T* TabOf() const;
+    // The tubes sharing a pinout, from the pinout tab's link.
+    void ListPinout(const QString& basingName);
     // The list is refilled from elsewhere: the typed text no longer applies.
     void ForgetTyping();
     bool FilterFieldKey(QKeyEvent* key);
-    QTreeWidget* AddListTab(const QString& caption, const char* tabName, const char* listName);
-    void SetLed(TLed led, int image);
     void PlaceLeds();
-    void PlaceSchematic();
-    void LayOutPinoutColumn();
-    void SetPinoutPicture(const QImage& picture);
-    void SetSchematicPicture(const QImage& picture);
-    void RenderValueList(QTreeWidget* list, const tubeview::TValueList& values, bool complete);
+    void CopyTabState();
 
     datapack::TDatabase& Db;
     std::unique_ptr<tubeview::TTubedataCore> Core;
     TFindDialog FindDialog;
-    std::array<int, LedCount> LedImages{-1, -1, -1, -1, -1};
     std::array<QPixmap, 2> ilsLeds;
 };

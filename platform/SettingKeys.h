@@ -1,0 +1,45 @@
+#pragma once
+// The keys of everything the program remembers in its settings file
+// (platform/UserSettings), in one place: the INI file's groups and names
+// are the file format, so a key is spelt here once and every window reads
+// and writes it through these names.
+
+#include <QLatin1String>
+#include <QString>
+
+namespace ruzedo::settingkeys {
+
+// The main window (app/fRuzeDo).
+inline constexpr char MainGeometry[] = "MainWindow/Geometry";
+inline constexpr char MainSplitter[] = "MainWindow/Splitter";
+// The tube data frame's filter and the tube shown, kept by the main window.
+inline constexpr char TubeFilter[] = "Tube/Filter";
+inline constexpr char TubeShown[] = "Tube/Shown";
+
+// The comparison window (tubeview/fCompare).
+inline constexpr char CompareTubes[] = "Compare/Tubes";
+
+// The parametric search window (paramsearch/fParam).
+inline constexpr char SearchTolerance[] = "Search/Tolerance";
+inline constexpr char SearchBlanksOK[] = "Search/BlanksOK";
+inline constexpr char SearchPinoutChoice[] = "Search/PinoutChoice";
+inline constexpr char SearchBase[] = "Search/Base";
+inline constexpr char SearchBasing[] = "Search/Basing";
+// One criterion of the search: Search/<parameter>/Match and .../Value.
+inline constexpr char SearchCriterionMatch[] = "Match";
+inline constexpr char SearchCriterionValue[] = "Value";
+inline QString SearchCriterion(const char* parameter, const char* what)
+{
+    return QStringLiteral("Search/%1/%2").arg(QLatin1String(parameter), QLatin1String(what));
+}
+
+// The web search for a tube's data sheets (the user may edit it).
+inline constexpr char WebSearchTemplate[] = "WebSearch/Template";
+
+// A key as QSettings takes it.
+inline QString Key(const char* key)
+{
+    return QLatin1String(key);
+}
+
+} // namespace ruzedo::settingkeys

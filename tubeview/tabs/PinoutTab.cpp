@@ -1,0 +1,257 @@
+#include "PinoutTab.h"
+
+#include "TabSupport.h"
+#include "platform/HelpContext.h"
+#include "tubeview/core/Designation.h"
+#include "tubeview/core/TubedataCore.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+
+namespace tubeview {
+
+namespace {
+
+using tabs::Text;
+
+const char* const MoreBasingText = "Click here to see a list of tubes with this pinout type";
+constexpr int NameHelp = 61; // the help topic of what the name says
+
+} // namespace
+
+TPinoutTab::TPinoutTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
+    : TTubeTab(db, core, parent, {"Pinout", "imgLedPinout", "Pinout"})
+{
+    setObjectName(QStringLiteral("tabPinout"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    pnlPinoutLeft = new QWidget(this);
+    pnlPinoutLeft->setObjectName(QStringLiteral("pnlPinoutLeft"));
+    pnlPinoutLeft->setFixedWidth(129);
+    pnlPinoutLeft->setMinimumHeight(289);
+    pnlPinoutLeft->installEventFilter(this);
+    row->addWidget(pnlPinoutLeft);
+
+    imgPinout = new QLabel(pnlPinoutLeft);
+    imgPinout->setObjectName(QStringLiteral("imgPinout"));
+    imgPinout->setGeometry(0, 0, 120, 120);
+    imgPinout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Bevel1 = new QFrame(pnlPinoutLeft);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(0, 0, 120, 120);
+    Bevel1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Bevel1->raise();
+
+    labPinout = new QLabel(QStringLiteral("."), pnlPinoutLeft);
+    labPinout->setObjectName(QStringLiteral("labPinout"));
+    labPinout->setGeometry(0, 128, 125, 13);
+    labPinout->setWordWrap(true);
+    labDesc = new QLabel(QStringLiteral("."), pnlPinoutLeft);
+    labDesc->setObjectName(QStringLiteral("labDesc"));
+    labDesc->setGeometry(0, 144, 125, 13);
+    labDesc->setWordWrap(true);
+
+    labName = new QLabel(pnlPinoutLeft);
+    labName->setObjectName(QStringLiteral("labName"));
+    labName->setWordWrap(true);
+    labName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette namePalette = labName->palette();
+    namePalette.setColor(QPalette::WindowText, QColor(64, 64, 64));
+    labName->setPalette(namePalette);
+    labName->setFocusPolicy(Qt::ClickFocus); // for F1
+    labName->installEventFilter(this);
+    ruzedo::SetHelpContext(labName, NameHelp);
+
+    auto* link = new tabs::TClickLabel(tr(MoreBasingText), pnlPinoutLeft);
+    link->OnClick = [this] { labMoreBasingClick(); };
+    labMoreBasing = link;
+    labMoreBasing->setObjectName(QStringLiteral("labMoreBasing"));
+    labMoreBasing->setGeometry(0, 160, 125, 33);
+    labMoreBasing->setWordWrap(true);
+    labMoreBasing->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labMoreBasing->setCursor(Qt::PointingHandCursor);
+    QFont linkFont;
+    linkFont.setPixelSize(11);
+    linkFont.setUnderline(true);
+    labMoreBasing->setFont(linkFont);
+    QPalette linkPalette = labMoreBasing->palette();
+    linkPalette.setColor(QPalette::WindowText, Qt::blue);
+    labMoreBasing->setPalette(linkPalette);
+
+    memPinout = new QPlainTextEdit(pnlPinoutLeft);
+    memPinout->setObjectName(QStringLiteral("memPinout"));
+    memPinout->setReadOnly(true);
+    memPinout->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memPinout->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memPinout->setPlainText(tr("Pinout details"));
+    memPinout->setGeometry(0, 192, 125, 97);
+
+    pnlPinoutRight = new QFrame(this);
+    pnlPinoutRight->setObjectName(QStringLiteral("pnlPinoutRight"));
+    pnlPinoutRight->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlPinoutRight->setAutoFillBackground(true);
+    QPalette white = pnlPinoutRight->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    pnlPinoutRight->setPalette(white);
+    pnlPinoutRight->installEventFilter(this);
+    row->addWidget(pnlPinoutRight, 1);
+
+    imgSchematic = new QLabel(pnlPinoutRight);
+    imgSchematic->setObjectName(QStringLiteral("imgSchematic"));
+    imgSchematic->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imgSchematic->setGeometry(0, 0, 300, 280);
+
+    LayOutPinoutColumn();
+}
+
+void TPinoutTab::Fill(TShownTube& tube)
+{
+    ShowNameFacts(tube.Designator());
+    const auto pinout = Core.Pinout(tube.Row());
+    if (pinout.HasBasing) {
+        SetSchematicPicture(QImage());
+        QImage picture = BasePicture;
+        tabs::DecodePicture(Db, Text(pinout.BaseName), picture);
+        SetPinoutPicture(picture);
+        picture = DiagramPicture;
+        tabs::DecodePicture(Db, Text(pinout.BasingName), picture);
+        SetSchematicPicture(picture);
+        PlaceSchematic();
+        imgSchematic->show();
+        imgPinout->show();
+        labPinout->setText(Text(pinout.BasingName));
+        labDesc->setText(Text(pinout.Description));
+        QStringList lines;
+        for (const auto& line : pinout.PinLines)
+            lines << Text(line);
+        memPinout->setPlainText(lines.join(QLatin1Char('\n')));
+        labMoreBasing->show();
+        LayOutPinoutColumn();
+    } else {
+        labPinout->setText(tr(NoBasingText));
+        imgPinout->hide();
+        labDesc->clear();
+        memPinout->clear();
+        labMoreBasing->hide();
+        imgSchematic->hide();
+        LayOutPinoutColumn();
+    }
+    SetListed(pinout.HasBasing);
+    SetLamp(pinout.HasBasing ? 1 : 0);
+}
+
+void TPinoutTab::labMoreBasingClick()
+{
+    emit PinoutListRequested(labPinout->text());
+}
+
+bool TPinoutTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == labName && tabs::OwnTopicKey(watched, event))
+        return true;
+    if (event->type() == QEvent::Resize) {
+        if (watched == pnlPinoutRight)
+            PlaceSchematic();
+        else if (watched == pnlPinoutLeft)
+            LayOutPinoutColumn();
+    }
+    return TTubeTab::eventFilter(watched, event);
+}
+
+// The designed places, moved down where this system's font needs more
+// lines than the design had room for; the pin list takes the rest.
+void TPinoutTab::LayOutPinoutColumn()
+{
+    if (memPinout == nullptr) // still being built
+        return;
+    constexpr int width = 125;
+    int y = 128;
+    for (QLabel* label : {labPinout, labDesc}) {
+        const int height = std::max(13, label->heightForWidth(width));
+        label->setGeometry(0, y, width, height);
+        y += height + 3;
+    }
+    if (!labName->text().isEmpty()) {
+        const int height = labName->heightForWidth(width);
+        labName->setGeometry(0, y, width, height);
+        y += height + 3;
+    }
+    y = std::max(y, 160);
+    if (!labMoreBasing->isHidden()) {
+        const int height = std::max(33, labMoreBasing->heightForWidth(width));
+        labMoreBasing->setGeometry(0, y, width, height);
+        y += height;
+    }
+    y = std::max(y, 192);
+    memPinout->setGeometry(0, y, width, std::max(97, pnlPinoutLeft->height() - y));
+}
+
+void TPinoutTab::SetPinoutPicture(const QImage& picture)
+{
+    BasePicture = picture;
+    imgPinout->setPixmap(QPixmap::fromImage(BasePicture));
+}
+
+void TPinoutTab::SetSchematicPicture(const QImage& picture)
+{
+    DiagramPicture = picture;
+    imgSchematic->setPixmap(QPixmap::fromImage(DiagramPicture));
+}
+
+// The diagram centred on its white panel; integer division toward zero, so
+// a picture larger than the panel starts left of and above it.
+void TPinoutTab::PlaceSchematic()
+{
+    if (imgSchematic == nullptr) // still being built
+        return;
+    const int w = DiagramPicture.width(), h = DiagramPicture.height();
+    imgSchematic->setGeometry((pnlPinoutRight->width() - w) / 2, (pnlPinoutRight->height() - h) / 2, std::max(w, 1),
+                              std::max(h, 1));
+}
+
+// What the name says, in one short line or two: the pin list below must
+// keep its room in the narrow column. The whole reading, notes included,
+// is the tooltip (and tubepack explain).
+void TPinoutTab::ShowNameFacts(const QString& designator)
+{
+    const TDesignation name = Decode(designator.toStdString());
+    labName->setToolTip(Text(DescribeDesignation(name)).trimmed());
+    if (!name.Recognised()) {
+        labName->setText(tr("Name: no known system"));
+        return;
+    }
+    QStringList facts;
+    if (!name.Heater.empty())
+        facts << Text(name.Heater);
+    if (!name.Systems.empty()) {
+        const bool alike = std::all_of(name.Systems.begin(), name.Systems.end(),
+                                       [&](const std::string& s) { return s == name.Systems.front(); });
+        if (alike && name.Systems.size() > 1) {
+            facts << tr("%1\u00d7 %2").arg(name.Systems.size()).arg(Text(name.Systems.front()));
+        } else {
+            QStringList systems;
+            for (const auto& system : name.Systems)
+                systems << Text(system);
+            facts << systems.join(QStringLiteral(", "));
+        }
+    }
+    if (name.Elements > 0)
+        facts << tr("%1 elements").arg(name.Elements);
+    if (!name.Base.empty())
+        facts << Text(name.Base);
+    if (name.SpecialQuality)
+        facts << tr("special quality");
+    const QString system = QString::fromLatin1(NameSystemText(name.System)).section(QLatin1Char(' '), 0, 0);
+    labName->setText(facts.isEmpty() ? tr("%1 name").arg(system)
+                                     : tr("%1: %2").arg(system, facts.join(QStringLiteral("; "))));
+}
+
+} // namespace tubeview

@@ -1,0 +1,55 @@
+#pragma once
+// The Pinout tab: the base picture, the basing's name and description, what
+// the designator's name says, the link to the tubes sharing the pinout, the
+// pin list, and the basing diagram on its white panel. Filled from
+// TTubedataCore::Pinout.
+
+#include "TubeTab.h"
+
+#include <QImage>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+
+namespace tubeview {
+
+class TPinoutTab : public TTubeTab {
+    Q_OBJECT
+public:
+    TPinoutTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
+
+    void Fill(TShownTube& tube) override;
+
+    // The pictures of imgPinout and imgSchematic.
+    const QImage& PinoutPicture() const { return BasePicture; }
+    const QImage& SchematicPicture() const { return DiagramPicture; }
+
+    // The link: asks for the tubes with the pinout shown.
+    void labMoreBasingClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowNameFacts(const QString& designator);
+    void PlaceSchematic();
+    void LayOutPinoutColumn();
+    void SetPinoutPicture(const QImage& picture);
+    void SetSchematicPicture(const QImage& picture);
+
+    QWidget* pnlPinoutLeft = nullptr;
+    QLabel* imgPinout = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* labPinout = nullptr;
+    QLabel* labDesc = nullptr;
+    QLabel* labMoreBasing = nullptr;
+    QLabel* labName = nullptr; // what the name says
+    QPlainTextEdit* memPinout = nullptr;
+    QFrame* pnlPinoutRight = nullptr;
+    QLabel* imgSchematic = nullptr;
+    QImage BasePicture;
+    QImage DiagramPicture;
+};
+
+} // namespace tubeview

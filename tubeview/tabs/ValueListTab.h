@@ -1,0 +1,54 @@
+#pragma once
+// A tab with one column per heading of a loaded table: the Ratings and the
+// Short data tabs. Columns start at their caption's width and widen to their
+// texts; when the fill got to its end, a column that no row gave a text is
+// hidden.
+
+#include "TubeTab.h"
+
+#include <string>
+#include <vector>
+
+class QTreeWidget;
+
+namespace tubeview {
+
+struct TValueList;
+
+class TValueListTab : public TTubeTab {
+    Q_OBJECT
+public:
+    void Fill(TShownTube& tube) override;
+    void AddColumns() override;
+
+protected:
+    // The core function that fills the list: the rows of key, in the order
+    // the list shows them; it throws, leaving in out what it had added.
+    using TFillValues = void (TTubedataCore::*)(std::int32_t key, TValueList& out);
+    // The list's headings before the first fill.
+    using THeadings = std::vector<std::string> (*)(const datapack::TDatabase& db);
+    TValueListTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent, const TLabels& labels,
+                  const char* tabName, const char* listName, TFillValues fill, THeadings headings);
+
+private:
+    QTreeWidget* List = nullptr;
+    TFillValues FillValues;
+    THeadings Headings;
+};
+
+// The Ratings tab, filled from TTubedataCore::FillRatings.
+class TRatingsTab : public TValueListTab {
+    Q_OBJECT
+public:
+    TRatingsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
+};
+
+// The Short data tab (typical operation, with Mu computed), filled from
+// TTubedataCore::FillShortData.
+class TShortDataTab : public TValueListTab {
+    Q_OBJECT
+public:
+    TShortDataTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
+};
+
+} // namespace tubeview
