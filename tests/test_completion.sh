@@ -56,7 +56,7 @@ done <<CASES
 CASES
 
 # The verbs the tool lists.
-tool_verbs=$("$tubepack" --help | sed -n '/^verbs:/,$p' | awk 'NR > 1 {print $1}' | sort | paste -sd' ' -)
+tool_verbs=$("$tubepack" --help | sed -n '/^verbs:/,$p' | grep -E '^  [a-z]' | awk '{print $1}' | sort | paste -sd' ' -)
 expect "the verbs" "$(complete_line tubepack '' | tr ' ' '\n' | grep -v '^-' | sort | paste -sd' ' -)" "$tool_verbs"
 
 # The options each verb's help lists.

@@ -158,6 +158,7 @@ void TframeTubedata::AddTab(tubeview::TTubeTab* tab)
     connect(tab, &tubeview::TTubeTab::PinoutListRequested, this, &TframeTubedata::ListPinout);
     connect(tab, &tubeview::TTubeTab::WebSearchRequested, this,
             [this] { ruzedo::Guarded([&] { SearchWebForDatasheets(Shown); }, this); });
+    connect(tab, &tubeview::TTubeTab::AddToComparisonRequested, this, &TframeTubedata::AddToComparisonRequested);
     ui->pgeData->addTab(tab, tab->Caption());
 }
 

@@ -2,6 +2,7 @@
 // search for data sheets, offscreen on the view's small pack.
 #include "ViewFixtures.h"
 
+#include "platform/HelpContext.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "platform/UserSettings.h"
@@ -15,7 +16,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <memory>
@@ -277,6 +281,47 @@ private slots:
         QCOMPARE(Boxes.size(), 1);
         QCOMPARE(Boxes[0].first, ruzedo::TBoxKind::Warning);
         QVERIFY(Boxes[0].second.contains(QStringLiteral("file:///usr/bin/{designator}")));
+    }
+
+    // ---- What fits the same socket ----
+
+    void theSocketsTubesAreListedBelowTheSubstitutes()
+    {
+        Frame->ShowDesignator(QStringLiteral("6L6-GT"));
+        auto* fits = widgettest::Child<QTreeWidget>(Frame.get(), "lvwFits");
+        QStringList tubes;
+        for (int i = 0; i < fits->topLevelItemCount(); ++i)
+            tubes << fits->topLevelItem(i)->text(0);
+        // Every other tube on the octal basing, the written identical pairs first.
+        QCOMPARE(tubes.mid(0, 2), (QStringList{QStringLiteral("5881"), QStringLiteral("KT66")}));
+        QVERIFY(tubes.contains(QStringLiteral("6SN7")));
+        QVERIFY(!tubes.contains(QStringLiteral("6L6-GT")));
+        QCOMPARE(fits->topLevelItem(0)->text(1), QStringLiteral("identical"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labFits")->text(),
+                 QStringLiteral("Fits the same socket (%1 tubes)").arg(tubes.size()));
+        // The written list above keeps its own rows.
+        QCOMPARE(widgettest::Child<QTreeWidget>(Frame.get(), "lvwSubs")->topLevelItem(0)->text(0), QStringLiteral("5881"));
+        QCOMPARE(ruzedo::HelpContextOf(fits), 63);
+
+        // A click shows the tube; the menu adds the selection to the comparison.
+        widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->setCurrentWidget(widgettest::Child<QWidget>(Frame.get(), "tabSubs"));
+        const QRect row = fits->visualItemRect(fits->topLevelItem(1));
+        QTest::mouseClick(fits->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(Caption(), QStringLiteral("KT66"));
+        QSignalSpy added(Frame.get(), &TframeTubedata::AddToComparisonRequested);
+        fits->topLevelItem(0)->setSelected(true);
+        fits->topLevelItem(1)->setSelected(true);
+        widgettest::Child<QAction>(Frame.get(), "AddToComparison2")->trigger();
+        QCOMPARE(added.size(), 1);
+        QCOMPARE(added[0][0].toStringList().size(), 2);
+    }
+
+    void aTubeWithoutPinoutSaysSo()
+    {
+        Frame->ShowDesignator(QStringLiteral("EL500"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labFits")->text(),
+                 QStringLiteral("Fits the same socket: the pinout of EL500 is not known"));
+        QCOMPARE(widgettest::Child<QTreeWidget>(Frame.get(), "lvwFits")->topLevelItemCount(), 0);
     }
 };
 

@@ -1,36 +1,138 @@
 #include "SubstitutesTab.h"
 
 #include "TabSupport.h"
+#include "platform/HelpContext.h"
 #include "platform/ListCopy.h"
+#include "tubeview/core/Fits.h"
 #include "tubeview/core/TubedataCore.h"
 
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace tubeview {
 
 namespace {
 
 constexpr int SubstituteMinWidth = 120;
+constexpr int FitsHelpContext = 63;
 
 } // namespace
 
 TSubstitutesTab::TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
     : TTubeTab(db, core, parent, {"Substitutes", "imgLedSubs", "Substitutes"})
 {
-    lvwSubs = tabs::AddList(this, "tabSubs", "lvwSubs");
+    setObjectName(QStringLiteral("tabSubs"));
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("splSubs"));
+    split->setChildrenCollapsible(false);
+    box->addWidget(split);
+
+    lvwSubs = tabs::MakeList(split, "lvwSubs");
     lvwSubs->setHeaderLabels({tr("Substitute"), tr("Category")});
     for (int c = 0; c < 2; ++c)
         lvwSubs->setColumnWidth(c, SubstituteMinWidth);
     connect(lvwSubs, &QTreeWidget::itemClicked, this, [this] { lvwSubsClick(); });
     ruzedo::InstallListCopy(lvwSubs);
+
+    auto* fits = new QWidget(split);
+    fits->setObjectName(QStringLiteral("pnlFits"));
+    auto* fitsBox = new QVBoxLayout(fits);
+    fitsBox->setContentsMargins(0, 4, 0, 0);
+    fitsBox->setSpacing(2);
+    labFits = new QLabel(tr("Fits the same socket"), fits);
+    labFits->setObjectName(QStringLiteral("labFits"));
+    QFont bold = labFits->font();
+    bold.setBold(true);
+    labFits->setFont(bold);
+    fitsBox->addWidget(labFits);
+    lvwFits = tabs::MakeList(fits, "lvwFits");
+    lvwFits->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvwFits->setHeaderLabels({tr("Tube"), tr("Grade"), tr("Reasons")});
+    lvwFits->header()->setStretchLastSection(true);
+    fitsBox->addWidget(lvwFits);
+    ruzedo::SetHelpContext(lvwFits, FitsHelpContext);
+    ruzedo::SetHelpContext(labFits, FitsHelpContext);
+    connect(lvwFits, &QTreeWidget::itemClicked, this, [this] { lvwFitsClick(); });
+
+    popFits = new QMenu(lvwFits);
+    popFits->setObjectName(QStringLiteral("popFits"));
+    AddToComparison2 = popFits->addAction(tr("Add to comparison"));
+    AddToComparison2->setObjectName(QStringLiteral("AddToComparison2"));
+    connect(AddToComparison2, &QAction::triggered, this, [this] {
+        QStringList tubes;
+        for (const auto* item : lvwFits->selectedItems())
+            tubes << item->text(0);
+        if (!tubes.isEmpty())
+            emit AddToComparisonRequested(tubes);
+    });
+    ruzedo::InstallListCopy(lvwFits, popFits);
+    lvwFits->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvwFits, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // A right click on an unselected row acts on that row.
+        if (auto* item = lvwFits->itemAt(at); item && !item->isSelected())
+            lvwFits->setCurrentItem(item);
+        AddToComparison2->setEnabled(!lvwFits->selectedItems().isEmpty());
+        popFits->popup(lvwFits->viewport()->mapToGlobal(at));
+    });
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
 }
+
+TSubstitutesTab::~TSubstitutesTab() = default;
 
 void TSubstitutesTab::Fill(TShownTube& tube)
 {
+    lvwFits->clear(); // never the last tube's candidates under this one's name
     const std::int32_t key = tube.Key();
     FillRowList<TSubstituteRow>(
         lvwSubs, SubstituteMinWidth, [&](auto& out) { Core.FillSubstitutes(key, out); },
         [](const TSubstituteRow& s) { return QStringList{tabs::Text(s.Tube), tabs::Text(s.Category)}; });
+    // The list below is an aid beside the written substitutes: a failure
+    // there is said in its heading and stops nothing else.
+    try {
+        FillFits(tube.Designator());
+    } catch (const std::exception& e) {
+        lvwFits->clear();
+        labFits->setText(tr("Fits the same socket: %1").arg(QString::fromStdString(e.what())));
+    }
+}
+
+void TSubstitutesTab::FillFits(const QString& designator)
+{
+    tabs::TUpdateBracket bracket(lvwFits);
+    lvwFits->clear();
+    if (!Finder)
+        Finder = std::make_unique<TFitFinder>(Db);
+    const auto list = Finder->Find(designator.toStdString());
+    std::vector<QStringList> rows;
+    for (const auto& fit : list.Candidates) {
+        QStringList reasons;
+        for (const auto& r : fit.Reasons)
+            reasons << tabs::Text(r);
+        rows.push_back({tabs::Text(fit.Designator),
+                        tabs::Text(FitGradeText(fit.Grade)) + (fit.Contradicts ? tr(" (see reasons)") : QString()),
+                        reasons.join(QStringLiteral("; "))});
+    }
+    tabs::FillFitted(lvwFits, rows, SubstituteMinWidth);
+    // The reasons can run long: the whole text as the cell's tip.
+    for (int i = 0; i < lvwFits->topLevelItemCount(); ++i) {
+        auto* item = lvwFits->topLevelItem(i);
+        item->setToolTip(2, list.Candidates[std::size_t(i)].Reasons.empty()
+                                ? QString()
+                                : QStringLiteral("- ") + item->text(2).replace(QStringLiteral("; "), QStringLiteral("\n- ")));
+    }
+    labFits->setText(list.BasingName.empty()
+                         ? tr("Fits the same socket: the pinout of %1 is not known").arg(designator)
+                         : lvwFits->topLevelItemCount() == 1
+                             ? tr("Fits the same socket (1 tube)")
+                             : tr("Fits the same socket (%1 tubes)").arg(lvwFits->topLevelItemCount()));
 }
 
 void TSubstitutesTab::lvwSubsClick()
@@ -39,6 +141,15 @@ void TSubstitutesTab::lvwSubsClick()
     if (selected.isEmpty())
         return;
     const QString tube = selected.first()->text(0); // the list is refilled by the call
+    emit ShowDesignatorRequested(tube);
+}
+
+void TSubstitutesTab::lvwFitsClick()
+{
+    const auto selected = lvwFits->selectedItems();
+    if (selected.size() != 1)
+        return; // Ctrl or Shift widens a selection for the comparison
+    const QString tube = selected.first()->text(0);
     emit ShowDesignatorRequested(tube);
 }
 

@@ -2,25 +2,47 @@
 // The Substitutes tab: the tubes that may stand in for the designator, with
 // the kind of difference; a click on one shows it. Filled from
 // TTubedataCore::FillSubstitutes.
+//
+// Below it and apart from it, "Fits the same socket": every tube that plugs
+// into the designator's socket, graded from the pinouts, heaters and
+// figures, with the reasons (TFitFinder); a click shows it, its menu adds it
+// to the comparison or copies the list.
 
 #include "TubeTab.h"
 
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
 class QTreeWidget;
 
 namespace tubeview {
+
+class TFitFinder;
 
 class TSubstitutesTab : public TTubeTab {
     Q_OBJECT
 public:
     TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
+    ~TSubstitutesTab() override;
 
     void Fill(TShownTube& tube) override;
 
     // A click on a substitute: asks for it.
     void lvwSubsClick();
+    // A click on a tube that fits the socket: asks for it.
+    void lvwFitsClick();
 
 private:
     QTreeWidget* lvwSubs = nullptr;
+    QLabel* labFits = nullptr;
+    QTreeWidget* lvwFits = nullptr;
+    QMenu* popFits = nullptr;
+    QAction* AddToComparison2 = nullptr;
+    std::unique_ptr<TFitFinder> Finder; // built on the first fill: its index costs a little
+
+    void FillFits(const QString& designator);
 };
 
 } // namespace tubeview

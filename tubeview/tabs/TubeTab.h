@@ -81,6 +81,8 @@ signals:
     void ShowDesignatorRequested(const QString& designator);
     void PinoutListRequested(const QString& basingName);
     void WebSearchRequested();
+    // The user adds tubes of the tab's lists to the comparison.
+    void AddToComparisonRequested(const QStringList& designators);
 
 protected:
     void SetLamp(int state);
