@@ -171,20 +171,25 @@ TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_
     const std::uint32_t count = r.Get(2, "section count");
     TFieldReader table(block.subspan(ExtensionHeaderSize, std::min<std::size_t>(block.size() - ExtensionHeaderSize,
                                                                              count * ExtensionEntrySize)),
-                       "the extension's table of " + std::to_string(count) + " sections");
+                       "the extension's table");
     const std::size_t tableEnd = ExtensionHeaderSize + count * ExtensionEntrySize;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        TExtensionSection s;
+    std::vector<TExtensionSection> entries(count);
+    for (auto& s : entries) {
         s.Id = table.Get(4, "identifiers");
         s.Offset = table.Get(4, "offsets");
         s.Length = table.Get(4, "lengths");
         s.Checksum = table.Get(4, "checksums");
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TExtensionSection& s = entries[i];
         const std::string name = "extension section " + std::to_string(i + 1) + " (identifier " +
                                  std::to_string(s.Id) + ")";
-        if (s.Offset < tableEnd || s.Offset > block.size() || s.Length > block.size() - s.Offset)
-            throw EPackDamage(name + " at " + std::to_string(s.Offset) + ", " + std::to_string(s.Length) +
-                              " bytes long, lies outside the extension's " + std::to_string(block.size()) +
-                              " bytes after its table");
+        if (s.Offset < tableEnd)
+            throw EPackDamage(name + " starts at " + std::to_string(s.Offset) +
+                              ", inside the extension's header and table");
+        if (s.Offset > block.size() || s.Length > block.size() - s.Offset)
+            throw EPackDamage(name + ", " + std::to_string(s.Length) + " bytes at " + std::to_string(s.Offset) +
+                              ", runs past the end of the extension's " + std::to_string(block.size()) + " bytes");
         const auto bytes = block.subspan(s.Offset, s.Length);
         if (ExtensionChecksum(bytes) != s.Checksum)
             throw EPackDamage(name + " fails its checksum");
