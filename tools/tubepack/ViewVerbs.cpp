@@ -101,7 +101,7 @@ int Show(const std::string& path, const std::string& designator, std::ostream& o
     json ratings = ValueListJson(d.Ratings), shortData = ValueListJson(d.ShortData);
     // Where each row comes from, only from a pack that tells it.
     if (db.Extension.HasOrigins()) {
-        const std::int32_t key = core.DesignatorKey(designator);
+        const std::int32_t key = core.DesignatorKey(d.Designator);
         ratings["origins"] = core.RatingOrigins(key);
         shortData["origins"] = core.ShortDataOrigins(key);
     }
