@@ -70,7 +70,7 @@ void LoadTable(const char* section, std::int32_t offset, TPackBytes pack, TTable
     });
 }
 
-void LoadSequence(TDatabase& db, TPackBytes pack, const TStatusSink& setStatus)
+void LoadSequence(TDatabase& db, TPackBytes pack, const TStatusSink& setStatus, TExtensionRead extension)
 {
     setStatus(LoadStatusTexts[0]);
     std::uint32_t checksum = 0;
@@ -166,15 +166,28 @@ void LoadSequence(TDatabase& db, TPackBytes pack, const TStatusSink& setStatus)
     });
 
     t.Designators.SetBasing(&t.Basings);
+
+    if (extension == TExtensionRead::Ignore)
+        return;
+    const std::int32_t offsets[13] = {h.BasingStringsOfs, h.DataStringsOfs, h.DesignatorStringsOfs, h.MiscStringsOfs,
+                                      h.DesignatorsOfs,   h.SubstitutesOfs, h.BasingsOfs,           h.RatingsOfs,
+                                      h.ShortDataOfs,     h.SitesOfs,       h.SheetsOfs,            h.BitmapIndexOfs,
+                                      h.BitmapDataOfs};
+    const std::size_t start = ExtensionStart(pack, offsets, db.BitmapData.size());
+    try {
+        db.Extension = ReadPackExtension(pack, start, t.Ratings.Count, t.ShortData.Count);
+    } catch (const EPackDamage& e) {
+        throw EPackError(std::string("Data pack damaged in section \"Extension\": ") + e.what());
+    }
 }
 
 } // namespace
 
 void LoadDatabase(TDatabase& db, TPackBytes pack, const TStatusSink& setStatus, const TFailureSink& showError,
-                  bool& loadFailed)
+                  bool& loadFailed, TExtensionRead extension)
 {
     try {
-        LoadSequence(db, pack, setStatus);
+        LoadSequence(db, pack, setStatus, extension);
         return;
     } catch (const std::bad_alloc&) {
         showError("Out of memory");

@@ -8,6 +8,7 @@
 // once, and leaves the tables of the earlier steps filled.
 
 #include "Bitmaps.h"
+#include "PackExtension.h"
 #include "StringTab.h"
 #include "SubStream.h"
 #include "Tables.h"
@@ -88,6 +89,9 @@ public:
     TPackHeader PackHeader{};
     std::vector<TBitmapCode> BitmapIndex;
     std::vector<std::uint8_t> BitmapData;
+    // The block after the last section (PackExtension.h); not Present in a
+    // pack without one.
+    TPackExtension Extension;
 
     // Shortcuts to the table objects; valid while Tables exists.
     TDes& Designators() const { return Tables->Designators; }
@@ -107,10 +111,15 @@ public:
 using TStatusSink = std::function<void(const std::string&)>;
 using TFailureSink = std::function<void(const std::string&)>;
 
+// Whether the load reads the pack's extension, after every section of the
+// header and the basing link, without a status text of its own; Ignore
+// loads as a reader of the header's sections alone does.
+enum class TExtensionRead { Read, Ignore };
+
 // Never throws: a failure is shown through showError once and loadFailed is
 // set. Tables must exist (CreateTables) before the call.
 void LoadDatabase(TDatabase& db, TPackBytes pack, const TStatusSink& setStatus, const TFailureSink& showError,
-                  bool& loadFailed);
+                  bool& loadFailed, TExtensionRead extension = TExtensionRead::Read);
 
 // Creates the tables and loads the pack without status texts, as the tool,
 // the program's own check and the tests do. Returns the failure message, or

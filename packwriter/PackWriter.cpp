@@ -2,6 +2,7 @@
 
 #include "datapack/BitOrder.h"
 #include "datapack/Database.h"
+#include "datapack/PackExtension.h"
 #include "datapack/Tables.h"
 #include "datapack/TextHelpers.h"
 
@@ -335,6 +336,7 @@ public:
         const auto substitutes = SubstituteSection();
         const auto pictures = CodePictures();
         CheckNotice();
+        const auto extension = ExtensionBlock();
 
         header.BasingStringsOfs = append(BasingStrings.Section());
         header.DataStringsOfs = append(DataStrings.Section());
@@ -349,6 +351,7 @@ public:
         header.SheetsOfs = append(SheetSection());
         header.BitmapIndexOfs = append(pictures.Index);
         header.BitmapDataOfs = append(pictures.Data);
+        append(extension); // nothing when no row has an origin
         if (pack.size() > 0x7FFFFFFF)
             throw EWriteError("The pack would be larger than 2 GB");
         header.Created = Src.Created;
@@ -617,6 +620,89 @@ private:
     }
 
     // The ratings and the short data.
+    // The order of a value table's rows in the pack: by designator key,
+    // rows of one designator in the order given.
+    std::vector<std::size_t> RowOrder(const std::vector<TValueRowSource>& rows) const
+    {
+        std::vector<std::pair<std::int32_t, std::size_t>> keyed;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            keyed.emplace_back(Key(rows[i].Designator, "A value row"), i);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::size_t> order;
+        for (const auto& k : keyed)
+            order.push_back(k.second);
+        return order;
+    }
+
+    // ---- the extension ----------------------------------------------------
+
+    // The origins of the rating and short-data rows: each text once, in the
+    // order of first use, and a row index of the fewest bits that hold the
+    // text count. Empty when no row has one.
+    std::vector<std::uint8_t> OriginSection() const
+    {
+        std::vector<std::string> texts;
+        std::map<std::string, std::uint32_t> number;
+        std::vector<std::uint32_t> indexes;
+        for (const auto* rows : {&Src.Ratings, &Src.ShortData})
+            for (std::size_t i : RowOrder(*rows)) {
+                const std::string& origin = (*rows)[i].Origin;
+                if (origin.empty()) {
+                    indexes.push_back(0);
+                    continue;
+                }
+                CheckText(origin, "The origin");
+                auto [at, added] = number.emplace(origin, std::uint32_t(texts.size() + 1));
+                if (added)
+                    texts.push_back(origin);
+                indexes.push_back(at->second);
+            }
+        std::vector<std::uint8_t> out;
+        if (texts.empty())
+            return out;
+        if (texts.size() > 0xFFFF)
+            throw EWriteError("There are more than 65535 different origins");
+        PutUInt16(out, std::uint32_t(texts.size()));
+        for (const auto& t : texts) {
+            out.push_back(std::uint8_t(t.size()));
+            out.insert(out.end(), t.begin(), t.end());
+        }
+        const unsigned width = BitWidth(texts.size());
+        out.push_back(std::uint8_t(width));
+        PutInt32(out, std::int32_t(Src.Ratings.size()));
+        PutInt32(out, std::int32_t(Src.ShortData.size()));
+        TBitAppender bits(out, TBitOrder::Table);
+        for (auto i : indexes)
+            bits.Append(i, width);
+        return out;
+    }
+
+    // The block after the last section: magic, version, the table of
+    // sections, then the sections. Empty when no section has anything.
+    std::vector<std::uint8_t> ExtensionBlock() const
+    {
+        std::vector<std::pair<datapack::TExtensionSectionId, std::vector<std::uint8_t>>> sections;
+        if (auto origins = OriginSection(); !origins.empty())
+            sections.emplace_back(datapack::TExtensionSectionId::Origins, std::move(origins));
+        std::vector<std::uint8_t> out;
+        if (sections.empty())
+            return out;
+        out.assign(std::begin(datapack::ExtensionMagic), std::end(datapack::ExtensionMagic));
+        PutUInt16(out, datapack::ExtensionVersion);
+        PutUInt16(out, std::uint32_t(sections.size()));
+        std::size_t offset = datapack::ExtensionHeaderSize + sections.size() * datapack::ExtensionEntrySize;
+        for (const auto& [id, bytes] : sections) {
+            PutInt32(out, std::int32_t(id));
+            PutInt32(out, std::int32_t(offset));
+            PutInt32(out, std::int32_t(bytes.size()));
+            PutInt32(out, std::int32_t(datapack::ExtensionChecksum(bytes)));
+            offset += bytes.size();
+        }
+        for (const auto& s : sections)
+            out.insert(out.end(), s.second.begin(), s.second.end());
+        return out;
+    }
+
     std::vector<std::uint8_t> ValueSection(const std::vector<std::string>& headings,
                                            const std::vector<TValueRowSource>& rows) const
     {
@@ -626,7 +712,8 @@ private:
         };
         std::vector<TRow> packed;
         std::uint32_t maxKey = 0, maxValue = 0;
-        for (const auto& r : rows) {
+        for (std::size_t i : RowOrder(rows)) {
+            const auto& r = rows[i];
             TRow p{Key(r.Designator, "A value row"), std::vector<std::uint32_t>(headings.size(), 0)};
             for (std::size_t c = 0; c < r.Values.size(); ++c)
                 if (!r.Values[c].empty())
@@ -636,8 +723,6 @@ private:
                 maxValue = std::max(maxValue, v);
             packed.push_back(std::move(p));
         }
-        // Rows of one designator stay in the order given.
-        std::stable_sort(packed.begin(), packed.end(), [](const TRow& a, const TRow& b) { return a.Key < b.Key; });
         const unsigned keyBits = BitWidth(maxKey), valueBits = BitWidth(maxValue);
         std::vector<std::uint8_t> out;
         PutInt32(out, std::int32_t(packed.size()));

@@ -43,6 +43,7 @@ struct TSubstituteSource {
 struct TValueRowSource {
     std::string Designator;
     std::vector<std::string> Values; // one per heading; missing trailing ones are empty
+    std::string Origin = {};         // where the row comes from, in words; empty: not told
 };
 
 struct TSiteSource {
@@ -77,6 +78,8 @@ struct TPackSource {
     std::string Notice;   // at most 80 characters
 };
 
+// The pack; the extension after its last section (datapack/PackExtension.h)
+// is written only when it has something to hold: a row with an origin.
 std::vector<std::uint8_t> WritePack(const TPackSource& source);
 
 // The order in which the designator table lists designators: the reader's

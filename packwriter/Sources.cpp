@@ -316,12 +316,21 @@ public:
         TCsvFile file;
         if (!Open(name, {"designator"}, file, true))
             return;
-        const bool hasSource = !file.Header.empty() && file.Header.back() == "source";
         if (file.Header.empty() || file.Header[0] != "designator") {
             Error(file.Path, 1, "the first column must be \"designator\"");
             return;
         }
-        headings.assign(file.Header.begin() + 1, file.Header.end() - (hasSource ? 1 : 0));
+        // Optional at the end: "source", then "origin" (where the row comes
+        // from, in the user's words), which the pack carries in its extension.
+        const auto& h = file.Header;
+        const bool hasOrigin = h.size() >= 3 && h.back() == "origin" && h[h.size() - 2] == "source";
+        const bool hasSource = hasOrigin || h.back() == "source";
+        const std::size_t tail = hasOrigin ? 2 : hasSource ? 1 : 0;
+        if (std::find(h.begin(), h.end() - std::ptrdiff_t(tail), "origin") != h.end() - std::ptrdiff_t(tail)) {
+            Error(file.Path, 1, "the column \"origin\" must be the last one, right after \"source\"");
+            return;
+        }
+        headings.assign(h.begin() + 1, h.end() - std::ptrdiff_t(tail));
         bool ok = true;
         if (headings.size() > capacity) {
             Error(file.Path, 1, "there are " + std::to_string(headings.size()) + " headings; a row holds at most " +
@@ -360,6 +369,10 @@ public:
             }
             while (!v.Values.empty() && v.Values.back().empty())
                 v.Values.pop_back();
+            if (hasOrigin) {
+                v.Origin = row.Fields.back();
+                good = CheckText(file, row, "The origin", v.Origin) && good;
+            }
             if (good) {
                 rows.push_back(std::move(v));
                 lines.push_back(row.Line);

@@ -93,6 +93,21 @@ std::string ShowAll(const datapack::TDatabase& db, tubeview::TLookup lookup)
         o << text << ": " << failure << '\n';
         if (failure.empty())
             o << Describe(data);
+        if (failure.empty() && db.Extension.HasOrigins()) {
+            // One origin beside every row the tabs list.
+            std::vector<std::string> ratings, shorts;
+            o << MessageOf([&] {
+                const std::int32_t key = core.DesignatorKey(text);
+                ratings = core.RatingOrigins(key);
+                shorts = core.ShortDataOrigins(key);
+            });
+            if (ratings.size() != data.Ratings.Rows.size() || shorts.size() != data.ShortData.Rows.size())
+                Fault("the origins listed do not match the rows of " + text);
+            for (const auto* list : {&ratings, &shorts})
+                for (const auto& origin : *list)
+                    o << origin << '|';
+            o << '\n';
+        }
         std::vector<std::string> same;
         o << MessageOf([&] { same = core.PinoutSearch(data.Pinout.BasingName); });
         o << same.size() << '\n';
@@ -158,9 +173,54 @@ void SearchBothWays(const datapack::TDatabase& db)
 
 } // namespace
 
+namespace {
+
+std::uint32_t GetUInt32(const std::vector<std::uint8_t>& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= std::uint32_t(bytes[at + i]) << (8 * i);
+    return v;
+}
+
+// Puts the right checksum into every entry of the extension's table that
+// lies inside the pack, as the pack's own checksum is put right: otherwise
+// nearly every change inside a section would only reach its checksum test.
+void ResealExtension(std::vector<std::uint8_t>& pack)
+{
+    if (pack.size() < sizeof(datapack::TPackHeader))
+        return;
+    std::int32_t offsets[13];
+    std::memcpy(offsets, pack.data() + 4, sizeof offsets);
+    const std::int64_t bitmapData = offsets[12];
+    if (bitmapData < 0 || std::uint64_t(bitmapData) + 6 > pack.size())
+        return;
+    const std::size_t start = datapack::ExtensionStart(pack, offsets, GetUInt32(pack, std::size_t(bitmapData) + 2));
+    const std::size_t tableAt = start + datapack::ExtensionHeaderSize;
+    if (tableAt > pack.size())
+        return;
+    const std::size_t block = pack.size() - start;
+    const std::size_t count = pack[start + 10] | std::size_t(pack[start + 11]) << 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = tableAt + i * datapack::ExtensionEntrySize;
+        if (entry + datapack::ExtensionEntrySize > pack.size())
+            return;
+        const std::uint32_t offset = GetUInt32(pack, entry + 4), length = GetUInt32(pack, entry + 8);
+        if (offset > block || length > block - offset)
+            continue;
+        const std::uint32_t sum =
+            datapack::ExtensionChecksum(datapack::TPackBytes(pack.data() + start + offset, length));
+        for (std::size_t k = 0; k < 4; ++k)
+            pack[entry + 12 + k] = std::uint8_t(sum >> (8 * k));
+    }
+}
+
+} // namespace
+
 void LoadPath(const std::uint8_t* data, std::size_t size)
 {
     std::vector<std::uint8_t> pack(data, data + size);
+    ResealExtension(pack);
     if (pack.size() >= 4) {
         const std::uint32_t sum = datapack::PackChecksum(pack);
         for (int i = 0; i < 4; ++i)

@@ -10,7 +10,8 @@
 
 namespace fuzzing {
 
-// The whole load path: the input as a pack with its checksum resealed,
+// The whole load path: the input as a pack with its checksum (and those of
+// its extension's sections) resealed,
 // loaded, every designator listed and shown by both look-ups, every
 // picture decoded, and a parametric search run by both scans.
 void LoadPath(const std::uint8_t* data, std::size_t size);

@@ -6,9 +6,12 @@
 #include "PackFixtures.h"
 
 #include "datapack/Declares.h"
+#include "datapack/PackExtension.h"
 #include "packwriter/PackWriter.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -29,6 +32,24 @@ std::vector<std::uint8_t> ReadAll(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// One input of the source reader: the files of a data folder, each as
+// edit(name, text) gives it, between separators.
+std::vector<std::uint8_t> SourceInput(const fs::path& testData,
+                                      const std::function<std::string(const std::string&, const std::string&)>& edit)
+{
+    std::vector<std::uint8_t> input;
+    bool first = true;
+    for (const char* name : fuzzing::SourceFiles) {
+        if (!first)
+            input.push_back(fuzzing::SourceSeparator);
+        first = false;
+        const auto bytes = ReadAll(testData / name);
+        const std::string text = edit(name, std::string(bytes.begin(), bytes.end()));
+        input.insert(input.end(), text.begin(), text.end());
+    }
+    return input;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,6 +63,47 @@ int main(int argc, char** argv)
 
     const auto small = packwriter::WritePack(fixtures::SmallSource());
     Write(out / "load" / "small.pack", small);
+    // A pack with an extension: the small one with origins on its rows.
+    auto withOrigins = fixtures::SmallSource();
+    withOrigins.Ratings[0].Origin = "maker's data sheet, keyed twice";
+    withOrigins.Ratings[1].Origin = "1981 handbook, p. 140";
+    withOrigins.ShortData[1].Origin = "tester setting";
+    const auto origins = packwriter::WritePack(withOrigins);
+    Write(out / "load" / "origins.pack", origins);
+    // The same with a second, unknown section after the origins: a table
+    // of two entries, the new one pointing at four bytes appended.
+    auto unknown = origins;
+    const std::size_t start = small.size();
+    const std::vector<std::uint8_t> later{'n', 'e', 'x', 't'};
+    unknown[start + 10] = 2;
+    const std::size_t tableEnd = start + 12 + 16;
+    std::vector<std::uint8_t> entry(16, 0);
+    entry[0] = 99;
+    const auto laterAt = std::uint32_t(unknown.size() + 16 - start);
+    const auto laterSum = datapack::ExtensionChecksum(later);
+    for (int i = 0; i < 4; ++i) {
+        entry[std::size_t(4 + i)] = std::uint8_t(laterAt >> (8 * i));
+        entry[std::size_t(12 + i)] = std::uint8_t(laterSum >> (8 * i));
+    }
+    entry[8] = std::uint8_t(later.size());
+    unknown.insert(unknown.begin() + std::ptrdiff_t(tableEnd), entry.begin(), entry.end());
+    // The origins section moved 16 bytes on.
+    unknown[start + 12 + 4] = std::uint8_t(unknown[start + 12 + 4] + 16);
+    unknown.insert(unknown.end(), later.begin(), later.end());
+    fixtures::Reseal(unknown);
+    Write(out / "load" / "origins-unknown-section.pack", unknown);
+    // Damaged: the origins section's first text changed, so that its
+    // checksum no longer fits (the load target puts it right, as it does
+    // the pack's, and then reads the changed text), and the block cut
+    // inside its table.
+    auto damaged = origins;
+    damaged[start + 12 + 16 + 3] ^= 0x20;
+    fixtures::Reseal(damaged);
+    Write(out / "load" / "origins-changed-text.pack", damaged);
+    std::vector<std::uint8_t> cut(origins.begin(), origins.begin() + std::ptrdiff_t(start + 20));
+    fixtures::Reseal(cut);
+    Write(out / "load" / "origins-cut-table.pack", cut);
+
     packwriter::TPackSource empty;
     empty.Notice = "Empty";
     Write(out / "load" / "empty.pack", packwriter::WritePack(empty));
@@ -60,15 +122,23 @@ int main(int argc, char** argv)
     picture.insert(picture.end(), db->BitmapData.begin(), db->BitmapData.end());
     Write(out / "picture" / "small.bin", picture);
 
-    std::vector<std::uint8_t> sources;
-    bool first = true;
-    for (const char* name : fuzzing::SourceFiles) {
-        if (!first)
-            sources.push_back(fuzzing::SourceSeparator);
-        first = false;
-        const auto bytes = ReadAll(testData / name);
-        sources.insert(sources.end(), bytes.begin(), bytes.end());
-    }
-    Write(out / "sources" / "testdata.csvs", sources);
+    Write(out / "sources" / "testdata.csvs", SourceInput(testData, [](const std::string&, const std::string& text) {
+              return text;
+          }));
+    // The same sources with an origin column in the value tables, on every
+    // other row.
+    Write(out / "sources" / "testdata-origins.csvs",
+          SourceInput(testData, [](const std::string& name, const std::string& text) {
+              if (name != "ratings.csv" && name != "shortdata.csv")
+                  return text;
+              std::string added;
+              std::size_t line = 0;
+              for (std::size_t at = 0, end; at < text.size(); at = end + 1, ++line) {
+                  end = std::min(text.find('\n', at), text.size());
+                  added += text.substr(at, end - at);
+                  added += line == 0 ? ",origin\n" : line % 2 ? ",\"keyed twice, p. 140\"\n" : ",\n";
+              }
+              return added;
+          }));
     return 0;
 }

@@ -27,6 +27,48 @@ std::string Line(const json& j)
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// The extension's lines of verify: its version, then each section by name
+// (a number when this tool does not know it) and length.
+void PrintExtension(const datapack::TPackExtension& ext, std::ostream& out)
+{
+    if (!ext.Present)
+        return;
+    out << "extension version " << ext.Version << "\n";
+    for (const auto& s : ext.Sections) {
+        const auto name = datapack::ExtensionSectionName(s.Id);
+        out << "extension section " << (name.empty() ? "unknown " + std::to_string(s.Id) : std::string(name)) << " "
+            << s.Length << " bytes\n";
+    }
+    if (ext.HasOrigins())
+        out << "origins " << ext.OriginTexts.size() << " texts\n";
+}
+
+// The extension's lines of dump: the block and its table, the origin texts,
+// then each row's origin by its index.
+void DumpExtension(const datapack::TPackExtension& ext, std::ostream& out)
+{
+    if (!ext.Present)
+        return;
+    json sections = json::array();
+    for (const auto& s : ext.Sections)
+        sections.push_back({{"id", s.Id},
+                            {"name", std::string(datapack::ExtensionSectionName(s.Id))},
+                            {"offset", s.Offset},
+                            {"length", s.Length},
+                            {"checksum", s.Checksum}});
+    out << Line({{"table", "extension"}, {"start", ext.Start}, {"version", ext.Version}, {"sections", sections}})
+        << "\n";
+    for (std::size_t i = 0; i < ext.OriginTexts.size(); ++i)
+        out << Line({{"table", "origin-texts"}, {"index", i + 1}, {"text", ext.OriginTexts[i]}}) << "\n";
+    auto rows = [&](const char* table, const std::vector<std::uint16_t>& index) {
+        for (std::size_t r = 0; r < index.size(); ++r)
+            if (index[r] != 0)
+                out << Line({{"table", table}, {"row", r}, {"origin", index[r]}}) << "\n";
+    };
+    rows("ratings-origins", ext.RatingOriginIndex);
+    rows("shortdata-origins", ext.ShortDataOriginIndex);
+}
+
 int Verify(const std::string& path, std::ostream& out)
 {
     datapack::TDatabase db;
@@ -41,6 +83,7 @@ int Verify(const std::string& path, std::ostream& out)
         << "sites " << t.Sites.Count << "\n"
         << "sheets " << t.Sheets.Count << "\n"
         << "pictures " << datapack::ListPictures(db.BitmapData).size() << "\n";
+    PrintExtension(db.Extension, out);
     return 0;
 }
 
@@ -149,6 +192,7 @@ int Dump(const std::string& path, std::ostream& out)
     }
     for (const auto& e : datapack::ListPictures(db.BitmapData))
         out << Line({{"table", "pictures"}, {"name", e.Name}, {"width", e.Width}, {"height", e.Height}}) << "\n";
+    DumpExtension(db.Extension, out);
     return 0;
 }
 

@@ -110,11 +110,18 @@ int Show(const std::string& path, const std::string& designator, std::ostream& o
     json sheets = json::array();
     for (const auto& s : d.Sheets)
         sheets.push_back({{"relation", s.Relation}, {"tube", s.Tube}, {"site", s.Site}, {"format", s.Format}, {"url", s.Url}});
+    json ratings = ValueListJson(d.Ratings), shortData = ValueListJson(d.ShortData);
+    // Where each row comes from, only from a pack that tells it.
+    if (db.Extension.HasOrigins()) {
+        const std::int32_t key = core.DesignatorKey(d.Designator);
+        ratings["origins"] = core.RatingOrigins(key);
+        shortData["origins"] = core.ShortDataOrigins(key);
+    }
     const json j = {{"designator", d.Designator},
                     {"basing", basing},
                     {"substitutes", subs},
-                    {"ratings", ValueListJson(d.Ratings)},
-                    {"shortdata", ValueListJson(d.ShortData)},
+                    {"ratings", ratings},
+                    {"shortdata", shortData},
                     {"sheets", sheets},
                     {"lamps",
                      {{"pinout", d.Pinout.HasBasing},

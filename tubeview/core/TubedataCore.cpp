@@ -678,4 +678,37 @@ TDesignatorData TTubedataCore::Show(const std::string& designator)
     return d;
 }
 
+// ---- Origins of the listed rows (the pack's extension) -------------------------
+
+std::vector<std::string> TTubedataCore::RatingOrigins(std::int32_t key)
+{
+    std::vector<std::pair<std::string, std::string>> rows; // first cell, origin
+    if (!Db.Extension.HasOrigins())
+        return {};
+    const auto& table = Db.Ratings().Rows;
+    // Sorted as FillRatings sorts its rows: by the first cell, ties in table order.
+    ForRatingRows(key, [&](const datapack::TRatings::TRow& row) {
+        const auto at = std::int32_t(&row - table.data());
+        std::string first = Db.Ratings().Headings.empty() ? std::string() : DataText(row[1]);
+        InsertSorted(rows, {std::move(first), std::string(Db.Extension.RatingOrigin(at))},
+                     [](const auto& r) -> std::string_view { return r.first; });
+    });
+    std::vector<std::string> origins;
+    for (auto& r : rows)
+        origins.push_back(std::move(r.second));
+    return origins;
+}
+
+std::vector<std::string> TTubedataCore::ShortDataOrigins(std::int32_t key)
+{
+    std::vector<std::string> origins;
+    if (!Db.Extension.HasOrigins())
+        return origins;
+    const auto& table = Db.ShortData().Rows;
+    ForShortRows(key, [&](const datapack::TShort::TRow& row) {
+        origins.emplace_back(Db.Extension.ShortDataOrigin(std::int32_t(&row - table.data())));
+    });
+    return origins;
+}
+
 } // namespace tubeview

@@ -138,6 +138,13 @@ public:
     // All steps at once (for the tool and the tests).
     TDesignatorData Show(const std::string& designator);
 
+    // Where the rows of the key's rating and short-data lists come from: one
+    // text per row, in the order FillRatings / FillShortData list the rows
+    // (empty for a row without one); no texts at all when the pack carries
+    // no origins.
+    std::vector<std::string> RatingOrigins(std::int32_t key);
+    std::vector<std::string> ShortDataOrigins(std::int32_t key);
+
     // A picture of the store by name; nothing when the store lacks it.
     std::optional<datapack::TMonoPicture> Picture(const std::string& name) const;
 

@@ -1,0 +1,206 @@
+#include "PackExtension.h"
+
+#include "BitOrder.h"
+#include "TextHelpers.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace datapack {
+
+std::string_view ExtensionSectionName(std::uint32_t id)
+{
+    for (const auto& s : ExtensionSections)
+        if (std::uint32_t(s.Id) == id)
+            return s.Name;
+    return {};
+}
+
+std::uint32_t ExtensionChecksum(TPackBytes bytes)
+{
+    static constexpr auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes)
+        crc = table[(crc ^ b) & 0xFFu] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+namespace {
+
+std::string_view Lookup(const std::vector<std::string>& texts, const std::vector<std::uint16_t>& index,
+                        std::int32_t row)
+{
+    if (row < 0 || std::size_t(row) >= index.size() || index[std::size_t(row)] == 0)
+        return {};
+    return texts[index[std::size_t(row)] - 1u];
+}
+
+// Byte fields of one span; running out is damage, told with what was read.
+class TFieldReader {
+public:
+    TFieldReader(TPackBytes bytes, std::string what) : Bytes(bytes), What(std::move(what)) {}
+
+    std::uint32_t Get(std::size_t width, const char* field)
+    {
+        Need(width, field);
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            v |= std::uint32_t(Bytes[At + i]) << (8 * i);
+        At += width;
+        return v;
+    }
+    TPackBytes Take(std::size_t n, const char* field)
+    {
+        Need(n, field);
+        const auto part = Bytes.subspan(At, n);
+        At += n;
+        return part;
+    }
+    std::size_t Left() const { return Bytes.size() - At; }
+
+private:
+    void Need(std::size_t n, const char* field) const
+    {
+        if (Bytes.size() - At < n)
+            throw EPackDamage(What + " ends inside its " + field);
+    }
+
+    TPackBytes Bytes;
+    std::string What;
+    std::size_t At = 0;
+};
+
+void ReadOrigins(TPackBytes bytes, std::int32_t ratingRows, std::int32_t shortRows, TPackExtension& out)
+{
+    const std::string what = "the origins section";
+    TFieldReader r(bytes, what);
+    const std::uint32_t count = r.Get(2, "text count");
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto length = r.Get(1, "text lengths");
+        const auto chars = r.Take(length, "texts");
+        std::string text(chars.begin(), chars.end());
+        if (text.empty() || CheckPackText(text).Fault != TTextFault::None)
+            throw EPackDamage(what + ": text " + std::to_string(i + 1) +
+                              " is empty or holds a character outside printable 7-bit ASCII");
+        texts.push_back(std::move(text));
+    }
+    const std::uint32_t width = r.Get(1, "index width");
+    if (width > 16)
+        throw EPackDamage(what + ": the index width " + std::to_string(width) + " is above 16");
+    const auto ratings = std::int32_t(r.Get(4, "rating row count"));
+    const auto shorts = std::int32_t(r.Get(4, "short-data row count"));
+    if (ratings != ratingRows || shorts != shortRows)
+        throw EPackDamage(what + " lists " + std::to_string(ratings) + " rating and " + std::to_string(shorts) +
+                          " short-data rows, but the pack has " + std::to_string(ratingRows) + " and " +
+                          std::to_string(shortRows));
+    const std::uint64_t bits = (std::uint64_t(ratings) + std::uint64_t(shorts)) * width;
+    if (r.Left() != (bits + 7) / 8)
+        throw EPackDamage(what + " holds " + std::to_string(r.Left()) + " bytes of row indexes, not the " +
+                          std::to_string((bits + 7) / 8) + " its rows need");
+    const auto stream = r.Take(r.Left(), "row indexes");
+    std::uint64_t k = 0;
+    auto next = [&] {
+        std::uint32_t v = 0;
+        for (std::uint32_t i = 0; i < width; ++i, ++k)
+            if (stream[std::size_t(k / 8)] & BitMask(TBitOrder::Table, k))
+                v |= 1u << i;
+        if (v > count)
+            throw EPackDamage(what + ": a row names text " + std::to_string(v) + ", but there are only " +
+                              std::to_string(count));
+        return std::uint16_t(v);
+    };
+    out.RatingOriginIndex.resize(std::size_t(ratings));
+    for (auto& i : out.RatingOriginIndex)
+        i = next();
+    out.ShortDataOriginIndex.resize(std::size_t(shorts));
+    for (auto& i : out.ShortDataOriginIndex)
+        i = next();
+    out.OriginTexts = std::move(texts);
+}
+
+} // namespace
+
+std::string_view TPackExtension::RatingOrigin(std::int32_t row) const
+{
+    return Lookup(OriginTexts, RatingOriginIndex, row);
+}
+
+std::string_view TPackExtension::ShortDataOrigin(std::int32_t row) const
+{
+    return Lookup(OriginTexts, ShortDataOriginIndex, row);
+}
+
+std::size_t ExtensionStart(TPackBytes pack, const std::int32_t (&sectionOffsets)[13], std::size_t bitmapDataSize)
+{
+    const std::int32_t bitmapData = sectionOffsets[12];
+    for (std::int32_t ofs : sectionOffsets)
+        if (ofs > bitmapData)
+            return pack.size();
+    return std::min(pack.size(), std::size_t(bitmapData) + bitmapDataSize);
+}
+
+TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_t ratingRows, std::int32_t shortRows)
+{
+    TPackExtension ext;
+    if (start >= pack.size())
+        return ext;
+    const TPackBytes block = pack.subspan(start);
+    if (block.size() < sizeof ExtensionMagic || std::memcmp(block.data(), ExtensionMagic, sizeof ExtensionMagic) != 0)
+        throw EPackDamage("the " + std::to_string(block.size()) +
+                          " bytes after the last section do not start with the extension's magic number");
+    TFieldReader r(block, "the extension");
+    r.Take(sizeof ExtensionMagic, "magic number");
+    ext.Present = true;
+    ext.Start = std::uint32_t(start);
+    ext.Version = std::uint16_t(r.Get(2, "format version"));
+    if (ext.Version != ExtensionVersion)
+        throw EPackDamage("the extension has the format version " + std::to_string(ext.Version) +
+                          "; this program reads version " + std::to_string(ExtensionVersion));
+    const std::uint32_t count = r.Get(2, "section count");
+    TFieldReader table(block.subspan(ExtensionHeaderSize, std::min<std::size_t>(block.size() - ExtensionHeaderSize,
+                                                                             count * ExtensionEntrySize)),
+                       "the extension's table");
+    const std::size_t tableEnd = ExtensionHeaderSize + count * ExtensionEntrySize;
+    std::vector<TExtensionSection> entries(count);
+    for (auto& s : entries) {
+        s.Id = table.Get(4, "identifiers");
+        s.Offset = table.Get(4, "offsets");
+        s.Length = table.Get(4, "lengths");
+        s.Checksum = table.Get(4, "checksums");
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TExtensionSection& s = entries[i];
+        const std::string name = "extension section " + std::to_string(i + 1) + " (identifier " +
+                                 std::to_string(s.Id) + ")";
+        if (s.Offset < tableEnd)
+            throw EPackDamage(name + " starts at " + std::to_string(s.Offset) +
+                              ", inside the extension's header and table");
+        if (s.Offset > block.size() || s.Length > block.size() - s.Offset)
+            throw EPackDamage(name + ", " + std::to_string(s.Length) + " bytes at " + std::to_string(s.Offset) +
+                              ", runs past the end of the extension's " + std::to_string(block.size()) + " bytes");
+        const auto bytes = block.subspan(s.Offset, s.Length);
+        if (ExtensionChecksum(bytes) != s.Checksum)
+            throw EPackDamage(name + " fails its checksum");
+        if (std::any_of(ext.Sections.begin(), ext.Sections.end(), [&](const auto& o) { return o.Id == s.Id; }))
+            throw EPackDamage(name + " is there twice");
+        ext.Sections.push_back(s);
+        if (s.Id == std::uint32_t(TExtensionSectionId::Origins))
+            ReadOrigins(bytes, ratingRows, shortRows, ext);
+        // Other identifiers belong to later versions of the writer: skipped.
+    }
+    return ext;
+}
+
+} // namespace datapack

@@ -1,0 +1,460 @@
+// The pack's extension: written only when it holds something, invisible to
+// a reader of the header's sections, read back row by row, and refused
+// with a message when damaged; the sources' origin column that fills it.
+#include "PackFixtures.h"
+#include "TempFiles.h"
+
+#include "packwriter/Sources.h"
+#include "tubeview/core/TubedataCore.h"
+
+#include "datapack/Declares.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace datapack;
+using fixtures::GetInt32;
+using fixtures::SetInt32;
+
+namespace {
+
+constexpr const char* Sheet = "maker's data sheet, keyed twice";
+constexpr const char* Handbook = "1981 handbook, p. 140";
+constexpr const char* Tester = "tester setting";
+
+// The small source with an origin on most rows; one text is used twice.
+packwriter::TPackSource OriginSource()
+{
+    auto s = fixtures::SmallSource();
+    s.Ratings[0].Origin = Sheet;    // ECC83, VaMax 300
+    s.Ratings[1].Origin = Handbook; // 6L6-GT, VaMax 360
+    s.ShortData[0].Origin = Sheet;  // ECC83, Va 250
+    s.ShortData[1].Origin = Tester; // 0A2, Va 150
+    return s;
+}
+
+// Where the compressed bitmap section, the last one, ends.
+std::size_t PlainEnd(const std::vector<std::uint8_t>& pack)
+{
+    const auto bitmapData = std::size_t(GetInt32(pack, 52));
+    return bitmapData + std::size_t(GetInt32(pack, bitmapData + 2));
+}
+
+// Everything the tables hold, as text, to compare two loads.
+std::string Contents(const TDatabase& db)
+{
+    std::ostringstream out;
+    const auto& t = *db.Tables;
+    for (std::int32_t r = 0; r < t.Designators.Count; ++r)
+        out << t.Designators.DesignatorText(r) << "|" << t.Designators.BasingName(r) << "\n";
+    for (std::int32_t i = 0; i < t.Basings.Count; ++i)
+        out << t.Basings.Name(i) << "|" << t.Basings.BaseName(i) << "|" << t.Basings.Description(i) << "\n";
+    for (const auto& s : t.Substitutes.Items)
+        out << s.First << "," << s.Second << "," << int(s.Kind) << "\n";
+    for (const auto& row : t.Ratings.Rows) {
+        for (auto v : row)
+            out << v << ",";
+        out << "\n";
+    }
+    for (const auto& row : t.ShortData.Rows) {
+        for (auto v : row)
+            out << v << ",";
+        out << "\n";
+    }
+    for (std::int32_t r = 0; r < t.Sites.Count; ++r)
+        out << t.Sites.SiteName(std::uint8_t(r)) << "\n";
+    for (const auto& s : t.Sheets.Items)
+        out << s.DesString << "," << int(s.Site) << "," << db.MiscStrings.ExpandString(s.UrlStr) << "\n";
+    out << db.BitmapIndex.size() << " codes, " << db.BitmapData.size() << " bytes of pictures\n";
+    out << std::string(db.BitmapData.begin(), db.BitmapData.end());
+    return out.str();
+}
+
+// ---- a hand-made extension, independent of the writer ----------------------
+
+using TSectionBytes = std::pair<std::uint32_t, std::vector<std::uint8_t>>;
+
+std::vector<std::uint8_t> Block(const std::vector<TSectionBytes>& sections, std::uint16_t version = 1)
+{
+    fixtures::TRaw raw;
+    raw.Text("RZDO-EXT").UInt16(version).UInt16(std::uint16_t(sections.size()));
+    std::int32_t offset = std::int32_t(12 + 16 * sections.size());
+    for (const auto& [id, bytes] : sections) {
+        raw.Int32(std::int32_t(id)).Int32(offset).Int32(std::int32_t(bytes.size()));
+        raw.Int32(std::int32_t(ExtensionChecksum(bytes)));
+        offset += std::int32_t(bytes.size());
+    }
+    for (const auto& s : sections)
+        raw.Bytes.insert(raw.Bytes.end(), s.second.begin(), s.second.end());
+    return raw.Bytes;
+}
+
+// An origins section for the small pack (3 rating rows, 2 short-data rows):
+// the given texts, index width and one index per row.
+std::vector<std::uint8_t> Origins(const std::vector<std::string>& texts, unsigned width,
+                                  const std::vector<std::uint32_t>& indexes, std::int32_t ratings = 3,
+                                  std::int32_t shorts = 2)
+{
+    fixtures::TRaw raw;
+    raw.UInt16(std::uint16_t(texts.size()));
+    for (const auto& t : texts)
+        raw.Byte(std::uint8_t(t.size())).Text(t);
+    raw.Byte(std::uint8_t(width)).Int32(ratings).Int32(shorts);
+    for (auto i : indexes)
+        raw.Bits(i, width);
+    return raw.Bytes;
+}
+
+// The small pack without an extension, with this one appended and sealed.
+std::vector<std::uint8_t> WithBlock(const std::vector<std::uint8_t>& block)
+{
+    auto pack = packwriter::WritePack(fixtures::SmallSource());
+    pack.insert(pack.end(), block.begin(), block.end());
+    fixtures::Reseal(pack);
+    return pack;
+}
+
+// A good origins section: rating row 0 and short-data row 1 say "tester setting".
+std::vector<std::uint8_t> GoodOrigins()
+{
+    return Origins({Tester}, 1, {1, 0, 0, 0, 1});
+}
+
+} // namespace
+
+TEST(PackExtension, PacksWithoutOriginsEndWithTheirLastSection)
+{
+    auto source = fixtures::SmallSource();
+    source.Ratings[0].Origin = "";
+    const auto pack = packwriter::WritePack(source);
+    EXPECT_EQ(pack.size(), PlainEnd(pack));
+    EXPECT_EQ(pack, packwriter::WritePack(fixtures::SmallSource()));
+    const auto db = fixtures::Load(pack);
+    EXPECT_FALSE(db->Extension.Present);
+    EXPECT_FALSE(db->Extension.HasOrigins());
+    EXPECT_EQ(db->Extension.RatingOrigin(0), "");
+}
+
+TEST(PackExtension, OnlyTheChecksumAndTheTailDiffer)
+{
+    const auto plain = packwriter::WritePack(fixtures::SmallSource());
+    const auto extended = packwriter::WritePack(OriginSource());
+    ASSERT_GT(extended.size(), plain.size());
+    EXPECT_EQ(PlainEnd(extended), plain.size());
+    EXPECT_NE(GetInt32(extended, 0), GetInt32(plain, 0));
+    EXPECT_TRUE(std::equal(plain.begin() + 4, plain.end(), extended.begin() + 4));
+    // Cut off and resealed, the extended pack is the plain one.
+    std::vector<std::uint8_t> cut(extended.begin(), extended.begin() + std::ptrdiff_t(plain.size()));
+    fixtures::Reseal(cut);
+    EXPECT_EQ(cut, plain);
+}
+
+TEST(PackExtension, TheHeaderSectionsAloneLoadAsWithoutIt)
+{
+    const auto plain = fixtures::TryLoad(packwriter::WritePack(fixtures::SmallSource()));
+    fixtures::TLoadResult alone;
+    alone.Db = std::make_unique<TDatabase>();
+    alone.Db->CreateTables();
+    LoadDatabase(
+        *alone.Db, packwriter::WritePack(OriginSource()), [&](const std::string& s) { alone.Statuses.push_back(s); },
+        [&](const std::string& e) { alone.Errors.push_back(e); }, alone.Failed, TExtensionRead::Ignore);
+    ASSERT_FALSE(alone.Failed) << alone.Errors.front();
+    EXPECT_EQ(alone.Statuses, plain.Statuses);
+    EXPECT_EQ(alone.Statuses.size(), 15u);
+    EXPECT_EQ(Contents(*alone.Db), Contents(*plain.Db));
+    EXPECT_FALSE(alone.Db->Extension.Present);
+
+    // Read with the extension, the tables are the same too.
+    const auto full = fixtures::TryLoad(packwriter::WritePack(OriginSource()));
+    ASSERT_FALSE(full.Failed);
+    EXPECT_EQ(full.Statuses, plain.Statuses);
+    EXPECT_EQ(Contents(*full.Db), Contents(*plain.Db));
+}
+
+TEST(PackExtension, EveryRowReadsBackItsOrigin)
+{
+    const auto db = fixtures::Load(packwriter::WritePack(OriginSource()));
+    const auto& ext = db->Extension;
+    ASSERT_TRUE(ext.Present);
+    EXPECT_EQ(ext.Version, 1);
+    ASSERT_EQ(ext.Sections.size(), 1u);
+    EXPECT_EQ(ExtensionSectionName(ext.Sections[0].Id), "origins");
+    // Each text once, in the order the table's rows first use them (6L6-GT's
+    // key comes before ECC83's).
+    EXPECT_EQ(ext.OriginTexts, (std::vector<std::string>{Handbook, Sheet, Tester}));
+
+    // Rows are stored by designator key, not in source order: find each by
+    // its VaMax (ratings) or Va (short data).
+    const std::map<std::string, std::string> byVaMax = {{"300", Sheet}, {"360", Handbook}, {"330", ""}};
+    const auto& ratings = db->Ratings();
+    ASSERT_EQ(ratings.Count, 3);
+    for (std::int32_t r = 0; r < ratings.Count; ++r)
+        EXPECT_EQ(ext.RatingOrigin(r), byVaMax.at(db->DataStrings.ExpandString(ratings.Rows[std::size_t(r)][3])))
+            << "rating row " << r;
+    const std::map<std::string, std::string> byVa = {{"250", Sheet}, {"150", Tester}};
+    const auto& shorts = db->ShortData();
+    ASSERT_EQ(shorts.Count, 2);
+    for (std::int32_t r = 0; r < shorts.Count; ++r)
+        EXPECT_EQ(ext.ShortDataOrigin(r), byVa.at(db->DataStrings.ExpandString(shorts.Rows[std::size_t(r)][2])))
+            << "short-data row " << r;
+    for (std::int32_t r : {-1, 3, 1000})
+        EXPECT_EQ(ext.RatingOrigin(r), "") << r;
+}
+
+TEST(PackExtension, UnknownSectionsAreSkipped)
+{
+    const auto db = fixtures::Load(WithBlock(Block({{77, {'l', 'a', 't', 'e', 'r'}}, {1, GoodOrigins()}})));
+    const auto& ext = db->Extension;
+    ASSERT_EQ(ext.Sections.size(), 2u);
+    EXPECT_EQ(ext.Sections[0].Id, 77u);
+    EXPECT_EQ(ExtensionSectionName(77), "");
+    EXPECT_EQ(ext.Sections[0].Length, 5u);
+    EXPECT_EQ(ext.RatingOrigin(0), Tester);
+    EXPECT_EQ(ext.RatingOrigin(1), "");
+    EXPECT_EQ(ext.ShortDataOrigin(1), Tester);
+
+    // An extension of unknown sections only: loads, with no origins.
+    const auto other = fixtures::Load(WithBlock(Block({{9, {1, 2, 3}}})));
+    EXPECT_TRUE(other->Extension.Present);
+    EXPECT_FALSE(other->Extension.HasOrigins());
+}
+
+TEST(PackExtension, SectionChecksumIsCrc32)
+{
+    const std::string check = "123456789";
+    EXPECT_EQ(ExtensionChecksum(TPackBytes(reinterpret_cast<const std::uint8_t*>(check.data()), check.size())),
+              0xCBF43926u);
+}
+
+TEST(PackExtension, WriterRefusesAnOriginThePackCannotHold)
+{
+    auto source = OriginSource();
+    source.ShortData[1].Origin = "keyed\tfrom recall";
+    EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(source); }),
+              "The origin \"keyed\tfrom recall\" holds the control character 9");
+}
+
+// ---- damage ---------------------------------------------------------------
+
+namespace {
+
+struct TExtensionDamage {
+    const char* Name;
+    std::function<std::vector<std::uint8_t>()> Block; // appended after the last section
+    std::string Problem;
+};
+
+class DamagedExtension : public ::testing::TestWithParam<TExtensionDamage> {};
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Changed(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+// Block({{1, GoodOrigins()}}) is 12 + 16 + 27 = 55 bytes; the table entry
+// is at 12 (identifier, offset, length, checksum), the section at 28.
+
+} // namespace
+
+TEST_P(DamagedExtension, IsRefusedWithAMessageAfterEveryTable)
+{
+    const auto& c = GetParam();
+    const auto r = fixtures::TryLoad(WithBlock(c.Block()));
+    EXPECT_TRUE(r.Failed);
+    EXPECT_EQ(r.Errors, std::vector<std::string>{"Data pack damaged in section \"Extension\": " + c.Problem});
+    EXPECT_EQ(r.Statuses.size(), 15u) << "every section of the header was read";
+    EXPECT_EQ(r.Db->Ratings().Count, 3);
+    EXPECT_EQ(r.Db->ShortData().Count, 2);
+    EXPECT_FALSE(r.Db->BitmapData.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedExtension,
+    ::testing::Values(
+        TExtensionDamage{"BadMagic", [] { return Changed(Block({{1, GoodOrigins()}}), 0, 'X'); },
+                         "the 55 bytes after the last section do not start with the extension's magic number"},
+        TExtensionDamage{"ShorterThanTheMagic", [] { return std::vector<std::uint8_t>{'R', 'Z', 'D', 'O', '-'}; },
+                         "the 5 bytes after the last section do not start with the extension's magic number"},
+        TExtensionDamage{"NewerVersion", [] { return Block({{1, GoodOrigins()}}, 2); },
+                         "the extension has the format version 2; this program reads version 1"},
+        TExtensionDamage{"VersionZero", [] { return Block({{1, GoodOrigins()}}, 0); },
+                         "the extension has the format version 0; this program reads version 1"},
+        TExtensionDamage{"EndsInTheVersion", [] { return Cut(Block({{1, GoodOrigins()}}), 9); },
+                         "the extension ends inside its format version"},
+        TExtensionDamage{"TruncatedTable", [] { return Cut(Block({{1, GoodOrigins()}}), 12 + 10); },
+                         "the extension's table ends inside its lengths"},
+        TExtensionDamage{"TableLongerThanTheBlock", [] { return Changed(Block({{1, GoodOrigins()}}), 10, 200); },
+                         "the extension's table ends inside its lengths"},
+        TExtensionDamage{"SectionPastTheEnd", [] { return Changed(Block({{1, GoodOrigins()}}), 12 + 8, 28); },
+                         "extension section 1 (identifier 1), 28 bytes at 28, runs past the end of the extension's "
+                         "55 bytes"},
+        TExtensionDamage{"SectionStartsPastTheEnd", [] { return Changed(Block({{1, GoodOrigins()}}), 12 + 4, 250); },
+                         "extension section 1 (identifier 1), 27 bytes at 250, runs past the end of the extension's "
+                         "55 bytes"},
+        TExtensionDamage{"SectionInsideTheTable", [] { return Changed(Block({{1, GoodOrigins()}}), 12 + 4, 4); },
+                         "extension section 1 (identifier 1) starts at 4, inside the extension's header and table"},
+        TExtensionDamage{"BadSectionChecksum", [] { return Changed(Block({{1, GoodOrigins()}}), 28 + 3, 'T'); },
+                         "extension section 1 (identifier 1) fails its checksum"},
+        TExtensionDamage{"SectionTwice", [] { return Block({{1, GoodOrigins()}, {1, GoodOrigins()}}); },
+                         "extension section 2 (identifier 1) is there twice"},
+        TExtensionDamage{"OriginRowsDoNotMatch", [] { return Block({{1, Origins({Tester}, 1, {1, 0, 0, 0}, 3, 1)}}); },
+                         "the origins section lists 3 rating and 1 short-data rows, but the pack has 3 and 2"},
+        TExtensionDamage{"OriginIndexPastTheTexts", [] { return Block({{1, Origins({Tester}, 2, {0, 2, 0, 0, 0})}}); },
+                         "the origins section: a row names text 2, but there are only 1"},
+        TExtensionDamage{"OriginIndexWidth", [] { return Block({{1, Origins({Tester}, 17, {})}}); },
+                         "the origins section: the index width 17 is above 16"},
+        TExtensionDamage{"OriginIndexesTooLong",
+                         [] {
+                             auto origins = GoodOrigins();
+                             origins.push_back(0);
+                             return Block({{1, origins}});
+                         },
+                         "the origins section holds 2 bytes of row indexes, not the 1 its rows need"},
+        TExtensionDamage{"OriginTextWithAControlCharacter",
+                         [] { return Block({{1, Origins({"tester\nsetting"}, 1, {1, 0, 0, 0, 1})}}); },
+                         "the origins section: text 1 is empty or holds a character outside printable 7-bit ASCII"},
+        TExtensionDamage{"EmptyOriginText", [] { return Block({{1, Origins({""}, 1, {1, 0, 0, 0, 1})}}); },
+                         "the origins section: text 1 is empty or holds a character outside printable 7-bit ASCII"},
+        TExtensionDamage{"OriginIndexesMissing", [] { return Block({{1, Origins({Tester}, 1, {}, 3, 2)}}); },
+                         "the origins section holds 0 bytes of row indexes, not the 1 its rows need"},
+        TExtensionDamage{"OriginSectionEndsInItsCounts",
+                         [] { return Block({{1, Cut(GoodOrigins(), 2 + 15 + 1 + 2)}}); },
+                         "the origins section ends inside its rating row count"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(PackExtension, NothingAfterAnEarlierLastSectionIsTakenForIt)
+{
+    // A pack whose last section in the file is not the picture store (here
+    // a copy of the ratings moved to the end): what follows the picture
+    // store is that section, not an extension.
+    auto pack = packwriter::WritePack(fixtures::SmallSource());
+    const auto ratings = std::size_t(GetInt32(pack, 32)), ratingsEnd = std::size_t(GetInt32(pack, 36));
+    const std::vector<std::uint8_t> copy(pack.begin() + std::ptrdiff_t(ratings), pack.begin() + std::ptrdiff_t(ratingsEnd));
+    SetInt32(pack, 32, std::int32_t(pack.size()));
+    pack.insert(pack.end(), copy.begin(), copy.end());
+    fixtures::Reseal(pack);
+    const auto r = fixtures::TryLoad(pack);
+    EXPECT_FALSE(r.Failed) << r.Errors.front();
+    EXPECT_FALSE(r.Db->Extension.Present);
+    EXPECT_EQ(r.Db->Ratings().Count, 3);
+}
+
+// ---- the origin column of the sources --------------------------------------
+
+namespace {
+
+class OriginColumn : public ::testing::Test {
+public:
+    OriginColumn() { std::filesystem::copy(TEST_DATA_DIR, Dir.Path(), std::filesystem::copy_options::recursive); }
+
+    void Write(const std::string& file, const std::string& text) const
+    {
+        std::ofstream(Dir.File(file), std::ios::binary | std::ios::trunc) << text;
+    }
+    packwriter::TDatabaseSources Read() const { return packwriter::ReadDatabaseSources(Dir.Path().string()); }
+    std::vector<std::string> Problems(const packwriter::TDatabaseSources& s) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& p : s.Problems)
+            texts.push_back(p.Describe().substr(Dir.Path().string().size() + 1));
+        return texts;
+    }
+
+    fixtures::TTempDir Dir{"origin-column"};
+};
+
+} // namespace
+
+TEST_F(OriginColumn, IsReadAfterSourceAndKeptPerRow)
+{
+    Write("ratings.csv", "designator,Vh,Ih,VaMax,Notes,source,origin\n"
+                         "ECC83,6.3/12.6,0.3,300,,test,\"maker's data sheet, keyed twice\"\n"
+                         "6L6-GT,6.3,0.9,360,Beam tetrode,test,\n");
+    Write("shortdata.csv", "designator,Class,Va,Ra,S,Notes,source,origin\n"
+                           "ECC83,A,250,62500,1.6,,test,as ECC83 (identical type)\n"
+                           "0A2,,150,,,Regulator,test,simulation model\n");
+    const auto s = Read();
+    EXPECT_EQ(Problems(s), std::vector<std::string>{});
+    EXPECT_EQ(s.Pack.RatingHeadings, (std::vector<std::string>{"Vh", "Ih", "VaMax", "Notes"}));
+    ASSERT_EQ(s.Pack.Ratings.size(), 2u);
+    EXPECT_EQ(s.Pack.Ratings[0].Origin, Sheet);
+    EXPECT_EQ(s.Pack.Ratings[1].Origin, "");
+    EXPECT_EQ(s.Pack.Ratings[1].Values.back(), "Beam tetrode");
+    ASSERT_EQ(s.Pack.ShortData.size(), 2u);
+    EXPECT_EQ(s.Pack.ShortData[0].Origin, "as ECC83 (identical type)");
+    EXPECT_EQ(s.Pack.ShortData[1].Origin, "simulation model");
+}
+
+TEST_F(OriginColumn, WithoutItTheRowsHaveNoOrigin)
+{
+    const auto s = Read();
+    ASSERT_FALSE(s.HasErrors());
+    for (const auto& r : s.Pack.Ratings)
+        EXPECT_EQ(r.Origin, "");
+    EXPECT_FALSE(s.Pack.Ratings.empty());
+}
+
+TEST_F(OriginColumn, ProblemsAreToldByFileAndLine)
+{
+    struct TCase {
+        const char* Name;
+        std::string Ratings;
+        std::string Problem;
+        std::size_t Kept; // rows read
+    };
+    const std::string long256(256, 'x');
+    const TCase cases[] = {
+        {"not after source", "designator,Vh,origin\nECC83,6.3,sheet\n",
+         "ratings.csv:1: error: the column \"origin\" must be the last one, right after \"source\"", 0},
+        {"before source", "designator,Vh,origin,source\nECC83,6.3,sheet,test\n",
+         "ratings.csv:1: error: the column \"origin\" must be the last one, right after \"source\"", 0},
+        {"not ASCII", "designator,Vh,source,origin\nECC83,6.3,test,ok\n6L6-GT,6.3,test,Handbuch S. 140 \xc3\xa4\n",
+         "ratings.csv:3: error: The origin \"Handbuch S. 140 \xc3\xa4\" holds a character outside 7-bit ASCII", 1},
+        {"control character", "designator,Vh,source,origin\nECC83,6.3,test,\"two\nlines\"\n",
+         "ratings.csv:3: error: The origin \"two\nlines\" holds a control character", 0},
+        {"too long", "designator,Vh,source,origin\nECC83,6.3,test," + long256 + "\n",
+         "ratings.csv:2: error: The origin is 256 characters long; at most 255 fit", 0},
+    };
+    for (const auto& c : cases) {
+        Write("ratings.csv", c.Ratings);
+        const auto s = Read();
+        EXPECT_EQ(Problems(s), std::vector<std::string>{c.Problem}) << c.Name;
+        EXPECT_EQ(s.Pack.Ratings.size(), c.Kept) << c.Name;
+    }
+}
+
+// ---- the frame's core ----------------------------------------------------------
+
+TEST(PackExtension, TheCoreListsOriginsInTheOrderOfTheRows)
+{
+    const auto db = fixtures::Load(packwriter::WritePack(OriginSource()));
+    for (auto lookup : {tubeview::TLookup::Indexed, tubeview::TLookup::Scan}) {
+        tubeview::TTubedataCore core(*db, lookup);
+        const auto ecc83 = core.Show("ECC83");
+        const std::int32_t key = core.DesignatorKey("ECC83");
+        // The tab sorts the rows by their first cell: the row without Vh
+        // (VaMax 330, no origin) comes first.
+        ASSERT_EQ(ecc83.Ratings.Rows.size(), 2u);
+        EXPECT_EQ(ecc83.Ratings.Rows[0][2], "330");
+        EXPECT_EQ(core.RatingOrigins(key), (std::vector<std::string>{"", Sheet}));
+        EXPECT_EQ(core.ShortDataOrigins(key), std::vector<std::string>{Sheet});
+        EXPECT_EQ(core.RatingOrigins(core.DesignatorKey("6L6-GT")), std::vector<std::string>{Handbook});
+        EXPECT_EQ(core.ShortDataOrigins(core.DesignatorKey("0A2")), std::vector<std::string>{Tester});
+        EXPECT_EQ(core.RatingOrigins(core.DesignatorKey("0A2")), std::vector<std::string>{});
+    }
+    const auto plain = fixtures::Load(packwriter::WritePack(fixtures::SmallSource()));
+    tubeview::TTubedataCore core(*plain);
+    EXPECT_TRUE(core.RatingOrigins(core.DesignatorKey("ECC83")).empty());
+    EXPECT_TRUE(core.ShortDataOrigins(core.DesignatorKey("ECC83")).empty());
+}
