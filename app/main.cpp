@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ruzedo: vacuum tube data with parametric search.
 #include "Program.h"
 #include "RuzedoVersion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small text operations shared by the pack and the windows: designator
 // encoding (eight frequent endings packed into one code character each),

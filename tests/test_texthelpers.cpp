@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Designator encoding, search keys, value parsing and pin labels.
 #include "datapack/TextHelpers.h"
 
