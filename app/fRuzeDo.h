@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the tube data frame above the advertisement strip, the
 // menus and actions that open the find dialog, the database information,

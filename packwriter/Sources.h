@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // From the database sources in data/ to the tables the pack writer takes.
 //

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tube data frame: the working area of the main window. The filter list
 // of designators on the left, the five tabs of one designator on the right.

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 #include "QueryModel.h"
 
 #include "datapack/PackError.h"
