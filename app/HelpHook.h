@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help hook: while it exists, every help request of the program (F1,
 // Help > Contents) shows a context number's topic of the help file in the

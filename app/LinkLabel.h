@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A label that opens a web address when clicked: underlined, blue, with the
 // pointing-hand cursor. The About window places it from its form.

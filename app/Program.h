@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Program start and end, in order:
 //   1. the string tables (with the database object), MessageFont, the

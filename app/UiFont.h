@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user-interface font. MessageFont is made from the platform theme's
 // message-box font before any window; each window copies its face name,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's version information and the label that shows one item of
 // it (the splash and About windows each carry one).

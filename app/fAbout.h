@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The About window: the program's name, version and maker; the credits;
 // and the executable packer's credits with links to its home pages. A new

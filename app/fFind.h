@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The find-by-designator dialog: one edit field, "Find" and "Cancel". It
 // does no searching; the tube data frame shows it and uses the typed text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The database information window: when the pack was made, how many tubes
 // it holds, how many have each kind of data (with the share), and how many

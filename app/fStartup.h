@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The splash window: the only window on screen while the data pack loads.
 // It makes the seven table objects, runs the load from its first

@@ -1,16 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ruzedo: vacuum tube data with parametric search.
 #include "Program.h"
 #include "RuzedoVersion.h"
 #include "fRuzeDo.h"
+#include "platform/Files.h"
 #include "platform/UserSettings.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHelpEngineCore>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -52,13 +54,15 @@ int Check()
 int WritePack(const char* path)
 {
     const datapack::TPackBytes pack = EmbeddedPack();
-    // Written whole or not at all.
-    QSaveFile file(QString::fromLocal8Bit(path));
-    if (pack.size() == 0 || !file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(pack.data()), qint64(pack.size())) != qint64(pack.size()) ||
-        !file.commit()) {
-        std::fprintf(stderr, "ruzedo: cannot write %s: %s\n", path,
-                     pack.size() == 0 ? "the program carries no data pack" : qPrintable(file.errorString()));
+    if (pack.size() == 0) {
+        std::fprintf(stderr, "ruzedo: cannot write %s: the program carries no data pack\n", path);
+        return 1;
+    }
+    try {
+        ruzedo::WriteWholeFile(QString::fromLocal8Bit(path),
+                               QByteArray::fromRawData(reinterpret_cast<const char*>(pack.data()), qsizetype(pack.size())));
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "ruzedo: %s\n", e.what());
         return 1;
     }
     return 0;

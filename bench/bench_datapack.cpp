@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and reading the pack, on synthetic packs of scale 1 and 10.
 #include "packwriter/Synth.h"
 

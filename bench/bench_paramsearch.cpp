@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parametric search on synthetic packs of scale 1 and 10: four kinds
 // of query, each through the indexed scan (tables parsed once per
 // database), the indexed scan including that preparation (the first run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tube data view's searches and its presentation of one designator, on
 // synthetic packs of scale 1 and 10: through the indexes (built once, timed
 // apart as BuildIndexes) and as plain table scans, the way the program

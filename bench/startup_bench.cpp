@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: from starting the process to the first designator shown, as
 // wall time of a child process (startup_probe, the program's own start-up),
 // beside an empty Qt main window (startup_minimal) as the floor, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardsticks for startup_bench: an empty Qt main window, shown and
 // reported from the message loop the way the program's first showing is;
 // with --text, a window with a line of text, painted before it reports,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up as main.cpp runs it, for startup_bench: prints
 // when each step was reached (microseconds since main) and leaves at once
 // after the first designator is shown. The pack is mapped from a file, as

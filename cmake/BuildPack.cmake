@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the data pack from the sources in data/ (run with cmake -P).
 # The creation time comes from the last commit that touched data/, so the
 # same sources give a byte-identical pack; SOURCE_DATE_EPOCH, when already

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Manual pages, written by hand and gzipped at build time (gzip -n: no name
 # or time stamp, so the same page gives the same bytes).
 find_program(RUZEDO_GZIP gzip REQUIRED)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (tools/dev.sh package, or cpack -G DEB in the build
 # folder): everything the install rules put under the prefix /usr. The
 # libraries it needs are found by dpkg-shlibdeps; the help engine's SQLite

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two bit orders of the data pack, in one place for the reader and the
 // writer.

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Bitmaps.h"
 
 #include "PackError.h"
+#include "TextHelpers.h"
 
 #include <algorithm>
 #include <array>
@@ -12,14 +14,6 @@ namespace {
 std::uint16_t Get16(const std::vector<std::uint8_t>& d, std::size_t at)
 {
     return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
-std::string Upper(std::string s)
-{
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 // Walks the store entry by entry. The callback returns true to stop. A
@@ -75,10 +69,10 @@ std::vector<TPictureEntry> ListPictures(const std::vector<std::uint8_t>& data)
 
 std::optional<TPictureEntry> FindPicture(const std::vector<std::uint8_t>& data, const std::string& name)
 {
-    const std::string wanted = Upper(name);
+    const std::string wanted = UpperAscii(name);
     std::optional<TPictureEntry> found;
     WalkPictures(data, [&](const TPictureEntry& e) {
-        if (Upper(e.Name) == wanted)
+        if (UpperAscii(e.Name) == wanted)
             found = e;
         return found.has_value();
     });

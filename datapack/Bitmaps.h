@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Run-coded black-and-white pictures (base pictures and basing diagrams).
 //

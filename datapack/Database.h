@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The loaded database: pack bytes -> header and sections -> the table
 // objects every window reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything of the data pack reader in one include.
 #include "Bitmaps.h"

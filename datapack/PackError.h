@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Failures of the data pack reader. Every failure carries a fixed English
 // message; the windows show it as it stands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Prefix-tree string tables: every entry adds one character to the string
 // of its parent entry, so texts that share a beginning share storage.

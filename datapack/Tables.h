@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The table objects of the data pack. Each reads its section through a
 // TSubReadStream and is read-only afterwards; texts are indices into the

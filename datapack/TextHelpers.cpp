@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextHelpers.h"
 
 #include <charconv>
@@ -84,9 +85,8 @@ std::string SearchKey(std::string_view text)
     std::string key;
     key.reserve(text.size());
     for (char c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))
+        c = UpperAscii(c);
+        if (IsKeyChar(c))
             key.push_back(c);
     }
     return key;

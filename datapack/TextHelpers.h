@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small text operations shared by the pack and the windows: designator
 // encoding (eight frequent endings packed into one code character each),
@@ -48,6 +49,11 @@ std::string_view AddressScheme(std::string_view address);
 bool EndsWith(std::string_view text, std::string_view ending);
 std::string EncodeDesignator(std::string_view text);
 std::string DecodeDesignator(std::string_view text);
+// The characters a search key holds: upper-case ASCII letters and digits.
+constexpr bool IsKeyChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+}
 // Upper-cased ASCII letters and digits, everything else dropped.
 std::string SearchKey(std::string_view text);
 // The number at the start of a value text; 0 where there is none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rows of the result list: one text per result column. Rows arrive in
 // one batch per run; sorting reorders them in place and keeps the

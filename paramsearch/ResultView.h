@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The search window's result list. Choosing a row never scrolls the list
 // sideways: a click on a long "Type" cell would otherwise carry the

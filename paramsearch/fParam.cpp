@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fParam.h"
 #include "ui_fParam.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parametric search window: collects up to 13 criteria and a pinout
 // choice, runs the query model (paramsearch/core) over the whole database,

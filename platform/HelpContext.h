@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Help by context number. A window or control carries a number
 // (SetHelpContext); F1 outside the main window asks for the number of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lists as text for a spreadsheet: every list of the program copies the
 // same way. Ctrl+C copies the selected rows, "Copy all" in the list's

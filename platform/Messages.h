@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every message box of the program goes through here, so that tests can
 // see each box (SetMessageHook) without a person to close it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Showing a window modally that is not a QDialog: the call returns when the
 // window is hidden again. And letting a window paint before long work.

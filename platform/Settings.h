@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every fixed setting of the program in one place. What the program
 // remembers for its user, and the choices a user may change, are in

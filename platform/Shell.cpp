@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Shell.h"
 
 #include "datapack/TextHelpers.h"
@@ -36,9 +37,9 @@ QString WebSearchAddress(const QString& pattern, const QString& designator)
     const QString trimmed = pattern.trimmed();
     if (!trimmed.contains(placeholder))
         return {};
-    const QUrl probe(QString(trimmed).replace(placeholder, QStringLiteral("x")), QUrl::StrictMode);
-    const QString scheme = probe.scheme().toLower();
-    if (!probe.isValid() || probe.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    // What OpenUrl would open, less ftp: a search is a web page.
+    const QString probe = QString(trimmed).replace(placeholder, QStringLiteral("x"));
+    if (!IsOpenableUrl(probe) || datapack::LowerAscii(datapack::AddressScheme(probe.toStdString())) == "ftp")
         return {};
     return QString(trimmed).replace(placeholder, QString::fromLatin1(QUrl::toPercentEncoding(designator)));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening web addresses in the user's browser: one place for the advert,
 // the About window's links and the data sheet links.

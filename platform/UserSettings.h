@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program remembers for its user between runs, and the few
 // choices a user may change: one INI file in the user's configuration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The status texts of a load, in order, written out here rather than taken
 // from the program's own table, so that a change of that table shows.

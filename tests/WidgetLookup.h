@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finds a window's control by its object name, for the window tests. A
 // missing control fails the test and ends the run at once, with the name in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run-coded pictures: the code table order and every decoding rule, on
 // hand-made stores, and pictures written by the pack writer.
 #include "PackFixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tubepack build and lint on a small source tree: read back equal, the
 // same bytes every time, and every broken source told as FILE:LINE.
 #include "PackFixtures.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of tubepack: what it offers, and that its verbs,
 # options and headings are the ones the tool itself lists.
 # usage: test_completion.sh COMPLETION_SCRIPT TUBEPACK

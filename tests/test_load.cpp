@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The load sequence: status texts, the integrity check, the failure path,
 // and damaged packs of every kind failing with a message, never a crash.
 #include "LoadStatuses.h"
@@ -8,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <random>
+#include <string>
 
 using namespace datapack;
 using fixtures::GetInt32;
@@ -198,52 +199,81 @@ INSTANTIATE_TEST_SUITE_P(
                 "Data pack damaged: it is shorter than its 152-byte header"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Loads many changed copies of one pack, each as the program loads: the
+// tables made anew (CreateTables), then LoadDatabase. One database takes
+// every load, because a fresh one costs its four string tables' 65,536
+// constructed entries each, which is most of the time here; every load
+// replaces all four string tables before any other section reads them, so
+// what it reads is what a fresh database would hold.
+class TReloads {
+public:
+    // False when the load failed, after checking that it said so once.
+    bool Load(const std::vector<std::uint8_t>& pack, const std::string& what)
+    {
+        Db.CreateTables();
+        bool failed = false;
+        int messages = 0;
+        LoadDatabase(
+            Db, pack, [](const std::string&) {}, [&](const std::string&) { ++messages; }, failed);
+        EXPECT_EQ(messages, failed ? 1 : 0) << what;
+        return !failed;
+    }
+
+    TDatabase Db;
+};
+
+// Every cut of a real pack, resealed so that the sections are read: each
+// one fails with exactly one message; only a cut inside the trailing
+// picture store may load. The fuzzer reaches only the cuts it happens upon.
 TEST(LoadDatabase, EveryTruncationFailsCleanly)
 {
     const auto pack = SmallPack();
+    const std::size_t pictureStore = Section(pack, BitmapDataAt);
+    TReloads reloads;
     for (std::size_t size = 0; size < pack.size(); ++size) {
         std::vector<std::uint8_t> cut(pack.begin(), pack.begin() + std::ptrdiff_t(size));
         if (size >= 4)
             fixtures::Reseal(cut);
-        auto r = fixtures::TryLoad(cut);
-        if (!r.Failed)
-            continue; // a cut inside the trailing picture data can still load
-        EXPECT_EQ(r.Errors.size(), 1u) << "size " << size;
+        const std::string what = "size " + std::to_string(size);
+        const bool loaded = reloads.Load(cut, what);
+        if (size <= pictureStore) {
+            EXPECT_FALSE(loaded) << what;
+        }
     }
 }
 
-TEST(LoadDatabase, RandomDamageNeverCrashes)
+// Every single changed bit of a real pack, resealed so that it reaches the
+// readers past the checksum: the load fails with one message, or what
+// loaded can be used without crashing. Under AddressSanitizer this shows
+// that nothing reads out of bounds; the fuzzer's random changes reach
+// further, but not each bit for certain.
+TEST(LoadDatabase, EveryChangedBitFailsCleanlyOrLoadsUsably)
 {
-    // Resealed random changes reach every reader past the checksum; run
-    // under AddressSanitizer this shows that nothing reads out of bounds.
     const auto pack = SmallPack();
-    std::mt19937 random(1234);
+    TReloads reloads;
     int failed = 0;
-    for (int round = 0; round < 3000; ++round) {
-        auto damaged = pack;
-        const int changes = 1 + int(random() % 4);
-        for (int c = 0; c < changes; ++c)
-            damaged[4 + random() % (damaged.size() - 4)] ^= std::uint8_t(1u << (random() % 8));
-        fixtures::Reseal(damaged);
-        auto r = fixtures::TryLoad(damaged);
-        failed += r.Failed;
-        if (r.Failed) {
-            EXPECT_EQ(r.Errors.size(), 1u);
-            continue;
-        }
-        // What loaded must also be usable without crashing.
-        auto& db = *r.Db;
-        for (std::int32_t row = 0; row < db.Designators().Count; ++row) {
-            try {
-                db.Designators().DesignatorText(row);
-                db.Designators().Pins(row);
-            } catch (const EPackError&) {
+    for (std::size_t at = 4; at < pack.size(); ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            auto damaged = pack;
+            damaged[at] ^= std::uint8_t(1u << bit);
+            fixtures::Reseal(damaged);
+            if (!reloads.Load(damaged, "byte " + std::to_string(at) + " bit " + std::to_string(bit))) {
+                ++failed;
+                continue;
             }
-        }
-        for (const auto& e : ListPictures(db.BitmapData)) {
-            try {
-                db.DecodeBitmap(e.Name);
-            } catch (const EPackError&) {
+            auto& db = reloads.Db;
+            for (std::int32_t row = 0; row < db.Designators().Count; ++row) {
+                try {
+                    db.Designators().DesignatorText(row);
+                    db.Designators().Pins(row);
+                } catch (const EPackError&) {
+                }
+            }
+            for (const auto& e : ListPictures(db.BitmapData)) {
+                try {
+                    db.DecodeBitmap(e.Name);
+                } catch (const EPackError&) {
+                }
             }
         }
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files written whole or not at all: WriteFileBytes goes through a
 // temporary file in the same folder and a rename.
 #include "PackFixtures.h"

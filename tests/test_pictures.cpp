@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The generated base pictures and basing diagrams, and hand-made pictures.
 //
 // The geometry checks read the drawn pixels, not the drawing code: a pin's
@@ -176,21 +177,24 @@ TEST(Pictures, SameInputGivesSamePixelsWhateverTheApplicationFont)
     EXPECT_EQ(diagram.Bits, diagram2.Bits);
 }
 
-// Run as a child process by the test below: draws into the file named by
-// PICTURES_CHILD_OUT, in a process whose fontconfig setup the parent chose.
-TEST(PictureChild, DrawsIntoAFile)
+// The child process of the test below (see main): draws into the file
+// named by PICTURES_CHILD_OUT, in a process whose fontconfig setup the
+// parent chose. False when a picture comes out empty or the file cannot be
+// written.
+bool DrawIntoFile(const char* out)
 {
-    const char* out = std::getenv("PICTURES_CHILD_OUT");
-    if (!out)
-        GTEST_SKIP() << "only run by FontconfigSettingsDoNotChangeThePixels";
     TBasingInfo basing = AllPins("Octal", 8, "Grid 1 (2)");
     basing.Pins[0] = "Anode";
     const TBaseInfo base{"Octal", "key", 8};
     const TMonoPicture a = packwriter::DrawBasePicture(base);
     const TMonoPicture b = packwriter::DrawBasingDiagram(basing, base, Abbreviations);
+    if (a.Bits.empty() || b.Bits.empty())
+        return false;
     std::ofstream file(out, std::ios::binary);
     file.write(reinterpret_cast<const char*>(a.Bits.data()), std::streamsize(a.Bits.size()));
     file.write(reinterpret_cast<const char*>(b.Bits.data()), std::streamsize(b.Bits.size()));
+    file.close();
+    return bool(file);
 }
 
 // A machine or a user may switch on fontconfig's autohinter, which redraws
@@ -214,7 +218,7 @@ TEST(Pictures, FontconfigSettingsDoNotChangeThePixels)
         else
             env.remove("FONTCONFIG_FILE");
         child.setProcessEnvironment(env);
-        child.start("/proc/self/exe", {"--gtest_filter=PictureChild.*"});
+        child.start("/proc/self/exe", {});
         EXPECT_TRUE(child.waitForFinished(60000));
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
         std::ifstream file(dir / name, std::ios::binary);
@@ -541,3 +545,13 @@ TEST_F(HandMade, AnUnreadableFileNamesItselfAndTheReason)
 }
 
 } // namespace
+
+// Started with PICTURES_CHILD_OUT set, the program is the drawing child of
+// FontconfigSettingsDoNotChangeThePixels and runs no tests.
+int main(int argc, char** argv)
+{
+    if (const char* out = std::getenv("PICTURES_CHILD_OUT"))
+        return DrawIntoFile(out) ? 0 : 1;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

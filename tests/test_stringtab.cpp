@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prefix-tree string tables: the constructed state, expansion, lookup and
 // the chain checks of a loaded table.
 #include "PackFixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bit reader, the line reader and the checksum.
 #include "PackFixtures.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table sections read from hand-made bytes, and the table operations
 // on a small written pack.
 #include "PackFixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Designator encoding, search keys, value parsing and pin labels.
 #include "datapack/TextHelpers.h"
 
@@ -46,6 +47,23 @@ TEST(TextHelpers, SearchKeyKeepsUpperCasedLettersAndDigits)
     EXPECT_EQ(SearchKey("CV4004 (RAF)"), "CV4004RAF");
     EXPECT_EQ(SearchKey("-. ()"), "");
     EXPECT_EQ(SearchKey("\xC3\xA9" "a"), "A");
+}
+
+// The filter refuses a key holding anything but key characters, so every
+// key SearchKey makes must consist of them, and nothing else may count.
+TEST(TextHelpers, KeyCharactersAreWhatSearchKeyKeeps)
+{
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        const bool digit = code >= '0' && code <= '9';
+        const bool capital = code >= 'A' && code <= 'Z';
+        const bool small = code >= 'a' && code <= 'z';
+        EXPECT_EQ(IsKeyChar(c), digit || capital) << code;
+        const std::string key = SearchKey(std::string(1, c));
+        EXPECT_EQ(key, digit || capital || small ? std::string(1, UpperAscii(c)) : std::string()) << code;
+        for (char k : key)
+            EXPECT_TRUE(IsKeyChar(k)) << code;
+    }
 }
 
 TEST(TextHelpers, ParseValueReadsTheLeadingNumber)

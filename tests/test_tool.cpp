@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tubepack verbs on a synthetic pack and on broken input.
 #include "PackFixtures.h"
 #include "TempFiles.h"

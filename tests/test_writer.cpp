@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pack writer: what it writes loads back to the same tables, in the
 // same bytes every time, and what the format cannot hold is refused.
 #include "PackFixtures.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the project needs (Debian 12 packages), builds it, and then
 # starts the program (run), runs every test (test), builds the Debian
 # package build/ruzedo_VERSION_ARCH.deb (package), or builds the benchmarks

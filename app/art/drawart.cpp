@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's pictures at build time: the program picture of the
 // splash and About windows, the advertisement strip, the two data LEDs and
 // the desktop icon. Everything is painted here from shapes and text, so this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The search window's animation clip: a RIFF AVI file with one video
 // stream of 8-bit run-length coded frames (RLE8). The generator writes it

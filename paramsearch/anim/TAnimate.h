@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small animation control: plays an RLE8 AVI clip from the program's
 // resources, frame by frame, in a loop. The clip's background colour (the

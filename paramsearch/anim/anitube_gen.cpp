@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the search window's animation, four tubes whose heaters light up
 // one after the other, and writes it as an RLE8 AVI clip:
 //

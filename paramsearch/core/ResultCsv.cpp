@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "paramsearch/core/ResultCsv.h"
 
 namespace paramsearch {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The search results as CSV (RFC 4180): the tool's "search --format csv"
 // and the search window's export write the same bytes.

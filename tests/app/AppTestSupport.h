@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for the window tests: small packs, message boxes seen without a
 // person, the main window's first showing, acting on a modal window while

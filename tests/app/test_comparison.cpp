@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison through the whole program: the Tubes menu, Ctrl+K on the
 // tubes selected in the filter list, "Add to comparison" from the filter
 // list and the search results, and a column heading that shows its tube

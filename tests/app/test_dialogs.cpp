@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The find dialog's flows, the database information window's figures and
 // the About window's links and packer sentence.
 #include "AppTestSupport.h"
@@ -41,6 +42,7 @@ private slots:
     void aboutLinks_data();
     void aboutLinks();
     void upxSentenceTellsTheTruth();
+    void aboutNamesTheLicence();
 };
 
 void TestDialogs::initTestCase()
@@ -280,6 +282,22 @@ void TestDialogs::upxSentenceTellsTheTruth()
     QCOMPARE(pageControl1->tabText(0), QStringLiteral("About"));
     QCOMPARE(pageControl1->tabText(1), QStringLiteral("Credits"));
     QCOMPARE(pageControl1->tabText(2), QStringLiteral("UPX"));
+}
+
+// The licence line: beside the picture on the first tab, whole within the
+// tab in the window's font.
+void TestDialogs::aboutNamesTheLicence()
+{
+    TfrmRuzeDoAbout about(QPixmap(260, 195));
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    auto* licence = Child<QLabel>(&about, "labLicence");
+    QCOMPARE(licence->parentWidget(), Child<QWidget>(&about, "TabSheet1"));
+    QVERIFY(licence->isVisible());
+    QVERIFY(licence->text().contains(QLatin1String("GNU General Public License, version 3 or later")));
+    QVERIFY(licence->x() >= Child<QLabel>(&about, "Image1")->geometry().right());
+    QVERIFY(licence->parentWidget()->rect().contains(licence->geometry()));
+    QVERIFY(licence->heightForWidth(licence->width()) <= licence->height());
 }
 
 QTEST_MAIN(TestDialogs)

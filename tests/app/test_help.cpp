@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help: which context number F1 asks for, and the help hook that shows a
 // number's topic from the compiled help file, warns when the file cannot
 // be read, and closes its window when it goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its menus and actions, the shortcuts that act and the
 // hidden ones that do not, F1, the advertisement, and the modal windows
 // that leave the start-up state alone.
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -53,7 +55,6 @@ private slots:
     void f1OnTheAdditionsShowsTheirTopics();
 
 private:
-    static const QStringList AddedActions;
     std::vector<std::uint8_t> Pack;
     std::unique_ptr<TRuzeDoProgram> Program;
     TfrmRuzeDo* Main = nullptr;
@@ -82,25 +83,60 @@ void TestMainWindow::cleanup()
     Program.reset();
 }
 
+// The designed menus, File, Search and Help in this order on the menu bar,
+// each beginning with its designed items, bound to their actions in order
+// and shown or hidden as designed. Whatever is added comes after them,
+// below a separator, and is none of the designed actions.
 void TestMainWindow::menusShowTheDesignedItems()
 {
-    auto shown = [](QMenu* menu) {
-        QStringList items;
-        for (QAction* action : menu->actions())
-            if (action->isVisible())
-                items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        return items;
+    struct TDesigned {
+        QMenu* Menu;
+        QString Title;
+        QStringList Items; // bound action's name, or "-" for a separator
+        QStringList Shown; // what the user sees of them
     };
-    QCOMPARE(Main->File1->title(), QStringLiteral("&File"));
-    QCOMPARE(shown(Main->File1), (QStringList{"&Info", "-", "E&xit"}));
-    QCOMPARE(Main->Search1->title(), QStringLiteral("&Search"));
-    // The designed items first and unchanged; the additions below a separator.
-    QCOMPARE(shown(Main->Search1), (QStringList{"&Find by designator", "Parametric &search", "-",
-                                                 "Search the &web for data sheets"}));
-    QCOMPARE(Main->Help1->title(), QStringLiteral("&Help"));
-    QCOMPARE(shown(Main->Help1), (QStringList{"&Contents", "&About..."}));
-    QCOMPARE(Main->File1->actions().size(), 7);
-    QCOMPARE(Main->Search1->actions().size(), 3 + 2);
+    const TDesigned menus[] = {
+        {Main->File1, "&File",
+         {"actFileInfo", "-", "actPrintPreview", "actPrintSetup", "actPrint", "-", "actFileExit"},
+         {"&Info", "-", "E&xit"}},
+        {Main->Search1, "&Search",
+         {"actSearchDesignator", "actSearchParametric", "actSearchHistory"},
+         {"&Find by designator", "Parametric &search"}},
+        {Main->Help1, "&Help", {"actHelpContents", "actHelpAbout"}, {"&Contents", "&About..."}},
+    };
+    QStringList designedActions;
+    for (const auto& m : menus)
+        for (const QString& item : m.Items)
+            if (item != QLatin1String("-"))
+                designedActions << item;
+
+    int lastPlace = -1;
+    for (const auto& m : menus) {
+        QCOMPARE(m.Menu->title(), m.Title);
+        const int place = int(Main->menuBar()->actions().indexOf(m.Menu->menuAction()));
+        QVERIFY2(place > lastPlace, qPrintable(m.Title));
+        lastPlace = place;
+
+        const QList<QAction*> items = m.Menu->actions();
+        QVERIFY(items.size() >= m.Items.size());
+        QStringList bound, shown;
+        for (qsizetype i = 0; i < m.Items.size(); ++i) {
+            QAction* item = items[i];
+            bound << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
+            if (item->isVisible())
+                shown << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        }
+        QCOMPARE(bound, m.Items);
+        QCOMPARE(shown, m.Shown);
+
+        const QList<QAction*> added = items.mid(m.Items.size());
+        if (!added.isEmpty()) {
+            QVERIFY2(added.first()->isSeparator() && added.first()->isVisible(),
+                     qPrintable(m.Title + QStringLiteral(": the additions begin with a separator")));
+            for (QAction* a : added)
+                QVERIFY2(!designedActions.contains(a->objectName()), qPrintable(a->objectName()));
+        }
+    }
 }
 
 void TestMainWindow::actions_data()
@@ -129,8 +165,6 @@ void TestMainWindow::actions_data()
                              << QKeySequence() << false;
     QTest::newRow("parametric") << "actSearchParametric" << "Search" << "Parametric &search" << "Parametric search"
                                 << QKeySequence(Qt::CTRL | Qt::Key_S) << true;
-    QTest::newRow("web search") << "actSearchWeb" << "Search" << "Search the &web for data sheets"
-                                << "Search the web for the data sheets of the tube shown" << QKeySequence() << true;
     QTest::newRow("contents") << "actHelpContents" << "Help" << "&Contents" << "" << QKeySequence(Qt::Key_F1)
                               << true;
 }
@@ -146,10 +180,6 @@ void TestMainWindow::actions()
     QTEST(action->shortcut(), "shortcut");
     QTEST(action->isVisible(), "visible");
 }
-
-// Actions added to the designed ten; none has a shortcut the designed
-// actions' keys would reach.
-const QStringList TestMainWindow::AddedActions{QStringLiteral("actSearchWeb")};
 
 void TestMainWindow::shortcuts_data()
 {
@@ -174,9 +204,10 @@ void TestMainWindow::shortcuts()
     QFETCH(QString, action);
     QFETCH(QString, modalClass);
 
+    // Every action of the window is watched, the additions' too: a key
+    // runs its own action and nothing else.
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    const QList<QAction*> all = Main->findChildren<QAction*>(QRegularExpression(QStringLiteral("^act")));
-    QCOMPARE(all.size(), 10 + int(AddedActions.size()));
+    const QList<QAction*> all = Main->findChildren<QAction*>();
     for (QAction* a : all)
         spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
     QString modalSeen;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program remembers between runs, through the whole program on a
 // settings folder of the test's own (AppTestSupport.h): every remembered
 // thing comes back; a damaged or unreadable file gives the defaults

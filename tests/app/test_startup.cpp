@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program start and end: the order of the start-up steps, every status
 // text of the splash, the two titles, the first activation of the main
 // window, and the failed load with its single error box.

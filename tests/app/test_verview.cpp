@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version block and the version labels: every item of the compiled-in
 // block, the joining of caption and value, and "Unknown" wherever the
 // block or one of its queries gives nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bodies of the fuzz targets, shared by the libFuzzer programs and the
 // replay tests of the normal build (which run every stored input through

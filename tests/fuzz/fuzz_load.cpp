@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer: the whole load path (see FuzzTargets.h).
 #include "FuzzTargets.h"
 

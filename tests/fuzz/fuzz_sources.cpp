@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer: the source reader, writer and load (see FuzzTargets.h).
 #include "FuzzTargets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed inputs of the fuzz targets (tests/fuzz/corpus/): small
 // packs from the test fixtures, the picture store of one of them as a
 // decoder input, and the test data folder as one source input. Run by hand

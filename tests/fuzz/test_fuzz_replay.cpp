@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every stored fuzz input (the seeds in corpus/ and the inputs that once
 // found a fault, in regressions/) run through its target's body: a fault
 // aborts the test program, so ctest fails.

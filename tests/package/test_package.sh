@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: built with CPack from the build folder, unpacked into
 # a temporary root with dpkg -x, and its installed programs and files
 # checked there: the program loads the pack it carries and finds its help,
 # the pack it carries is the build's and verifies, the desktop entry and
-# AppStream entry validate, and the icons, manual pages and completion are
-# where the desktop looks for them.
+# AppStream entry validate, the icons, manual pages and completion are
+# where the desktop looks for them, and the copyright file is where Debian
+# keeps it, in its machine-readable format.
 # usage: test_package.sh BUILD_DIR PACK_FILE VERSION
 set -euo pipefail
 build=$1
@@ -41,7 +43,8 @@ usr=$root/usr
 
 for f in bin/ruzedo bin/tubepack lib/ruzedo/ruzedo lib/ruzedo/help/ruzedo.qhc lib/ruzedo/help/ruzedo.qch \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-    share/bash-completion/completions/tubepack share/man/man1/ruzedo.1.gz share/man/man1/tubepack.1.gz; do
+    share/bash-completion/completions/tubepack share/man/man1/ruzedo.1.gz share/man/man1/tubepack.1.gz \
+    share/doc/ruzedo/copyright; do
     [[ -e "$usr/$f" ]] || fail "missing /usr/$f"
 done
 for size in 16 32 48 64 128 256; do
@@ -74,6 +77,40 @@ echo "$verify" | head -2
 desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
 grep -q "<release version=\"$version\"" "$usr/share/metainfo/$id.metainfo.xml" || fail "metainfo names another release"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$usr/share/metainfo/$id.metainfo.xml" ||
+    fail "metainfo names another licence"
+
+# The copyright file: the format's header first; the program's own files
+# under GPL-3.0+; every Files paragraph with its Copyright and License; and
+# every licence it names given as a License paragraph of its own, with text.
+copyright=$usr/share/doc/ruzedo/copyright
+if [[ -f "$copyright" ]]; then
+    [[ $(head -n1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+        fail "the copyright file does not start with its Format line"
+    problems=$(awk '
+        function done_paragraph() {
+            if (files != "" && (!copyright || license == "")) print "Files: " files " lacks Copyright or License"
+            if (files == "" && license != "" && !text) print "License: " license " has no text"
+            if (files == "" && license != "" && text) given[license] = 1
+            if (files == "*" && license != "GPL-3.0+") print "Files: * is under " license
+            if (files != "") {
+                n = split(license, names, / and | or |, /)
+                for (i = 1; i <= n; i++) used[names[i]] = 1
+            }
+            files = ""; license = ""; copyright = 0; text = 0; field = ""
+        }
+        /^[ \t]*$/ { done_paragraph(); next }
+        /^Files:/ { files = substr($0, 8); field = "Files"; next }
+        /^Copyright:/ { copyright = 1; field = "Copyright"; next }
+        /^License:/ { license = substr($0, 10); field = "License"; next }
+        /^[A-Za-z-]+:/ { field = ""; next }
+        /^ / { if (field == "License") text = 1; next }
+        END {
+            done_paragraph()
+            for (name in used) if (!(name in given)) print "the licence " name " is used but not given"
+        }' "$copyright")
+    [[ -z "$problems" ]] || fail "copyright file: $problems"
+fi
 
 # The completion loads in a shell of its own and completes the verbs.
 offered=$(bash -c 'source "$1"; COMP_WORDS=(tubepack com); COMP_CWORD=1; _tubepack; echo "${COMPREPLY[*]}"' \

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small packs for the parametric search: one designator per matching case,
 // named after what its rows hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshots of the parametric search window for review (not a test):
 //
 //     xvfb-run -a -s "-screen 0 1280x1024x24" search_shot PACK OUTDIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RLE8 AVI reader and writer behind the search animation.
 #include "AviClip.h"
 

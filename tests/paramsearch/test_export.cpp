@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search window's export, copy and "Add to comparison", offscreen:
 // the CSV of the shown columns and rows (quotes, commas, empty cells), a
 // file that cannot be written (a message, and no file), the button and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parametric search window, offscreen: its first state, enabling and
 // colours, runs and what they hand to the main window, sorting, selection,
 // Stop, errors, layout, and the animation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The query model: matching, blanks, the first matching row, Mu, the
 // pinout choice, the run's errors, Stop and changes while a run goes on.
 // Every case runs through both scans, which must agree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search results as CSV: RFC 4180 fields and records, and only the
 // columns the search window shows.
 #include "paramsearch/core/ResultCsv.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `tubepack search`: the query model from the command line.
 #include "SearchFixtures.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small packs for the tube data view: the common test pack plus the tubes
 // that the view's cases need (Mu cells, a self-substitute, substitutes of

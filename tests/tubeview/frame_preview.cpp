@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the tube data frame on a pack file and saves a picture of each tab:
 //   tubeview_frame_preview PACK OUTDIR [DESIGNATOR [PREFIX]]
 // Run it under xvfb-run to look at the frame as a user would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tubes side by side: the comparison's rows, cells and differences on the
 // view's small pack, with both ways of finding rows.
 #include "ViewFixtures.h"

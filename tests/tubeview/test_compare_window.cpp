@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison window and lists copied as text, offscreen: the table of
 // a comparison (headings, rows, marked cells), the heading click that asks
 // for a tube, the limits of the list and what it remembers; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a name says: the three naming systems as tables of names and their
 // facts, the names no system covers, the display text, and the audit of
 // names against data on a small pack.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tube data frame's filter as you type, what the name says and the web
 // search for data sheets, offscreen on the view's small pack.
 #include "ViewFixtures.h"

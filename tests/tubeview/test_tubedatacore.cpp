@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless core of the tube data view on small packs, and its indexes
 // against the plain table scans on a synthetic pack.
 #include "ViewFixtures.h"

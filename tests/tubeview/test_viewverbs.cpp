@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tubepack find, pinout and show on a small pack.
 #include "ViewFixtures.h"
 

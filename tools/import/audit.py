@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Physical checks of the hand-keyed rows of the generated tables.
 
 Run from the repository root after import_all.py:

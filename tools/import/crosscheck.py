@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The import report, data/CROSSCHECK.md: pinouts compared between sources,
 overrides applied or stale, and every problem met in the source rows."""
 import tables

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Rows the importer derives from other rows: data of identical types, and
 substitute pairs proposed from the tester's table.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reader for the board-design tube library (XML). Used only to cross-check
 pinouts: nothing from it reaches the tables."""
 import xml.etree.ElementTree as ET

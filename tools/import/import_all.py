@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Build the database tables in data/ from the sources.
 
 Run from the repository root:  python3 tools/import/import_all.py

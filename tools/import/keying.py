@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compare two independent keyings of the same tubes and keep what agrees.
 
 Each part of the list of common tubes is keyed twice from the makers' data

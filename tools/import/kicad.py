@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reader for the schematic symbol library (s-expression text).
 
 Only what the importer needs: per symbol its description, data sheet

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fixed tables of the importer: pin-function vocabulary, base names,
 tester base and class codes, and the basing codes we are sure of.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tests of the data audit: each check catches its fault and passes a sound
 row, exceptions excuse only what they name, and --check fails on a stale
 AUDIT.md."""

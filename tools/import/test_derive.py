@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tests of the derived rows: data copied between identical types, pairs
 implied by the hand-checked pairs, the tester-based substitute rules and how
 their candidates are judged."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tests of the importer's risky parts: the selector-code legend, stable
 basing names, overrides (stale ones reported), curated-over-imported merge,
 and a whole run on tiny sources that must be reproducible."""

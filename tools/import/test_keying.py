@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tests of the double-keying comparison: what counts as agreement, how rows
 are matched, what is left out and reported, and a whole run on two tiny
 keyings that must copy only finished keyings and be reproducible."""

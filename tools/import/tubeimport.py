@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Core of the tube database importer: decoding, merging, naming, overrides.
 
 import_all.py wires these together and writes the tables; the pieces live

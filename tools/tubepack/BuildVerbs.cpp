@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tubepack build and lint: from the sources in a data folder to a pack.
 #include "packwriter/Sources.h"
 #include "packwriter/qtpictures/Pictures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search verb: the parametric search of the program's search window,
 // driven from the command line through the same query model.
 #include "Verbs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tubepack command line. Verbs live in a table; each group of verbs
 // (pack, build, view, search) adds its own from its own file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // find, pinout, show and compare: what the tube data frame would list and
 // show, and the comparison window's table, from the same headless cores.
 #include "Verbs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tubeview/core/Compare.h"
 
 #include "datapack/PackError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tubes side by side: what the comparison window shows and
 // "tubepack compare" prints, computed once here from what the tube data

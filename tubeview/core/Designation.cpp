@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Designation.h"
+
+#include "datapack/TextHelpers.h"
 
 #include <algorithm>
 #include <optional>
@@ -383,8 +386,7 @@ TDesignation Decode(std::string_view designator)
     if (capitals && small)
         return d;
     for (char c : designator) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = datapack::UpperAscii(c);
         if (c == '-') {
             afterHyphen = true;
             mark.clear();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a tube's name says about it, read from the name alone by the three
 // naming systems the program knows: the European (Mullard-Philips) letters

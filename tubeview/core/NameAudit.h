@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a tube's name and its data disagree: the heater the name gives
 // against the Vh (or, for a series heater, Ih) of its rating rows, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TubedataCore.h"
 
 #include "datapack/PackError.h"
@@ -333,15 +334,6 @@ std::vector<std::string> TTubedataCore::FilterByPrefix(std::string_view prefix)
     return hits;
 }
 
-namespace {
-
-bool IsKeyChar(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
-}
-
-} // namespace
-
 TFilterHits TTubedataCore::FilterByText(std::string_view key)
 {
     TFilterHits hits;
@@ -349,7 +341,7 @@ TFilterHits TTubedataCore::FilterByText(std::string_view key)
         hits.Beginning = FilterByPrefix(key);
         return hits;
     }
-    if (!std::all_of(key.begin(), key.end(), IsKeyChar))
+    if (!std::all_of(key.begin(), key.end(), datapack::IsKeyChar))
         return hits;
     if (Mode == TLookup::Scan) {
         const auto& des = Db.Designators();
