@@ -25,12 +25,18 @@ import tubeimport as ti  # noqa: E402
 import crosscheck  # noqa: E402
 import derive  # noqa: E402
 import keying  # noqa: E402
+import published  # noqa: E402
 
 TESTER_FILE = 'avo-vcm163/AVOcardmatic.csv'
 KICAD_FILE = 'kicad-valve/Valve.kicad_sym'
 EAGLE_FILE = 'eagle-tubes-lbr/tubes.lbr'
 SRC_TESTER = 'import: ' + TESTER_FILE
 SRC_KICAD = 'import: ' + KICAD_FILE
+PUBLISHED_DIR = 'published-figures'
+# The `origin` column (last, after `source`): where a ratings or short-data
+# row comes from, in words the user reads. Off only for a pack writer that
+# does not know the column yet.
+WRITE_ORIGIN = True
 
 # Symbols of the library that are not tube types.
 KICAD_SKIP = {'STABI': 'a generic stabiliser symbol, not a tube type',
@@ -269,6 +275,8 @@ def main(argv=None):
     ap.add_argument('--sources', default=os.environ.get(
         'TUBE_SOURCES', os.path.join(HERE, '..', '..', '..', 'shared', 'data-sources')))
     ap.add_argument('--data', default=os.path.join(HERE, '..', '..', 'data'))
+    ap.add_argument('--no-origin', action='store_true',
+                    help='leave out the origin column of ratings.csv and shortdata.csv')
     args = ap.parse_args(argv)
     src, data = os.path.normpath(args.sources), os.path.normpath(args.data)
     problems = ti.Problems()
@@ -409,7 +417,7 @@ def main(argv=None):
     add_keyed_tubes(tube_rows, keyed, problems)
     disputes = read_disputes(os.path.join(data, 'curated', 'keyed', keying.DISPUTED))
     hand_shorts = ti.overlay_keyed(cur('shortdata.csv'), keyed['shortdata.csv'],
-                                   keying.same_short_row, ti.SHORT_HEADINGS,
+                                   ti.same_point, ti.SHORT_HEADINGS,
                                    lambda r, h: ('shortdata', ti.fold(r['designator']), r['Class'],
                                                  r['Va'], h) in disputes)
     hand_ratings = ti.overlay_keyed(cur('ratings.csv'), keyed['ratings.csv'],
@@ -428,6 +436,30 @@ def main(argv=None):
         if h['source'] == SRC_TESTER and h.get('Vh'):
             tester_vh[ti.fold(h['designator'])].add(h['Vh'])
     ratings, shorts, copied, refused = derive.propagate(ratings, shorts, subs, tester_vh, spelling)
+
+    # Published figures: rows of their own, each origin apart, only figures
+    # no better row gives.
+    pub = published.Result()
+    pub_names = published.Names([r['designator'] for r in tube_rows],
+                                [(r['tube'], r['substitute']) for r in subs
+                                 if r['kind'] == 'identical'])
+    published.build(published.read(os.path.join(src, PUBLISHED_DIR)), pub_names,
+                    [r for r in ratings if derive.is_hand(r)],
+                    [r for r in shorts if derive.is_hand(r)], pub)
+    for d, why in pub.new_tubes.items():
+        tube_rows.append({'designator': d, 'basing': '', 'source': why})
+    spelling = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    ratings = drop_tester_heaters(ratings, pub.ratings) + pub.ratings
+    shorts = shorts + pub.shorts
+    subs = add_published_pairs(subs, pub, pub_names, tube_rows, final_basing_of(tube_rows),
+                               problems)
+    spelling = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    for r in pub.sheets:
+        sites.setdefault(r['site'], r.pop('_site_address'))
+        r.pop('_site_address', None)
+        if not any(x['designator'] == r['designator'] and x['address'] == r['address']
+                   for x in sheets):
+            sheets.append(r)
 
     # Substitute pairs proposed from the tester's table, by rules measured
     # against the hand-checked pairs.
@@ -464,6 +496,17 @@ def main(argv=None):
         measured[rule]['keyed'] = m
     derived = derive.derive_pairs(cands, measured, truth, have, spelling)
     subs = subs + derived
+    # The identical types of names that only published figures cover.
+    ratings, shorts, copied2, refused2 = derive.propagate(ratings, shorts, subs, tester_vh,
+                                                          spelling)
+    copied += copied2
+    refused = sorted(set(refused) | set(refused2))
+    # Heater variants share their electrode data, if measured to agree.
+    heater_check = derive.heater_agreement(ratings, shorts, subs)
+    heater_copied = []
+    if heater_check['figures'] and \
+            heater_check['agree'] >= derive.MIN_PRECISION * heater_check['figures']:
+        ratings, shorts, heater_copied = derive.heater_copies(ratings, shorts, subs, spelling)
     sheet_rows = ti.merge_keyed(sheets, cur('sheets.csv'), lambda r: r['designator'])
     site_rows = ti.merge_keyed([{'site': s, 'address': a} for s, a in sorted(sites.items())],
                                cur('sites.csv'), lambda r: r['site'])
@@ -497,6 +540,10 @@ def main(argv=None):
     ratings = stable_by_designator(ratings)
     sheet_rows = stable_by_designator(sheet_rows)
 
+    origin_column = [] if args.no_origin or not WRITE_ORIGIN else ['origin']
+    for r in ratings + shorts:
+        if not r.get('origin'):
+            r['origin'] = origin_of(r)
     errors = validate(tube_rows, basings, bases, fns, shorts, ratings, subs, sheet_rows, site_rows)
 
     outputs = {
@@ -504,8 +551,8 @@ def main(argv=None):
         'basings.csv': (ti.BASING_COLUMNS, basings),
         'bases.csv': (ti.BASE_COLUMNS, bases),
         'pinfunctions.csv': (ti.PINFUNCTION_COLUMNS, fns),
-        'shortdata.csv': (ti.SHORT_COLUMNS, shorts),
-        'ratings.csv': (ti.RATING_COLUMNS, ratings),
+        'shortdata.csv': (ti.SHORT_COLUMNS + origin_column, shorts),
+        'ratings.csv': (ti.RATING_COLUMNS + origin_column, ratings),
         'substitutes.csv': (ti.SUBSTITUTE_COLUMNS, subs),
         'sites.csv': (ti.SITE_COLUMNS, site_rows),
         'sheets.csv': (ti.SHEET_COLUMNS, sheet_rows),
@@ -524,6 +571,7 @@ def main(argv=None):
                                basings, overrides, applied, stale, problems, KNOWN_FAULTS,
                                KICAD_BAD_PINS, {n: len(r) for n, (_, r) in outputs.items()})
     report += derived_report(copied, refused, measured, implied_check, subs)
+    report += published_report(pub, heater_check, heater_copied)
     with open(os.path.join(data, 'CROSSCHECK.md'), 'w', encoding='ascii', newline='') as f:
         f.write(report)
     for o, why in stale:
@@ -533,6 +581,115 @@ def main(argv=None):
           '(see data/CROSSCHECK.md)' % (len(tube_rows), len(basings), len(bases),
                                          len(problems), len(stale)))
     return 0
+
+
+def final_basing_of(tube_rows):
+    return {ti.fold(r['designator']): r['basing'] for r in tube_rows}
+
+
+def drop_tester_heaters(ratings, pub_rows):
+    """The tester's heater row of a tube goes where a published row gives
+    the same heater: one row says it, with its origin."""
+    pub_vh = collections.defaultdict(set)
+    for r in pub_rows:
+        if r.get('Vh'):
+            pub_vh[ti.fold(r['designator'])].add(r['Vh'])
+    return [r for r in ratings
+            if not (r['source'] == SRC_TESTER and r.get('Vh') and
+                    any(derive.same_number(r['Vh'], v) or
+                        abs(float(r['Vh']) - float(v)) <= 0.025 * float(v)
+                        for v in pub_vh.get(ti.fold(r['designator']), ())))]
+
+
+def add_published_pairs(subs, pub, names, tube_rows, basing, problems):
+    """Variant grades and foreign analogues of the handbook as substitute
+    pairs; a hand-checked pair of the same two names wins. A variant grade
+    the tables lack becomes a tube; an analogue the tables lack is left
+    out. Analogues whose pinouts differ in our tables are pinout pairs."""
+    have = {ti.pair_key(r) for r in subs}
+    out = list(subs)
+    for r in pub.subs:
+        other, how = names.match(r['substitute'])
+        if other is None:
+            if r['kind'] != 'identical':
+                pub.unmatched.append(('soviet-handbook-1981.csv', r['substitute'],
+                                      'analogue of %s not in the tables' % r['tube']))
+                continue
+            other = r['substitute']
+            names.add(other)
+            tube_rows.append({'designator': other, 'basing': '', 'source': r['source']})
+            basing[ti.fold(other)] = ''
+        r = dict(r, substitute=other)
+        ba, bb = basing.get(ti.fold(r['tube'])), basing.get(ti.fold(other))
+        if r['kind'] != 'identical' and ba and bb and ba != bb:
+            r['kind'] = 'pinout'
+            r['source'] = r['source'].replace('close foreign analogue',
+                                              'close foreign analogue, pinouts differ')
+        k = ti.pair_key(r)
+        if k in have or ti.fold(r['tube']) == ti.fold(other):
+            continue
+        have.add(k)
+        r.pop('origin', None)
+        out.append(r)
+    return out
+
+
+def origin_of(r):
+    """Where a row comes from, in the user's words."""
+    s = r.get('source', '')
+    if s.startswith('import: avo'):
+        return 'tester setting'
+    if s.startswith('import: kicad'):
+        return 'symbol library'
+    if s.startswith('as ') and ')' in s:
+        return s[:s.index(')') + 1]
+    if 'from recall' in s:
+        return "maker's data sheet, keyed twice; figures keyed from recall, agreed by two of three keyings"
+    if 'keyed twice' in s and 'keyed earlier' in s:
+        return "maker's data sheet, keyed twice; some figures settled by an earlier keying"
+    if 'keyed twice' in s and 'keyed once' in s:
+        return "maker's data sheet, keyed twice; some figures keyed once"
+    if 'keyed twice' in s:
+        return "maker's data sheet, keyed twice"
+    return "maker's data sheet, keyed once"
+
+
+def published_report(pub, heater, heater_copied):
+    out = ['', '## Published figures', '',
+           'From ../shared/data-sources/published-figures (see data/SOURCES.md). Each',
+           "origin's figures for a tube form rows of their own. A figure a better row",
+           'already gives is left out: within 10 % as a repeat, else listed below.', '',
+           '| origin | tubes with rows | figures taken | repeats of a better figure |',
+           '|---|---|---|---|']
+    for rk in published.RANKS:
+        out.append('| %s | %d | %d | %d |' % (rk, len(pub.tubes_by_origin.get(rk, ())),
+                                             pub.taken.get(rk, 0), pub.repeats.get(rk, 0)))
+    out += ['', '### Disagreements over 10 %', '',
+            'The better figure stands (hand rows, then a handbook, rating tables, a curve',
+            "tracer's limits, a calculator's table, a model); the other is left out.", '',
+            '| tube | figure | left out | from | kept | from |', '|---|---|---|---|---|---|']
+    out += ['| %s | %s | %s | %s | %s | %s |' % d for d in sorted(
+        pub.disagreements, key=lambda d: (d[0].casefold(), d[1], d[3]))] or ['None.']
+    out += ['', '### Figures not taken', '']
+    out += ['- %s, %s %s %s: %s' % x for x in sorted(
+        pub.left_out, key=lambda x: (x[0], x[1].casefold(), x[2]))] or ['None.']
+    out += ['', '### Names matched to other spellings, and new tubes', '']
+    out += ['- %s: %s as %s (%s)' % m for m in sorted(set(pub.matched))
+            if m[3] != 'same name'] or ['None.']
+    out += ['', '### Names not taken', '']
+    out += ['- %s: %s (%s)' % u for u in sorted(set(pub.unmatched))] or ['None.']
+    out += ['', '## Heater variants', '',
+            'Pairs of kind heater whose two names both have hand-keyed rows of their own:',
+            '%d pairs, %d figures compared, %d equal (%s), %d within 10 %%.' % (
+                heater['pairs'], heater['figures'], heater['agree'],
+                ('%.1f %%' % (100.0 * heater['agree'] / heater['figures']))
+                if heater['figures'] else '-', heater['within10']),
+            'The copies are made only when at least %d %% are equal.'
+            % round(derive.MIN_PRECISION * 100), '']
+    out += ['- %s / %s: %s %s and %s' % x for x in heater['differ']]
+    out += ['', '### Copied to heater variants', '']
+    out += ['- %s: %d %s rows as %s' % (n, c, t, f) for n, f, t, c in heater_copied] or ['None.']
+    return '\n'.join(out) + '\n'
 
 
 def read_disputes(path):

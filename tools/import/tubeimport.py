@@ -345,6 +345,24 @@ def overlay_keyed(curated, keyed, same, headings, disputed=lambda r, h: False):
     return out
 
 
+def class_code(c):
+    """The class without its words: "AB1 push-pull" -> "ab1"."""
+    return fold((c or '').strip().split(' ')[0]) if (c or '').strip() else ''
+
+
+def same_point(ra, rb):
+    """Two rows of one operating point: same tube, class code and anode
+    voltage (the earlier keying wrote "A1 single", the later "A1")."""
+    if fold(ra['designator']) != fold(rb['designator']):
+        return False
+    if class_code(ra.get('Class')) != class_code(rb.get('Class')):
+        return False
+    try:
+        return abs(float(ra['Va']) - float(rb['Va'])) < 1e-9
+    except (KeyError, ValueError):
+        return (ra.get('Va') or '') == (rb.get('Va') or '')
+
+
 def pair_key(r):
     a, b = sorted((fold(r['tube']), fold(r['substitute'])))
     return a + '\t' + b
