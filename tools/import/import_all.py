@@ -527,6 +527,13 @@ def main(argv=None):
                 have_fns.add(f)
         check_curated_basing(r, basing_rows, problems)
 
+    # One row per operating point and per set of limits: a row whose figures
+    # another row of the tube already gives goes.
+    tester_row = lambda r: r['source'] == SRC_TESTER  # noqa: E731
+    shorts, rep_s = ti.drop_repeats(shorts, ti.SHORT_HEADINGS, tester_row)
+    ratings, rep_r = ti.drop_repeats(ratings, ti.RATING_HEADINGS, tester_row)
+    repeats = [('shortdata',) + x for x in rep_s] + [('ratings',) + x for x in rep_r]
+
     # Stable orders.
     keyf = lambda s: (s.casefold(), s)  # noqa: E731
     tube_rows.sort(key=lambda r: keyf(r['designator']))
@@ -572,6 +579,7 @@ def main(argv=None):
                                KICAD_BAD_PINS, {n: len(r) for n, (_, r) in outputs.items()})
     report += derived_report(copied, refused, measured, implied_check, subs)
     report += published_report(pub, heater_check, heater_copied)
+    report += repeats_report(repeats)
     with open(os.path.join(data, 'CROSSCHECK.md'), 'w', encoding='ascii', newline='') as f:
         f.write(report)
     for o, why in stale:
@@ -652,6 +660,15 @@ def origin_of(r):
     if 'keyed twice' in s:
         return "maker's data sheet, keyed twice"
     return "maker's data sheet, keyed once"
+
+
+def repeats_report(repeats):
+    out = ['', '## Rows that repeated another row', '',
+           'A row whose every figure another row of the tube gives (same section, same',
+           'class or none) is left out; the row kept is named.', '']
+    out += ['- %s, %s: %s (kept: %s)' % x for x in sorted(
+        repeats, key=lambda x: (x[1].casefold(), x[0]))] or ['None.']
+    return '\n'.join(out) + '\n'
 
 
 def published_report(pub, heater, heater_copied):

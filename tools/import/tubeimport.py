@@ -363,6 +363,66 @@ def same_point(ra, rb):
         return (ra.get('Va') or '') == (rb.get('Va') or '')
 
 
+SECTION_WORDS = re.compile(r'\b(pentode|triode|power|preamp|diode|heptode|hexode) section\b|'
+                           r'\bsection ([123])\b', re.IGNORECASE)
+
+
+def section_of_row(r):
+    m = SECTION_WORDS.search(r.get('Notes') or '')
+    return fold(m.group(0)) if m else ''
+
+
+def _figures(r, headings):
+    out = {}
+    for h in headings:
+        v = (r.get(h) or '').strip()
+        if h in ('Notes', 'Class') or not v:
+            continue
+        try:
+            out[h] = float(v)
+        except ValueError:
+            out[h] = v
+    return out
+
+
+def drop_repeats(rows, headings, keep=lambda r: False):
+    """Rows of a tube that repeat another row of it: every figure the row
+    gives is the other row's (same section, same class code or none), and
+    the other row gives at least as much (the first of two equal rows
+    stays; a row without a class is the same point as one with). keep(row) marks rows never dropped (the tester's). Returns
+    (rows, dropped [(designator, dropped source, kept source)])."""
+    by_tube = {}
+    for i, r in enumerate(rows):
+        by_tube.setdefault(fold(r['designator']), []).append(i)
+    drop, dropped = set(), []
+    for idx in by_tube.values():
+        for i in idx:
+            r = rows[i]
+            if keep(r):
+                continue
+            fr = _figures(r, headings)
+            if not fr:
+                continue
+            for j in idx:
+                if j == i or j in drop or keep(rows[j]):
+                    continue
+                o = rows[j]
+                fo = _figures(o, headings)
+                if any(fo.get(h) != v for h, v in fr.items()):
+                    continue
+                if len(fo) == len(fr) and j > i:
+                    continue
+                if section_of_row(r) not in ('', section_of_row(o)):
+                    continue
+                cr, co = class_code(r.get('Class')), class_code(o.get('Class'))
+                if cr and co and cr != co:
+                    continue
+                drop.add(i)
+                dropped.append((r['designator'], r.get('source', ''), o.get('source', '')))
+                break
+    return [r for i, r in enumerate(rows) if i not in drop], dropped
+
+
 def pair_key(r):
     a, b = sorted((fold(r['tube']), fold(r['substitute'])))
     return a + '\t' + b
