@@ -74,6 +74,13 @@ EQUIVALENTS = [
     ('E80CC', '6085', 'identical'), ('E83CC', '7025', 'identical'),
 ]
 
+# Tester rows whose name is no tube type.
+TESTER_NOT_TYPES = {
+    '0': 'no type is named "0"; the row repeats the settings of the next row, 00A (same '
+         'selector, base, heater, Va and mutual conductance, Ia 1.0 for 1.5 mA): a '
+         'truncated name of the table',
+}
+
 # Known faults of the other sources, quoted in the cross-check report.
 KNOWN_FAULTS = {
     ('kicad', 'EL34'): 'its pin 8 is drawn as a heater end; pin 8 is the cathode',
@@ -91,6 +98,9 @@ def load_tester(path, problems):
     for line, r in enumerate(rows, start=2):
         where = '%s line %d (%s)' % (TESTER_FILE, line, r['TubeID'])
         d = r['TubeID'].strip()
+        if d in TESTER_NOT_TYPES:
+            problems.add(where, 'row left out: ' + TESTER_NOT_TYPES[d])
+            continue
         code = r['base'].strip()
         base = tables.TESTER_BASES.get(code)
         if base is None:
@@ -328,6 +338,11 @@ def main(argv=None):
     for o in overrides:
         if o['table'] not in ('tubes', 'shortdata', 'ratings'):
             stale.append((o, 'unknown table %s' % o['table']))
+    # A heater row an override emptied, and the test points of a row whose
+    # pinout an override dropped: the tester row was another type's.
+    heaters = [h for h in heaters if any(h.get(k) for k in ti.RATING_HEADINGS)]
+    not_this_type = {o['key'] for o in applied if o['field'] == 'pinout'}
+    points = [p for p in points if p['designator'] not in not_this_type]
     renamed = {o['key']: o['new'] for o in applied if o['field'] == 'designator'}
     for r in points + heaters:
         r['designator'] = renamed.get(r['designator'], r['designator'])
@@ -580,6 +595,7 @@ def main(argv=None):
     report += derived_report(copied, refused, measured, implied_check, subs)
     report += published_report(pub, heater_check, heater_copied)
     report += repeats_report(repeats)
+    report += names_report(os.path.join(data, 'name_exceptions.csv'))
     with open(os.path.join(data, 'CROSSCHECK.md'), 'w', encoding='ascii', newline='') as f:
         f.write(report)
     for o, why in stale:
@@ -660,6 +676,22 @@ def origin_of(r):
     if 'keyed twice' in s:
         return "maker's data sheet, keyed twice"
     return "maker's data sheet, keyed once"
+
+
+def names_report(path):
+    """The names `tubepack audit` still lists (what the name says against
+    the data), each with its reason, from data/name_exceptions.csv."""
+    out = ['', '## Names the naming rule does not cover', '',
+           '`tubepack audit` compares what a name says (heater, base) with the data. Faults of',
+           'the import are mended in data/overrides.csv; the names left on its list are these',
+           '(data/name_exceptions.csv). The tester row named "0", first in the list at start-up',
+           'before, was not a type: %s; it is left out.' % TESTER_NOT_TYPES['0'], '']
+    rows = ti.read_csv(path)[1] if os.path.exists(path) else []
+    by_reason = collections.OrderedDict()
+    for r in rows:
+        by_reason.setdefault(r['reason'], []).append(r['designator'])
+    out += ['- %s: %s' % (', '.join(names), why) for why, names in by_reason.items()] or ['None.']
+    return '\n'.join(out) + '\n'
 
 
 def repeats_report(repeats):

@@ -211,7 +211,9 @@ def apply_tube_overrides(tubes, overrides):
     """Apply overrides of table 'tubes' to imported tubes.
 
     tubes: {designator: {'base', 'pins', 'class', ...}}. Fields: 'base',
-    'class', a pin position (TC1, TC2, 1..12) or 'designator' (rename).
+    'class', a pin position (TC1, TC2, 1..12), 'designator' (rename) or
+    'pinout' (old: the tester's selector code, new empty: the row's
+    pinout is not this type's and is dropped).
     An override applies only while the imported value equals 'old'; the
     others are returned as stale with the reason, so a re-import tells when
     the source changed under a fix.
@@ -231,6 +233,8 @@ def apply_tube_overrides(tubes, overrides):
             current = t[field]
         elif field == 'designator':
             current = o['key']
+        elif field == 'pinout' and o['new'] == '':
+            current = t.get('sw', '') if t['pins'] else ''
         else:
             stale.append((o, 'unknown field %s' % field))
             continue
@@ -239,6 +243,8 @@ def apply_tube_overrides(tubes, overrides):
             continue
         if field in tables.POSITIONS:
             t['pins'][field] = o['new']
+        elif field == 'pinout':
+            t['pins'] = None
         elif field == 'designator':
             if o['new'] in tubes:
                 stale.append((o, 'a tube %s already exists' % o['new']))
