@@ -13,6 +13,7 @@ Output is byte-identical for identical input.
 import argparse
 import collections
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -542,6 +543,10 @@ def main(argv=None):
                 have_fns.add(f)
         check_curated_basing(r, basing_rows, problems)
 
+    # Tubes without a pinout take the basing of a type the hand-checked
+    # pairs make identical or the same electrodes with another heater.
+    basing_copies = share_basings(tube_rows, subs)
+
     # One row per operating point and per set of limits: a row whose figures
     # another row of the tube already gives goes.
     tester_row = lambda r: r['source'] == SRC_TESTER  # noqa: E731
@@ -595,6 +600,8 @@ def main(argv=None):
     report += derived_report(copied, refused, measured, implied_check, subs)
     report += published_report(pub, heater_check, heater_copied)
     report += repeats_report(repeats)
+    report += '\n## Basings shared with identical types\n\n' + '\n'.join(
+        '- %s: %s %s' % x for x in basing_copies) + '\n'
     report += names_report(os.path.join(data, 'name_exceptions.csv'))
     with open(os.path.join(data, 'CROSSCHECK.md'), 'w', encoding='ascii', newline='') as f:
         f.write(report)
@@ -676,6 +683,54 @@ def origin_of(r):
     if 'keyed twice' in s:
         return "maker's data sheet, keyed twice"
     return "maker's data sheet, keyed once"
+
+
+GLASS_SUFFIX = re.compile(r'^(.*?\d)(GT|G)?$')
+
+
+def share_basings(tube_rows, subs):
+    """A tube without a basing gets the one basing its partners agree on:
+    identical and heater pairs that are hand-checked, implied by them or
+    from the handbook (not the derived ones), then the same name in another
+    glass envelope (6V6G, 6V6GT). Returns [(name, basing, how)]."""
+    basing = {ti.fold(r['designator']): r['basing'] for r in tube_rows}
+    spelled = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    partners = collections.defaultdict(lambda: collections.defaultdict(set))
+    for r in subs:
+        if r['kind'] in ('identical', 'heater') and not r['source'].startswith('derived'):
+            a, b = ti.fold(r['tube']), ti.fold(r['substitute'])
+            partners[a][r['kind']].add(b)
+            partners[b][r['kind']].add(a)
+    envelope = collections.defaultdict(set)
+    for k in basing:
+        m = GLASS_SUFFIX.match(k.upper())
+        if m:
+            envelope[m.group(1)].add(k)
+    out = []
+    for r in tube_rows:
+        k = ti.fold(r['designator'])
+        if r['basing']:
+            continue
+        found = None
+        for kind, how in (('identical', 'identical type'),
+                          ('heater', 'same electrodes, other heater')):
+            got = {basing[p] for p in partners[k][kind] if basing.get(p)}
+            if len(got) == 1:
+                p = sorted(x for x in partners[k][kind] if basing.get(x))[0]
+                found = (got.pop(), 'as %s (%s)' % (spelled[p], how))
+                break
+        if found is None:
+            m = GLASS_SUFFIX.match(k.upper())
+            others = sorted(x for x in envelope.get(m.group(1), ()) if x != k and basing.get(x)) \
+                if m else []
+            if others and len({basing[x] for x in others}) == 1:
+                found = (basing[others[0]], 'as %s (same type, other glass envelope)'
+                         % spelled[others[0]])
+        if found:
+            r['basing'] = found[0]
+            r['source'] += '; basing ' + found[1]
+            out.append((r['designator'], found[0], found[1]))
+    return out
 
 
 def names_report(path):

@@ -308,11 +308,12 @@ class WholeRunTest(unittest.TestCase):
         self.assertIn(('ECC83', '6.3', '1', keyed_src), ratings)
         ecc83 = [r for r in table if r['designator'] == 'ECC83'][0]
         self.assertEqual((ecc83['Cgk'], ecc83['Cga']), ('1.6', ''))
-        # ... a name only the keyings know becomes a tube without a basing,
-        # spelt as the tables spell the others, and gets the identical
-        # type's rows.
-        self.assertIn({'designator': 'CV4004', 'basing': '',
-                       'source': 'Mullard ECC83 data sheet; keyed twice'},
+        # ... a name only the keyings know becomes a tube, spelt as the
+        # tables spell the others, and gets the identical type's rows and
+        # basing.
+        self.assertIn({'designator': 'CV4004', 'basing': '9A',
+                       'source': 'Mullard ECC83 data sheet; keyed twice; '
+                                 'basing as ECC83 (identical type)'},
                       self.table(files, 'tubes.csv'))
         self.assertIn(('CV4004', '6.3', '1', 'as ECC83 (identical type): ' + keyed_src), ratings)
         subs = self.table(files, 'substitutes.csv')
