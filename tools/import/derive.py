@@ -588,3 +588,43 @@ def heater_copies(ratings, shorts, subs, spelling):
                 copied.append((name, from_name, t, n))
         out[t] = new
     return out['ratings'], out['shortdata'], copied
+
+
+CAPACITANCE_HEADINGS = ('Cgk', 'Cak', 'Cga')
+
+
+def share_capacitances(ratings, subs, spelling):
+    """A name whose rows give no capacitance gets those of a type it is
+    identical to (a direct identical pair; names of one type are all paired
+    by the implied pairs), each source row in a row of its own with the
+    capacitances and its section only. Returns (ratings, copied)."""
+    caps = collections.defaultdict(list)
+    for r in ratings:
+        if any(r.get(h) for h in CAPACITANCE_HEADINGS):
+            caps[fold(r['designator'])].append(r)
+    partners = collections.defaultdict(set)
+    for s in subs:
+        if s['kind'] == 'identical' and not s['source'].startswith('derived'):
+            a, b = fold(s['tube']), fold(s['substitute'])
+            partners[a].add(b)
+            partners[b].add(a)
+    out, copied = list(ratings), []
+    for m in sorted(partners):
+        if m in caps:
+            continue
+        srcs = sorted(p for p in partners[m] if p in caps
+                      and not all(r['source'].startswith('as ') for r in caps[p]))
+        if not srcs:
+            continue
+        src = srcs[0]
+        rows = [r for r in caps[src] if not r['source'].startswith('as ')]
+        from_name = rows[0]['designator']
+        for r in rows:
+            why = 'as %s (identical type)' % from_name
+            c = {h: r.get(h, '') for h in CAPACITANCE_HEADINGS}
+            section = ti.section_of_row(r)
+            c.update(designator=spelling.get(m, m), Notes=section,
+                     source=('%s: %s' % (why, r['source']))[:255], origin=why)
+            out.append(c)
+        copied.append((spelling.get(m, m), from_name, 'capacitance', len(rows)))
+    return out, copied

@@ -502,6 +502,17 @@ def main(argv=None):
         if ti.fold(a) in known and ti.fold(b) in known and ti.pair_key(r) not in have:
             subs.append(r)
             have.add(ti.pair_key(r))
+    # The handbook's pairs join in: its variant grades are one type with
+    # their base type, so they share its pairs.
+    book = [(r['tube'], r['substitute'], r['kind']) for r in subs
+            if r['source'].startswith('published:')]
+    for a, b, kind, why in derive.implied(truth_pairs + book) if book else []:
+        r = {'tube': a, 'substitute': b, 'kind': kind,
+             'source': why.replace('implied by hand-checked pairs',
+                                   'implied by hand-checked and handbook pairs')}
+        if ti.fold(a) in known and ti.fold(b) in known and ti.pair_key(r) not in have:
+            subs.append(r)
+            have.add(ti.pair_key(r))
     cands = derive.candidates(tester)
     measured = derive.measure(cands, truth)
     # A second figure from the double-keyed pairs alone, which came after
@@ -516,6 +527,8 @@ def main(argv=None):
     ratings, shorts, copied2, refused2 = derive.propagate(ratings, shorts, subs, tester_vh,
                                                           spelling)
     copied += copied2
+    ratings, copied3 = derive.share_capacitances(ratings, subs, spelling)
+    copied += copied3
     refused = sorted(set(refused) | set(refused2))
     # Heater variants share their electrode data, if measured to agree.
     heater_check = derive.heater_agreement(ratings, shorts, subs)
@@ -647,6 +660,10 @@ def add_published_pairs(subs, pub, names, tube_rows, basing, problems):
                                       'analogue of %s not in the tables' % r['tube']))
                 continue
             other = r['substitute']
+            given = r.get('_given', '')
+            if given and ti.fold(other).startswith(ti.fold(given)):
+                # A grade is spelt as the tables spell its type (6ZH1P-EV).
+                other = r['tube'] + other[len(given):]
             names.add(other)
             tube_rows.append({'designator': other, 'basing': '', 'source': r['source']})
             basing[ti.fold(other)] = ''
@@ -661,6 +678,7 @@ def add_published_pairs(subs, pub, names, tube_rows, basing, problems):
             continue
         have.add(k)
         r.pop('origin', None)
+        r.pop('_given', None)
         out.append(r)
     return out
 

@@ -451,5 +451,5 @@ def equivalent_pair(d, other, r, src, words):
         kind, how = 'identical', 'direct foreign analogue'
     else:
         kind, how = 'ratings', 'close foreign analogue'
-    return {'tube': d, 'substitute': other, 'kind': kind,
+    return {'tube': d, 'substitute': other, 'kind': kind, '_given': r.get('designator', d),
             'source': '%s (%s)' % (src, how), 'origin': '%s, %s' % (words, how)}

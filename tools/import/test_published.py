@@ -239,6 +239,29 @@ class HeaterVariantTest(unittest.TestCase):
         self.assertEqual(got[0]['origin'], 'as 6V6 (same electrodes, other heater)')
         self.assertEqual(copied, [('12V6', '6V6', 'ratings', 1)])
 
+    def test_capacitances_follow_identical_pairs(self):
+        ratings = [
+            {'designator': 'EL34', 'Vh': '6.3', 'Cgk': '15.2', 'Cak': '8.4', 'Cga': '1.1',
+             'source': 'Mullard EL34 data sheet; keyed twice'},
+            {'designator': '6CA7', 'Vh': '6.3', 'PaMax': '25', 'source': 'RCA 6CA7 data sheet'},
+            {'designator': 'KT77', 'Vh': '6.3', 'source': 'GEC KT77 data sheet'},
+            {'designator': '6550', 'Cgk': '14', 'source': 'published: spice-ayumi-capacitances'},
+            {'designator': 'KT88', 'source': 'import: tester'},
+        ]
+        subs = [{'tube': 'EL34', 'substitute': '6CA7', 'kind': 'identical', 'source': 'k'},
+                {'tube': 'EL34', 'substitute': 'KT77', 'kind': 'ratings', 'source': 'k'},
+                {'tube': '6550', 'substitute': 'KT88', 'kind': 'identical',
+                 'source': 'derived: rule R1'}]
+        out, copied = derive.share_capacitances(ratings, subs, {'6ca7': '6CA7'})
+        new = out[len(ratings):]
+        # Only along identical pairs that are not derived; the figures
+        # keep their row, the copy holds nothing else.
+        self.assertEqual(copied, [('6CA7', 'EL34', 'capacitance', 1)])
+        self.assertEqual({k: v for k, v in new[0].items() if v},
+                         {'designator': '6CA7', 'Cgk': '15.2', 'Cak': '8.4', 'Cga': '1.1',
+                          'source': 'as EL34 (identical type): Mullard EL34 data sheet; keyed twice',
+                          'origin': 'as EL34 (identical type)'})
+
 
 if __name__ == '__main__':
     unittest.main()
