@@ -661,8 +661,11 @@ def add_published_pairs(subs, pub, names, tube_rows, basing, problems):
                 continue
             other = r['substitute']
             given = r.get('_given', '')
-            if given and ti.fold(other).startswith(ti.fold(given)):
-                # A grade is spelt as the tables spell its type (6ZH1P-EV).
+            if given and ti.fold(other).startswith(ti.fold(given)) and \
+                    ti.fold(given) == ti.fold(r['tube']):
+                # A grade is spelt as the tables spell its type (6ZH1P-EV),
+                # unless the tables spell the type otherwise (6C33C for the
+                # handbook's 6S33S): then as the handbook spells it.
                 other = r['tube'] + other[len(given):]
             names.add(other)
             tube_rows.append({'designator': other, 'basing': '', 'source': r['source']})
