@@ -42,6 +42,18 @@ def same_number(x, y):
 
 # ------------------------------------------------------------ propagation
 
+def pair_links(subs, kind, derived=True):
+    """{folded name: folded names} joined by pairs of kind (both ways);
+    derived=False leaves out the pairs the tester rules proposed."""
+    links = collections.defaultdict(set)
+    for s in subs:
+        if s['kind'] == kind and (derived or not s.get('source', '').startswith('derived')):
+            a, b = fold(s['tube']), fold(s['substitute'])
+            links[a].add(b)
+            links[b].add(a)
+    return links
+
+
 class UnionFind:
     def __init__(self):
         self.parent = {}
@@ -82,12 +94,7 @@ def propagate(ratings, shorts, subs, tester_heaters, spelling):
         for r in rows:
             if is_hand(r):
                 hand[t][fold(r['designator'])].append(r)
-    links = collections.defaultdict(set)
-    for s in subs:
-        if s['kind'] == 'identical':
-            a, b = fold(s['tube']), fold(s['substitute'])
-            links[a].add(b)
-            links[b].add(a)
+    links = pair_links(subs, 'identical')
     given = {t: {} for t in tables}       # receiving name -> (from name, rows)
     refused = []
     for t in tables:
@@ -552,12 +559,7 @@ def heater_copies(ratings, shorts, subs, spelling):
     gets the other name's own rows there, without its heater. Returns
     (ratings, shorts, copied [(name, from, table, n)])."""
     tables = {'ratings': ratings, 'shortdata': shorts}
-    partners = collections.defaultdict(set)
-    for s in subs:
-        if s['kind'] == 'heater':
-            a, b = fold(s['tube']), fold(s['substitute'])
-            partners[a].add(b)
-            partners[b].add(a)
+    partners = pair_links(subs, 'heater')
     copied, out = [], {}
     for t, rows in tables.items():
         has_hand = {fold(r['designator']) for r in rows if is_hand(r)}
@@ -602,12 +604,7 @@ def share_capacitances(ratings, subs, spelling):
     for r in ratings:
         if any(r.get(h) for h in CAPACITANCE_HEADINGS):
             caps[fold(r['designator'])].append(r)
-    partners = collections.defaultdict(set)
-    for s in subs:
-        if s['kind'] == 'identical' and not s['source'].startswith('derived'):
-            a, b = fold(s['tube']), fold(s['substitute'])
-            partners[a].add(b)
-            partners[b].add(a)
+    partners = pair_links(subs, 'identical', derived=False)
     out, copied = list(ratings), []
     for m in sorted(partners):
         if m in caps:
