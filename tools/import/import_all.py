@@ -584,6 +584,9 @@ def main(argv=None):
     for r in ratings + shorts:
         if not r.get('origin'):
             r['origin'] = origin_of(r)
+        if 'from recall' in r['source'] and 'recall' not in r['origin']:
+            # A figure keyed from recall says so wherever it is shown.
+            r['origin'] += '; some figures keyed from recall, agreed by two of three keyings'
     errors = validate(tube_rows, basings, bases, fns, shorts, ratings, subs, sheet_rows, site_rows)
 
     outputs = {
@@ -696,7 +699,8 @@ def origin_of(r):
     if s.startswith('as ') and ')' in s:
         return s[:s.index(')') + 1]
     if 'from recall' in s:
-        return "maker's data sheet, keyed twice; figures keyed from recall, agreed by two of three keyings"
+        return ("maker's data sheet, keyed twice; some figures keyed from recall, agreed by "
+                "two of three keyings")
     if 'keyed twice' in s and 'keyed earlier' in s:
         return "maker's data sheet, keyed twice; some figures settled by an earlier keying"
     if 'keyed twice' in s and 'keyed once' in s:

@@ -265,3 +265,33 @@ class HeaterVariantTest(unittest.TestCase):
 
 if __name__ == '__main__':
     unittest.main()
+
+
+class ThirdKeyingTest(unittest.TestCase):
+    def test_two_of_three(self):
+        import types
+        import keying
+        rows = {'ratings.csv': [{'designator': '6146', 'Vh': '6.3', 'Cgk': '', 'Cak': '',
+                                 'Cga': '', 'PaMax': '', 'source': 'RCA 6146 data sheet; keyed twice'}],
+                'shortdata.csv': []}
+        disputes = [{'table': 'ratings', 'designator': '6146', 'Vh': '6.3', 'Class': '', 'Va': '',
+                     'figure': f} for f in ('Cgk', 'Cak', 'Cga', 'PaMax')]
+        results = [types.SimpleNamespace(disagreed=[
+            ('ratings.csv', '6146, Vh 6.3', 'Cgk', '13', '(x)'),
+            ('ratings.csv', '6146, Vh 6.3', 'Cak', '8.5', ''),
+            ('ratings.csv', '6146, Vh 6.3', 'Cga', '0.24', '0.2'),
+            ('ratings.csv', '6146, Vh 6.3', 'PaMax', '25', '20')])]
+        merged = types.SimpleNamespace(rows=rows, disputes=disputes, conflicts=[])
+        key = lambda f: ('ratings.csv', '6146, Vh 6.3', f)  # noqa: E731
+        third = {key('Cgk'): ('13.0', 'RCA 6146 data sheet, keyed from recall'),
+                 key('Cak'): ('8.5', 'RCA 6146 data sheet, keyed from recall'),
+                 key('Cga'): ('0.3', 'RCA 6146 data sheet, keyed from recall')}
+        settled = keying.settle_by_third(results, merged, third)
+        row = rows['ratings.csv'][0]
+        # Agreeing with one earlier value: in. Agreeing with none, or not
+        # keyed a third time: still disputed and blank.
+        self.assertEqual((row['Cgk'], row['Cak'], row['Cga'], row['PaMax']), ('13', '8.5', '', ''))
+        self.assertEqual([d['figure'] for d in merged.disputes], ['Cga', 'PaMax'])
+        self.assertEqual(len(settled), 2)
+        self.assertTrue(row['source'].endswith(
+            '; Cgk, Cak keyed from recall, agreed by two of three keyings'))
