@@ -711,6 +711,7 @@ def origin_of(r):
 
 
 GLASS_SUFFIX = re.compile(r'^(.*?\d)(GT|G)?$')
+SOVIET_NAME = re.compile(r'^(\d+)([NS])(\d+)([SP])$')
 
 
 def share_basings(tube_rows, subs):
@@ -726,6 +727,9 @@ def share_basings(tube_rows, subs):
             a, b = ti.fold(r['tube']), ti.fold(r['substitute'])
             partners[a][r['kind']].add(b)
             partners[b][r['kind']].add(a)
+    by_key = collections.defaultdict(set)
+    for k in basing:
+        by_key[published.search_key(k)].add(k)
     envelope = collections.defaultdict(set)
     for k in basing:
         m = GLASS_SUFFIX.match(k.upper())
@@ -744,6 +748,19 @@ def share_basings(tube_rows, subs):
                 p = sorted(x for x in partners[k][kind] if basing.get(x))[0]
                 found = (got.pop(), 'as %s (%s)' % (spelled[p], how))
                 break
+        if found is None:
+            # The same name under the program's search key (7027A and the
+            # tester's 7027(A)), or a Soviet name in the Latin look-alikes
+            # the tester writes (6N13S as 6H13C).
+            same = sorted(x for x in by_key.get(published.search_key(k), ())
+                          if x != k and basing.get(x))
+            look = SOVIET_NAME.match(k.upper())
+            if not same and look:
+                alike = look.group(1) + look.group(2).replace('N', 'H').replace('S', 'C') + \
+                    look.group(3) + look.group(4).replace('S', 'C')
+                same = [x for x in by_key.get(alike, ()) if basing.get(x)]
+            if len({basing[x] for x in same}) == 1:
+                found = (basing[same[0]], 'as %s (the same name spelt otherwise)' % spelled[same[0]])
         if found is None:
             m = GLASS_SUFFIX.match(k.upper())
             others = sorted(x for x in envelope.get(m.group(1), ()) if x != k and basing.get(x)) \
