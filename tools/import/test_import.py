@@ -235,10 +235,10 @@ class WholeRunTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir)
 
-    def run_import(self):
+    def run_import(self, *more):
         err, out = io.StringIO(), io.StringIO()
         with redirect_stderr(err), redirect_stdout(out):
-            rc = import_all.main(['--sources', self.src, '--data', self.data])
+            rc = import_all.main(['--sources', self.src, '--data', self.data] + list(more))
         self.assertEqual(rc, 0, err.getvalue())
         files = {}
         for name in sorted(os.listdir(self.data)):
@@ -321,6 +321,19 @@ class WholeRunTest(unittest.TestCase):
         report = files['CROSSCHECK.md'].decode('ascii')
         self.assertIn('- CV4004: 1 ratings rows as ECC83', report)
         self.assertIn('| R1 | identical |', report)
+
+    def test_origin_column(self):
+        # Last after source, in the user's words; --no-origin leaves it out
+        # for a pack writer that does not know it.
+        files, _ = self.run_import()
+        for name in ('ratings.csv', 'shortdata.csv'):
+            head = files[name].decode('ascii').splitlines()[0].split(',')
+            self.assertEqual(head[-2:], ['source', 'origin'])
+        origins = {r['source']: r['origin'] for r in self.table(files, 'shortdata.csv')}
+        self.assertEqual(origins['import: avo-vcm163/AVOcardmatic.csv'], 'tester setting')
+        files, _ = self.run_import('--no-origin')
+        for name in ('ratings.csv', 'shortdata.csv'):
+            self.assertEqual(files[name].decode('ascii').splitlines()[0].split(',')[-1], 'source')
 
     def test_without_curated_or_overrides(self):
         shutil.rmtree(os.path.join(self.data, 'curated'))
