@@ -610,6 +610,13 @@ def main(argv=None):
         with open(os.path.join(data, name), 'w', encoding='ascii', newline='') as f:
             f.write(ti.csv_text(cols, rows))
 
+    # The origins' own spellings (Cyrillic for the handbook), for the
+    # record: UTF-8, not read by tubepack.
+    with open(os.path.join(data, 'published_names.csv'), 'w', encoding='utf-8',
+              newline='') as f:
+        f.write(ti.csv_text(['designator', 'source_name', 'origin'], [
+            {'designator': d, 'source_name': n, 'origin': o}
+            for d, n, o in sorted(pub.source_names, key=lambda x: (x[0].casefold(), x))]))
     report = crosscheck.report(tester_view, kicad_view, eagle_view, tubes, tube_rows,
                                basings, overrides, applied, stale, problems, KNOWN_FAULTS,
                                KICAD_BAD_PINS, {n: len(r) for n, (_, r) in outputs.items()})

@@ -248,6 +248,7 @@ class Result:
         self.repeats = collections.Counter()   # origin -> figures within 10 % of a better one
         self.taken = collections.Counter()     # origin -> figures taken
         self.tubes_by_origin = collections.defaultdict(set)
+        self.source_names = set()  # (our designator, the origin's spelling, origin)
 
 
 def resolve(records, names, result):
@@ -284,6 +285,8 @@ def resolve(records, names, result):
             seen_names[key] = d
             if d is not None:
                 result.matched.append((r['_file'], base, d, how))
+                if r['source_name'] and r['source_name'] != base and '/' not in r['source_name']:
+                    result.source_names.add((d, r['source_name'], label))
         d = seen_names[key]
         if d is None:
             continue
