@@ -76,9 +76,11 @@ class UnionFind:
             self.parent[rb] = ra
 
 
-def propagate(ratings, shorts, subs, tester_heaters, spelling):
+def propagate(ratings, shorts, subs, tester_heaters, spelling, keep_imported=False):
     """Give names without hand-keyed rows copies of the rows of an identical
-    type that has them.
+    type that has them. The copies replace the receiving name's imported
+    rows, unless keep_imported (copies of published rows, which hold no
+    heater: the tester's heater row stays).
 
     ratings, shorts: merged rows (hand rows already replace imported ones).
     subs: substitute pairs used for the identical links (hand and imported,
@@ -134,7 +136,7 @@ def propagate(ratings, shorts, subs, tester_heaters, spelling):
     copied = []
     out = {}
     for t, rows in tables.items():
-        new = [r for r in rows if fold(r['designator']) not in given[t]]
+        new = [r for r in rows if keep_imported or fold(r['designator']) not in given[t]]
         for m, src in sorted(given[t].items()):
             name, from_name = spelling.get(m, m), hand[t][src][0]['designator']
             for r in hand[t][src]:
@@ -143,6 +145,7 @@ def propagate(ratings, shorts, subs, tester_heaters, spelling):
                 c['source'] = 'as %s (identical type): %s' % (from_name, r['source'])
                 if len(c['source']) > 255:
                     c['source'] = 'as %s (identical type)' % from_name
+                c.pop('origin', None)   # said anew from the source
                 new.append(c)
             copied.append((name, from_name, t, len(hand[t][src])))
         out[t] = new
@@ -583,7 +586,7 @@ def heater_copies(ratings, shorts, subs, spelling):
                 c['source'] = '%s: %s' % (why, r['source'])
                 if len(c['source']) > 255:
                     c['source'] = why
-                c['origin'] = why
+                c.pop('origin', None)   # said anew from the source
                 new.append(c)
                 n += 1
             if n:
@@ -621,7 +624,7 @@ def share_capacitances(ratings, subs, spelling):
             c = {h: r.get(h, '') for h in CAPACITANCE_HEADINGS}
             section = ti.section_of_row(r)
             c.update(designator=spelling.get(m, m), Notes=section,
-                     source=('%s: %s' % (why, r['source']))[:255], origin=why)
+                     source=('%s: %s' % (why, r['source']))[:255])
             out.append(c)
         copied.append((spelling.get(m, m), from_name, 'capacitance', len(rows)))
     return out, copied

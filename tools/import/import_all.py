@@ -525,7 +525,7 @@ def main(argv=None):
     subs = subs + derived
     # The identical types of names that only published figures cover.
     ratings, shorts, copied2, refused2 = derive.propagate(ratings, shorts, subs, tester_vh,
-                                                          spelling)
+                                                          spelling, keep_imported=True)
     copied += copied2
     ratings, copied3 = derive.share_capacitances(ratings, subs, spelling)
     copied += copied3
@@ -704,7 +704,13 @@ def origin_of(r):
     if s.startswith('import: kicad'):
         return 'symbol library'
     if s.startswith('as ') and ')' in s:
-        return s[:s.index(')') + 1]
+        # A copy: whose, and where the copied row came from.
+        head, rest = s[:s.index(')') + 1], s[s.index(')') + 1:].lstrip(': ')
+        if not rest:
+            return head
+        return (head + ', ' + origin_of(dict(r, source=rest)))[:255]
+    if s.startswith('published: '):
+        return published.words_for(r) or s
     if 'from recall' in s:
         return ("maker's data sheet, keyed twice; some figures keyed from recall, agreed by "
                 "two of three keyings")

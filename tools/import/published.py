@@ -229,6 +229,18 @@ def origin_words(rank_key, pages=()):
     return rank_key
 
 
+def words_for(row):
+    """The origin words of a row whose source is "published: ..."."""
+    m = re.match(r'published: (\S+)(?: p\.([\d, ]+))?', row.get('source', ''))
+    if not m:
+        return None
+    rank_key = m.group(1)
+    if rank_key == 'spice-library-comments':
+        rank_key += ':model' if any(row.get(h) for h in CAPACITANCES) else ':limits'
+    pages = [p.strip() for p in (m.group(2) or '').split(',') if p.strip()]
+    return origin_words(rank_key, pages)
+
+
 def source_text(rank_key, pages, note=''):
     label = rank_key.split(':')[0]
     s = 'published: ' + label

@@ -236,7 +236,7 @@ class HeaterVariantTest(unittest.TestCase):
         # Never the heater: no Vh, Ih or heater-cathode rating.
         self.assertEqual({k: got[0].get(k) for k in ('Vh', 'Ih', 'VhkMax', 'VaMax', 'PaMax')},
                          {'Vh': None, 'Ih': None, 'VhkMax': None, 'VaMax': '350', 'PaMax': '12'})
-        self.assertEqual(got[0]['origin'], 'as 6V6 (same electrodes, other heater)')
+        self.assertTrue(got[0]['source'].startswith('as 6V6 (same electrodes, other heater): '))
         self.assertEqual(copied, [('12V6', '6V6', 'ratings', 1)])
 
     def test_capacitances_follow_identical_pairs(self):
@@ -259,12 +259,37 @@ class HeaterVariantTest(unittest.TestCase):
         self.assertEqual(copied, [('6CA7', 'EL34', 'capacitance', 1)])
         self.assertEqual({k: v for k, v in new[0].items() if v},
                          {'designator': '6CA7', 'Cgk': '15.2', 'Cak': '8.4', 'Cga': '1.1',
-                          'source': 'as EL34 (identical type): Mullard EL34 data sheet; keyed twice',
-                          'origin': 'as EL34 (identical type)'})
+                          'source': 'as EL34 (identical type): Mullard EL34 data sheet; keyed twice'})
 
 
 if __name__ == '__main__':
     unittest.main()
+
+
+class OriginTest(unittest.TestCase):
+    def test_words_the_user_reads(self):
+        import import_all
+        cases = [
+            ({'source': 'import: avo-vcm163/AVOcardmatic.csv'}, 'tester setting'),
+            ({'source': 'RCA 6V6 data sheet; keyed twice'}, "maker's data sheet, keyed twice"),
+            ({'source': 'RCA 6V6 data sheet'}, "maker's data sheet, keyed once"),
+            ({'source': 'RCA 6V6 data sheet; keyed twice; Cgk keyed from recall, agreed by two '
+                        'of three keyings'},
+             "maker's data sheet, keyed twice; some figures keyed from recall, agreed by two of "
+             "three keyings"),
+            ({'source': 'published: soviet-handbook-1981 p.140'}, '1981 handbook, p. 140'),
+            ({'source': 'published: spice-library-comments', 'Cgk': '3'}, 'simulation model'),
+            ({'source': 'published: spice-library-comments', 'PaMax': '3'},
+             "rating table in a model's comments"),
+            # A copy says whose it is and where the copied row came from.
+            ({'source': 'as 6N2P (identical type): published: soviet-handbook-1981 p.140'},
+             'as 6N2P (identical type), 1981 handbook, p. 140'),
+            ({'source': 'as 6V6 (same electrodes, other heater): RCA 6V6 data sheet; keyed twice'},
+             "as 6V6 (same electrodes, other heater), maker's data sheet, keyed twice"),
+        ]
+        for row, want in cases:
+            with self.subTest(source=row['source']):
+                self.assertEqual(import_all.origin_of(row), want)
 
 
 class ThirdKeyingTest(unittest.TestCase):
