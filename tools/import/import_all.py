@@ -626,6 +626,8 @@ def main(argv=None):
     report += '\n## Basings shared with identical types\n\n' + '\n'.join(
         '- %s: %s %s' % x for x in basing_copies) + '\n'
     report += names_report(os.path.join(data, 'name_exceptions.csv'))
+    report += doubts_report(os.path.join(data, 'doubts.csv'),
+                            {ti.fold(r['designator']) for r in tube_rows})
     with open(os.path.join(data, 'CROSSCHECK.md'), 'w', encoding='ascii', newline='') as f:
         f.write(report)
     for o, why in stale:
@@ -801,6 +803,20 @@ def names_report(path):
     for r in rows:
         by_reason.setdefault(r['reason'], []).append(r['designator'])
     out += ['- %s: %s' % (', '.join(names), why) for why, names in by_reason.items()] or ['None.']
+    return '\n'.join(out) + '\n'
+
+
+def doubts_report(path, known):
+    """Suspected faults that no source at hand settles, kept as imported,
+    each with its reason, from data/doubts.csv."""
+    out = ['', '## Suspected faults left as imported', '',
+           'Comparing types the hand-checked pairs make one found these; no source at hand',
+           'settles them, so the values stay as imported (data/doubts.csv).', '']
+    rows = ti.read_csv(path)[1] if os.path.exists(path) else []
+    out += ['- %s, %s%s: %s' % (r['designator'], r['what'],
+                                '' if ti.fold(r['designator']) in known
+                                else ' (no tube of this name in the tables)', r['reason'])
+            for r in rows] or ['None.']
     return '\n'.join(out) + '\n'
 
 

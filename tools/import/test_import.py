@@ -335,12 +335,26 @@ class WholeRunTest(unittest.TestCase):
         for name in ('ratings.csv', 'shortdata.csv'):
             self.assertEqual(files[name].decode('ascii').splitlines()[0].split(',')[-1], 'source')
 
+    def test_doubts_are_listed_and_unknown_names_flagged(self):
+        with open(os.path.join(self.data, 'doubts.csv'), 'w') as f:
+            f.write('designator,what,reason\n'
+                    'ecc83,shortdata S 1.6,"no sheet, no keying"\n'
+                    'NOSUCH,base,gone\n')
+        files, _ = self.run_import()
+        report = files['CROSSCHECK.md'].decode('ascii')
+        self.assertIn('- ecc83, shortdata S 1.6: no sheet, no keying\n', report)
+        self.assertIn('- NOSUCH, base (no tube of this name in the tables): gone\n', report)
+        # The values themselves stay as imported.
+        shorts = [r for r in self.table(files, 'shortdata.csv') if r['designator'] == 'ECC83']
+        self.assertEqual(shorts[0]['S'], '1.6')
+
     def test_without_curated_or_overrides(self):
         shutil.rmtree(os.path.join(self.data, 'curated'))
         os.remove(os.path.join(self.data, 'overrides.csv'))
         files, _ = self.run_import()
         tubes = {r['designator']: r['basing'] for r in self.table(files, 'tubes.csv')}
         self.assertRegex(tubes['EL34'], r'^Oct-')
+        self.assertIn('## Suspected faults left as imported\n', files['CROSSCHECK.md'].decode('ascii'))
 
 
 if __name__ == '__main__':
