@@ -376,6 +376,30 @@ def counts(d):
             ('substitute pairs', len(d.subs))]
 
 
+def origin_of(r):
+    """The origin a row is counted under in the coverage table."""
+    s = r.get('source', '')
+    if s.startswith('import:'):
+        return 'tester table or symbol library'
+    if s.startswith('published: '):
+        return 'published: ' + s[len('published: '):].split(' ')[0]
+    if s.startswith('as ') and '(same electrodes, other heater)' in s.split(':')[0]:
+        return 'copied to heater variants'
+    if s.startswith('as ') and '(identical type)' in s.split(':')[0]:
+        return 'copied to identical types'
+    if 'keyed twice' in s:
+        return 'keyed twice'
+    return 'keyed once'
+
+
+def origin_counts(d):
+    """Per origin: designators whose ratings or short-data rows come from it."""
+    names = collections.defaultdict(set)
+    for r in d.ratings + d.shorts:
+        names[origin_of(r)].add(fold(r['designator']))
+    return [('designators with rows of origin: %s' % o, len(names[o])) for o in sorted(names)]
+
+
 def report(d, results, exceptions, problems):
     failed, excused, stale = {}, {}, []
     used = set()
@@ -396,6 +420,7 @@ def report(d, results, exceptions, problems):
            '`audit_exceptions.csv`.', '',
            '## Coverage', '', '| count | value |', '|---|---|']
     out += ['| %s | %d |' % c for c in counts(d)]
+    out += ['| %s | %d |' % c for c in origin_counts(d)]
     out += ['', '## Checks', '', '| check | checked | failed | excused |', '|---|---|---|---|']
     for check in CHECKS:
         n, _ = results[check]

@@ -43,6 +43,18 @@ def same_number(x, y):
 
 # ------------------------------------------------------------ propagation
 
+def pair_links(subs, kind, derived=True):
+    """{folded name: folded names} joined by pairs of kind (both ways);
+    derived=False leaves out the pairs the tester rules proposed."""
+    links = collections.defaultdict(set)
+    for s in subs:
+        if s['kind'] == kind and (derived or not s.get('source', '').startswith('derived')):
+            a, b = fold(s['tube']), fold(s['substitute'])
+            links[a].add(b)
+            links[b].add(a)
+    return links
+
+
 class UnionFind:
     def __init__(self):
         self.parent = {}
@@ -65,9 +77,11 @@ class UnionFind:
             self.parent[rb] = ra
 
 
-def propagate(ratings, shorts, subs, tester_heaters, spelling):
+def propagate(ratings, shorts, subs, tester_heaters, spelling, keep_imported=False):
     """Give names without hand-keyed rows copies of the rows of an identical
-    type that has them.
+    type that has them. The copies replace the receiving name's imported
+    rows, unless keep_imported (copies of published rows, which hold no
+    heater: the tester's heater row stays).
 
     ratings, shorts: merged rows (hand rows already replace imported ones).
     subs: substitute pairs used for the identical links (hand and imported,
@@ -83,12 +97,7 @@ def propagate(ratings, shorts, subs, tester_heaters, spelling):
         for r in rows:
             if is_hand(r):
                 hand[t][fold(r['designator'])].append(r)
-    links = collections.defaultdict(set)
-    for s in subs:
-        if s['kind'] == 'identical':
-            a, b = fold(s['tube']), fold(s['substitute'])
-            links[a].add(b)
-            links[b].add(a)
+    links = pair_links(subs, 'identical')
     given = {t: {} for t in tables}       # receiving name -> (from name, rows)
     refused = []
     for t in tables:
@@ -128,7 +137,7 @@ def propagate(ratings, shorts, subs, tester_heaters, spelling):
     copied = []
     out = {}
     for t, rows in tables.items():
-        new = [r for r in rows if fold(r['designator']) not in given[t]]
+        new = [r for r in rows if keep_imported or fold(r['designator']) not in given[t]]
         for m, src in sorted(given[t].items()):
             name, from_name = spelling.get(m, m), hand[t][src][0]['designator']
             for r in hand[t][src]:
@@ -137,6 +146,7 @@ def propagate(ratings, shorts, subs, tester_heaters, spelling):
                 c['source'] = 'as %s (identical type): %s' % (from_name, r['source'])
                 if len(c['source']) > 255:
                     c['source'] = 'as %s (identical type)' % from_name
+                c.pop('origin', None)   # said anew from the source
                 new.append(c)
             copied.append((name, from_name, t, len(hand[t][src])))
         out[t] = new
@@ -473,3 +483,149 @@ def derive_pairs(cands, measured, truth, existing, spelling=None):
                 add(p, q, kind, 'derived: rule %s pair %s / %s, carried to identical types'
                     % (rule, a, b))
     return out
+
+
+# ------------------------------------------------------------ heater variants
+
+HEATER_FIGURES = {
+    'ratings': ('VaMax', 'Vg2Max', 'PaMax', 'Pg2Max', 'IkMax', 'Cgk', 'Cak', 'Cga'),
+    'shortdata': ('Vg2', 'Vg1', 'Ia', 'Ig2', 'Ra', 'S'),
+}
+# What a heater variant never takes from the other name: its heater.
+HEATER_ONLY = ('Vh', 'Ih', 'VhkMax')
+
+
+def own_rows(rows):
+    """{folded name: rows} of hand rows that are not copies of another name."""
+    out = collections.defaultdict(list)
+    for r in rows:
+        if is_hand(r) and not r.get('source', '').startswith('as '):
+            out[fold(r['designator'])].append(r)
+    return out
+
+
+def _class_code(c):
+    return fold((c or '').split(' ')[0])
+
+
+def _points_match(a, b):
+    return _class_code(a.get('Class')) == _class_code(b.get('Class')) and \
+        a.get('Va') and b.get('Va') and same_number(a['Va'], b['Va'])
+
+
+def heater_agreement(ratings, shorts, subs):
+    """How often the two names of a heater pair that both have own
+    hand-keyed rows give the same figure (equal as numbers); published rows
+    are not counted. Returns
+    {'pairs', 'figures', 'agree', 'within10', 'differ': [(a, b, figure, x, y)]}."""
+    keyed = lambda rows: [r for r in rows if not r.get('source', '').startswith('published:')]  # noqa: E731
+    own = {'ratings': own_rows(keyed(ratings)), 'shortdata': own_rows(keyed(shorts))}
+    m = {'pairs': 0, 'figures': 0, 'agree': 0, 'within10': 0, 'differ': []}
+    seen = set()
+    for s in subs:
+        if s['kind'] != 'heater':
+            continue
+        a, b = sorted((fold(s['tube']), fold(s['substitute'])))
+        if (a, b) in seen:
+            continue
+        seen.add((a, b))
+        counted = False
+        for t, figures in HEATER_FIGURES.items():
+            ra, rb = own[t].get(a, []), own[t].get(b, [])
+            if not ra or not rb:
+                continue
+            if t == 'ratings':
+                couples = [(ra[0], rb[0])]
+            else:
+                couples = [(x, y) for x in ra for y in rb if _points_match(x, y)]
+            for x, y in couples:
+                for f in figures:
+                    if not x.get(f) or not y.get(f):
+                        continue
+                    counted = True
+                    m['figures'] += 1
+                    if same_number(x[f], y[f]):
+                        m['agree'] += 1
+                    else:
+                        m['differ'].append((x['designator'], y['designator'], f, x[f], y[f]))
+                    try:
+                        p, q = float(x[f]), float(y[f])
+                        if abs(p - q) <= 0.1 * max(abs(p), abs(q)):
+                            m['within10'] += 1
+                    except ValueError:
+                        pass
+        m['pairs'] += counted
+    return m
+
+
+def heater_copies(ratings, shorts, subs, spelling):
+    """A name of a heater pair without own or copied hand rows in a table
+    gets the other name's own rows there, without its heater. Returns
+    (ratings, shorts, copied [(name, from, table, n)])."""
+    tables = {'ratings': ratings, 'shortdata': shorts}
+    partners = pair_links(subs, 'heater')
+    copied, out = [], {}
+    for t, rows in tables.items():
+        has_hand = {fold(r['designator']) for r in rows if is_hand(r)}
+        own = own_rows(rows)
+        new = list(rows)
+        for m in sorted(partners):
+            if m in has_hand:
+                continue
+            srcs = sorted(p for p in partners[m] if p in own)
+            if not srcs:
+                continue
+            src = srcs[0]
+            name, from_name = spelling.get(m, m), own[src][0]['designator']
+            n = 0
+            for r in own[src]:
+                c = {k: v for k, v in r.items() if k not in HEATER_ONLY}
+                if not any(c.get(f) for f in HEATER_FIGURES[t]):
+                    continue
+                c['designator'] = name
+                why = 'as %s (same electrodes, other heater)' % from_name
+                c['source'] = '%s: %s' % (why, r['source'])
+                if len(c['source']) > 255:
+                    c['source'] = why
+                c.pop('origin', None)   # said anew from the source
+                new.append(c)
+                n += 1
+            if n:
+                copied.append((name, from_name, t, n))
+        out[t] = new
+    return out['ratings'], out['shortdata'], copied
+
+
+CAPACITANCE_HEADINGS = ('Cgk', 'Cak', 'Cga')
+
+
+def share_capacitances(ratings, subs, spelling):
+    """A name whose rows give no capacitance gets those of a type it is
+    identical to (a direct identical pair; names of one type are all paired
+    by the implied pairs), each source row in a row of its own with the
+    capacitances and its section only. Returns (ratings, copied)."""
+    caps = collections.defaultdict(list)
+    for r in ratings:
+        if any(r.get(h) for h in CAPACITANCE_HEADINGS):
+            caps[fold(r['designator'])].append(r)
+    partners = pair_links(subs, 'identical', derived=False)
+    out, copied = list(ratings), []
+    for m in sorted(partners):
+        if m in caps:
+            continue
+        srcs = sorted(p for p in partners[m] if p in caps
+                      and not all(r['source'].startswith('as ') for r in caps[p]))
+        if not srcs:
+            continue
+        src = srcs[0]
+        rows = [r for r in caps[src] if not r['source'].startswith('as ')]
+        from_name = rows[0]['designator']
+        for r in rows:
+            why = 'as %s (identical type)' % from_name
+            c = {h: r.get(h, '') for h in CAPACITANCE_HEADINGS}
+            section = ti.section_of_row(r)
+            c.update(designator=spelling.get(m, m), Notes=section,
+                     source=('%s: %s' % (why, r['source']))[:255])
+            out.append(c)
+        copied.append((spelling.get(m, m), from_name, 'capacitance', len(rows)))
+    return out, copied

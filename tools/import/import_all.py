@@ -14,6 +14,7 @@ Output is byte-identical for identical input.
 import argparse
 import collections
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,12 +27,18 @@ import tubeimport as ti  # noqa: E402
 import crosscheck  # noqa: E402
 import derive  # noqa: E402
 import keying  # noqa: E402
+import published  # noqa: E402
 
 TESTER_FILE = 'avo-vcm163/AVOcardmatic.csv'
 KICAD_FILE = 'kicad-valve/Valve.kicad_sym'
 EAGLE_FILE = 'eagle-tubes-lbr/tubes.lbr'
 SRC_TESTER = 'import: ' + TESTER_FILE
 SRC_KICAD = 'import: ' + KICAD_FILE
+PUBLISHED_DIR = 'published-figures'
+# The `origin` column (last, after `source`): where a ratings or short-data
+# row comes from, in words the user reads. Off only for a pack writer that
+# does not know the column yet.
+WRITE_ORIGIN = True
 
 # Symbols of the library that are not tube types.
 KICAD_SKIP = {'STABI': 'a generic stabiliser symbol, not a tube type',
@@ -69,6 +76,13 @@ EQUIVALENTS = [
     ('E80CC', '6085', 'identical'), ('E83CC', '7025', 'identical'),
 ]
 
+# Tester rows whose name is no tube type.
+TESTER_NOT_TYPES = {
+    '0': 'no type is named "0"; the row repeats the settings of the next row, 00A (same '
+         'selector, base, heater, Va and mutual conductance, Ia 1.0 for 1.5 mA): a '
+         'truncated name of the table',
+}
+
 # Known faults of the other sources, quoted in the cross-check report.
 KNOWN_FAULTS = {
     ('kicad', 'EL34'): 'its pin 8 is drawn as a heater end; pin 8 is the cathode',
@@ -86,6 +100,9 @@ def load_tester(path, problems):
     for line, r in enumerate(rows, start=2):
         where = '%s line %d (%s)' % (TESTER_FILE, line, r['TubeID'])
         d = r['TubeID'].strip()
+        if d in TESTER_NOT_TYPES:
+            problems.add(where, 'row left out: ' + TESTER_NOT_TYPES[d])
+            continue
         code = r['base'].strip()
         base = tables.TESTER_BASES.get(code)
         if base is None:
@@ -270,6 +287,8 @@ def main(argv=None):
     ap.add_argument('--sources', default=os.environ.get(
         'TUBE_SOURCES', os.path.join(HERE, '..', '..', '..', 'shared', 'data-sources')))
     ap.add_argument('--data', default=os.path.join(HERE, '..', '..', 'data'))
+    ap.add_argument('--no-origin', action='store_true',
+                    help='leave out the origin column of ratings.csv and shortdata.csv')
     args = ap.parse_args(argv)
     src, data = os.path.normpath(args.sources), os.path.normpath(args.data)
     problems = ti.Problems()
@@ -321,6 +340,11 @@ def main(argv=None):
     for o in overrides:
         if o['table'] not in ('tubes', 'shortdata', 'ratings'):
             stale.append((o, 'unknown table %s' % o['table']))
+    # A heater row an override emptied, and the test points of a row whose
+    # pinout an override dropped: the tester row was another type's.
+    heaters = [h for h in heaters if any(h.get(k) for k in ti.RATING_HEADINGS)]
+    not_this_type = {o['key'] for o in applied if o['field'] == 'pinout'}
+    points = [p for p in points if p['designator'] not in not_this_type]
     renamed = {o['key']: o['new'] for o in applied if o['field'] == 'designator'}
     for r in points + heaters:
         r['designator'] = renamed.get(r['designator'], r['designator'])
@@ -410,7 +434,7 @@ def main(argv=None):
     add_keyed_tubes(tube_rows, keyed, problems)
     disputes = read_disputes(os.path.join(data, 'curated', 'keyed', keying.DISPUTED))
     hand_shorts = ti.overlay_keyed(cur('shortdata.csv'), keyed['shortdata.csv'],
-                                   keying.same_short_row, ti.SHORT_HEADINGS,
+                                   ti.same_point, ti.SHORT_HEADINGS,
                                    lambda r, h: ('shortdata', ti.fold(r['designator']), r['Class'],
                                                  r['Va'], h) in disputes)
     hand_ratings = ti.overlay_keyed(cur('ratings.csv'), keyed['ratings.csv'],
@@ -429,6 +453,30 @@ def main(argv=None):
         if h['source'] == SRC_TESTER and h.get('Vh'):
             tester_vh[ti.fold(h['designator'])].add(h['Vh'])
     ratings, shorts, copied, refused = derive.propagate(ratings, shorts, subs, tester_vh, spelling)
+
+    # Published figures: rows of their own, each origin apart, only figures
+    # no better row gives.
+    pub = published.Result()
+    pub_names = published.Names([r['designator'] for r in tube_rows],
+                                [(r['tube'], r['substitute']) for r in subs
+                                 if r['kind'] == 'identical'])
+    published.build(published.read(os.path.join(src, PUBLISHED_DIR)), pub_names,
+                    [r for r in ratings if derive.is_hand(r)],
+                    [r for r in shorts if derive.is_hand(r)], pub)
+    for d, why in pub.new_tubes.items():
+        tube_rows.append({'designator': d, 'basing': '', 'source': why})
+    spelling = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    ratings = drop_tester_heaters(ratings, pub.ratings) + pub.ratings
+    shorts = shorts + pub.shorts
+    subs = add_published_pairs(subs, pub, pub_names, tube_rows, final_basing_of(tube_rows),
+                               problems)
+    spelling = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    for r in pub.sheets:
+        sites.setdefault(r['site'], r.pop('_site_address'))
+        r.pop('_site_address', None)
+        if not any(x['designator'] == r['designator'] and x['address'] == r['address']
+                   for x in sheets):
+            sheets.append(r)
 
     # Substitute pairs proposed from the tester's table, by rules measured
     # against the hand-checked pairs.
@@ -455,6 +503,17 @@ def main(argv=None):
         if ti.fold(a) in known and ti.fold(b) in known and ti.pair_key(r) not in have:
             subs.append(r)
             have.add(ti.pair_key(r))
+    # The handbook's pairs join in: its variant grades are one type with
+    # their base type, so they share its pairs.
+    book = [(r['tube'], r['substitute'], r['kind']) for r in subs
+            if r['source'].startswith('published:')]
+    for a, b, kind, why in derive.implied(truth_pairs + book) if book else []:
+        r = {'tube': a, 'substitute': b, 'kind': kind,
+             'source': why.replace('implied by hand-checked pairs',
+                                   'implied by hand-checked and handbook pairs')}
+        if ti.fold(a) in known and ti.fold(b) in known and ti.pair_key(r) not in have:
+            subs.append(r)
+            have.add(ti.pair_key(r))
     cands = derive.candidates(tester)
     measured = derive.measure(cands, truth)
     # A second figure from the double-keyed pairs alone, which came after
@@ -465,6 +524,19 @@ def main(argv=None):
         measured[rule]['keyed'] = m
     derived = derive.derive_pairs(cands, measured, truth, have, spelling)
     subs = subs + derived
+    # The identical types of names that only published figures cover.
+    ratings, shorts, copied2, refused2 = derive.propagate(ratings, shorts, subs, tester_vh,
+                                                          spelling, keep_imported=True)
+    copied += copied2
+    ratings, copied3 = derive.share_capacitances(ratings, subs, spelling)
+    copied += copied3
+    refused = sorted(set(refused) | set(refused2))
+    # Heater variants share their electrode data, if measured to agree.
+    heater_check = derive.heater_agreement(ratings, shorts, subs)
+    heater_copied = []
+    if heater_check['figures'] and \
+            heater_check['agree'] >= derive.MIN_PRECISION * heater_check['figures']:
+        ratings, shorts, heater_copied = derive.heater_copies(ratings, shorts, subs, spelling)
     sheet_rows = ti.merge_keyed(sheets, cur('sheets.csv'), lambda r: r['designator'])
     site_rows = ti.merge_keyed([{'site': s, 'address': a} for s, a in sorted(sites.items())],
                                cur('sites.csv'), lambda r: r['site'])
@@ -485,6 +557,17 @@ def main(argv=None):
                 have_fns.add(f)
         check_curated_basing(r, basing_rows, problems)
 
+    # Tubes without a pinout take the basing of a type the hand-checked
+    # pairs make identical or the same electrodes with another heater.
+    basing_copies = share_basings(tube_rows, subs)
+
+    # One row per operating point and per set of limits: a row whose figures
+    # another row of the tube already gives goes.
+    tester_row = lambda r: r['source'] == SRC_TESTER  # noqa: E731
+    shorts, rep_s = ti.drop_repeats(shorts, ti.SHORT_HEADINGS, tester_row)
+    ratings, rep_r = ti.drop_repeats(ratings, ti.RATING_HEADINGS, tester_row)
+    repeats = [('shortdata',) + x for x in rep_s] + [('ratings',) + x for x in rep_r]
+
     # Stable orders.
     keyf = lambda s: (s.casefold(), s)  # noqa: E731
     tube_rows.sort(key=lambda r: keyf(r['designator']))
@@ -498,6 +581,13 @@ def main(argv=None):
     ratings = stable_by_designator(ratings)
     sheet_rows = stable_by_designator(sheet_rows)
 
+    origin_column = [] if args.no_origin or not WRITE_ORIGIN else ['origin']
+    for r in ratings + shorts:
+        if not r.get('origin'):
+            r['origin'] = origin_of(r)
+        if 'from recall' in r['source'] and 'recall' not in r['origin']:
+            # A figure keyed from recall says so wherever it is shown.
+            r['origin'] += '; some figures keyed from recall, agreed by two of three keyings'
     errors = validate(tube_rows, basings, bases, fns, shorts, ratings, subs, sheet_rows, site_rows)
 
     outputs = {
@@ -505,8 +595,8 @@ def main(argv=None):
         'basings.csv': (ti.BASING_COLUMNS, basings),
         'bases.csv': (ti.BASE_COLUMNS, bases),
         'pinfunctions.csv': (ti.PINFUNCTION_COLUMNS, fns),
-        'shortdata.csv': (ti.SHORT_COLUMNS, shorts),
-        'ratings.csv': (ti.RATING_COLUMNS, ratings),
+        'shortdata.csv': (ti.SHORT_COLUMNS + origin_column, shorts),
+        'ratings.csv': (ti.RATING_COLUMNS + origin_column, ratings),
         'substitutes.csv': (ti.SUBSTITUTE_COLUMNS, subs),
         'sites.csv': (ti.SITE_COLUMNS, site_rows),
         'sheets.csv': (ti.SHEET_COLUMNS, sheet_rows),
@@ -521,10 +611,24 @@ def main(argv=None):
         with open(os.path.join(data, name), 'w', encoding='ascii', newline='') as f:
             f.write(ti.csv_text(cols, rows))
 
+    # The origins' own spellings (Cyrillic for the handbook), for the
+    # record: UTF-8, not read by tubepack.
+    with open(os.path.join(data, 'published_names.csv'), 'w', encoding='utf-8',
+              newline='') as f:
+        f.write(ti.csv_text(['designator', 'source_name', 'origin'], [
+            {'designator': d, 'source_name': n, 'origin': o}
+            for d, n, o in sorted(pub.source_names, key=lambda x: (x[0].casefold(), x))]))
     report = crosscheck.report(tester_view, kicad_view, eagle_view, tubes, tube_rows,
                                basings, overrides, applied, stale, problems, KNOWN_FAULTS,
                                KICAD_BAD_PINS, {n: len(r) for n, (_, r) in outputs.items()})
     report += derived_report(copied, refused, measured, implied_check, subs)
+    report += published_report(pub, heater_check, heater_copied)
+    report += repeats_report(repeats)
+    report += '\n## Basings shared with identical types\n\n' + '\n'.join(
+        '- %s: %s %s' % x for x in basing_copies) + '\n'
+    report += names_report(os.path.join(data, 'name_exceptions.csv'))
+    report += doubts_report(os.path.join(data, 'doubts.csv'),
+                            {ti.fold(r['designator']) for r in tube_rows})
     with open(os.path.join(data, 'CROSSCHECK.md'), 'w', encoding='ascii', newline='') as f:
         f.write(report)
     for o, why in stale:
@@ -534,6 +638,234 @@ def main(argv=None):
           '(see data/CROSSCHECK.md)' % (len(tube_rows), len(basings), len(bases),
                                          len(problems), len(stale)))
     return 0
+
+
+def final_basing_of(tube_rows):
+    return {ti.fold(r['designator']): r['basing'] for r in tube_rows}
+
+
+def drop_tester_heaters(ratings, pub_rows):
+    """The tester's heater row of a tube goes where a published row gives
+    the same heater: one row says it, with its origin."""
+    pub_vh = collections.defaultdict(set)
+    for r in pub_rows:
+        if r.get('Vh'):
+            pub_vh[ti.fold(r['designator'])].add(r['Vh'])
+    return [r for r in ratings
+            if not (r['source'] == SRC_TESTER and r.get('Vh') and
+                    any(derive.same_number(r['Vh'], v) or
+                        abs(float(r['Vh']) - float(v)) <= 0.025 * float(v)
+                        for v in pub_vh.get(ti.fold(r['designator']), ())))]
+
+
+def add_published_pairs(subs, pub, names, tube_rows, basing, problems):
+    """Variant grades and foreign analogues of the handbook as substitute
+    pairs; a hand-checked pair of the same two names wins. A variant grade
+    the tables lack becomes a tube; an analogue the tables lack is left
+    out. Analogues whose pinouts differ in our tables are pinout pairs."""
+    have = {ti.pair_key(r) for r in subs}
+    out = list(subs)
+    for r in pub.subs:
+        other, how = names.match(r['substitute'])
+        if other is None:
+            if r['kind'] != 'identical':
+                pub.unmatched.append(('soviet-handbook-1981.csv', r['substitute'],
+                                      'analogue of %s not in the tables' % r['tube']))
+                continue
+            other = r['substitute']
+            given = r.get('_given', '')
+            if given and ti.fold(other).startswith(ti.fold(given)) and \
+                    ti.fold(given) == ti.fold(r['tube']):
+                # A grade is spelt as the tables spell its type (6ZH1P-EV),
+                # unless the tables spell the type otherwise (6C33C for the
+                # handbook's 6S33S): then as the handbook spells it.
+                other = r['tube'] + other[len(given):]
+            names.add(other)
+            tube_rows.append({'designator': other, 'basing': '', 'source': r['source']})
+            basing[ti.fold(other)] = ''
+        r = dict(r, substitute=other)
+        ba, bb = basing.get(ti.fold(r['tube'])), basing.get(ti.fold(other))
+        if r['kind'] != 'identical' and ba and bb and ba != bb:
+            r['kind'] = 'pinout'
+            r['source'] = r['source'].replace('close foreign analogue',
+                                              'close foreign analogue, pinouts differ')
+        k = ti.pair_key(r)
+        if k in have or ti.fold(r['tube']) == ti.fold(other):
+            continue
+        have.add(k)
+        r.pop('origin', None)
+        r.pop('_given', None)
+        out.append(r)
+    return out
+
+
+def origin_of(r):
+    """Where a row comes from, in the user's words."""
+    s = r.get('source', '')
+    if s.startswith('import: avo'):
+        return 'tester setting'
+    if s.startswith('import: kicad'):
+        return 'symbol library'
+    if s.startswith('as ') and ')' in s:
+        # A copy: whose, and where the copied row came from.
+        head, rest = s[:s.index(')') + 1], s[s.index(')') + 1:].lstrip(': ')
+        if not rest:
+            return head
+        return (head + ', ' + origin_of(dict(r, source=rest)))[:255]
+    if s.startswith('published: '):
+        return published.words_for(r) or s
+    if 'from recall' in s:
+        return ("maker's data sheet, keyed twice; some figures keyed from recall, agreed by "
+                "two of three keyings")
+    if 'keyed twice' in s and 'keyed earlier' in s:
+        return "maker's data sheet, keyed twice; some figures settled by an earlier keying"
+    if 'keyed twice' in s and 'keyed once' in s:
+        return "maker's data sheet, keyed twice; some figures keyed once"
+    if 'keyed twice' in s:
+        return "maker's data sheet, keyed twice"
+    return "maker's data sheet, keyed once"
+
+
+GLASS_SUFFIX = re.compile(r'^(.*?\d)(GT|G)?$')
+SOVIET_NAME = re.compile(r'^(\d+)([NS])(\d+)([SP])$')
+
+
+def share_basings(tube_rows, subs):
+    """A tube without a basing gets the one basing its partners agree on:
+    identical and heater pairs that are hand-checked, implied by them or
+    from the handbook (not the derived ones), then the same name in another
+    glass envelope (6V6G, 6V6GT). Returns [(name, basing, how)]."""
+    basing = {ti.fold(r['designator']): r['basing'] for r in tube_rows}
+    spelled = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    partners = collections.defaultdict(lambda: collections.defaultdict(set))
+    for r in subs:
+        if r['kind'] in ('identical', 'heater') and not r['source'].startswith('derived'):
+            a, b = ti.fold(r['tube']), ti.fold(r['substitute'])
+            partners[a][r['kind']].add(b)
+            partners[b][r['kind']].add(a)
+    by_key = collections.defaultdict(set)
+    for k in basing:
+        by_key[published.search_key(k)].add(k)
+    envelope = collections.defaultdict(set)
+    for k in basing:
+        m = GLASS_SUFFIX.match(k.upper())
+        if m:
+            envelope[m.group(1)].add(k)
+    out = []
+    for r in tube_rows:
+        k = ti.fold(r['designator'])
+        if r['basing']:
+            continue
+        found = None
+        for kind, how in (('identical', 'identical type'),
+                          ('heater', 'same electrodes, other heater')):
+            got = {basing[p] for p in partners[k][kind] if basing.get(p)}
+            if len(got) == 1:
+                p = sorted(x for x in partners[k][kind] if basing.get(x))[0]
+                found = (got.pop(), 'as %s (%s)' % (spelled[p], how))
+                break
+        if found is None:
+            # The same name under the program's search key (7027A and the
+            # tester's 7027(A)), or a Soviet name in the Latin look-alikes
+            # the tester writes (6N13S as 6H13C).
+            same = sorted(x for x in by_key.get(published.search_key(k), ())
+                          if x != k and basing.get(x))
+            look = SOVIET_NAME.match(k.upper())
+            if not same and look:
+                alike = look.group(1) + look.group(2).replace('N', 'H').replace('S', 'C') + \
+                    look.group(3) + look.group(4).replace('S', 'C')
+                same = [x for x in by_key.get(alike, ()) if basing.get(x)]
+            if len({basing[x] for x in same}) == 1:
+                found = (basing[same[0]], 'as %s (the same name spelt otherwise)' % spelled[same[0]])
+        if found is None:
+            m = GLASS_SUFFIX.match(k.upper())
+            others = sorted(x for x in envelope.get(m.group(1), ()) if x != k and basing.get(x)) \
+                if m else []
+            if others and len({basing[x] for x in others}) == 1:
+                found = (basing[others[0]], 'as %s (same type, other glass envelope)'
+                         % spelled[others[0]])
+        if found:
+            r['basing'] = found[0]
+            r['source'] += '; basing ' + found[1]
+            out.append((r['designator'], found[0], found[1]))
+    return out
+
+
+def names_report(path):
+    """The names `tubepack audit` still lists (what the name says against
+    the data), each with its reason, from data/name_exceptions.csv."""
+    out = ['', '## Names the naming rule does not cover', '',
+           '`tubepack audit` compares what a name says (heater, base) with the data. Faults of',
+           'the import are mended in data/overrides.csv; the names left on its list are these',
+           '(data/name_exceptions.csv). The tester row named "0", first in the list at start-up',
+           'before, was not a type: %s; it is left out.' % TESTER_NOT_TYPES['0'], '']
+    rows = ti.read_csv(path)[1] if os.path.exists(path) else []
+    by_reason = collections.OrderedDict()
+    for r in rows:
+        by_reason.setdefault(r['reason'], []).append(r['designator'])
+    out += ['- %s: %s' % (', '.join(names), why) for why, names in by_reason.items()] or ['None.']
+    return '\n'.join(out) + '\n'
+
+
+def doubts_report(path, known):
+    """Suspected faults that no source at hand settles, kept as imported,
+    each with its reason, from data/doubts.csv."""
+    out = ['', '## Suspected faults left as imported', '',
+           'Comparing types the hand-checked pairs make one found these; no source at hand',
+           'settles them, so the values stay as imported (data/doubts.csv).', '']
+    rows = ti.read_csv(path)[1] if os.path.exists(path) else []
+    out += ['- %s, %s%s: %s' % (r['designator'], r['what'],
+                                '' if ti.fold(r['designator']) in known
+                                else ' (no tube of this name in the tables)', r['reason'])
+            for r in rows] or ['None.']
+    return '\n'.join(out) + '\n'
+
+
+def repeats_report(repeats):
+    out = ['', '## Rows that repeated another row', '',
+           'A row whose every figure another row of the tube gives (same section, same',
+           'class or none) is left out; the row kept is named.', '']
+    out += ['- %s, %s: %s (kept: %s)' % x for x in sorted(
+        repeats, key=lambda x: (x[1].casefold(), x[0]))] or ['None.']
+    return '\n'.join(out) + '\n'
+
+
+def published_report(pub, heater, heater_copied):
+    out = ['', '## Published figures', '',
+           'From ../shared/data-sources/published-figures (see data/SOURCES.md). Each',
+           "origin's figures for a tube form rows of their own. A figure a better row",
+           'already gives is left out: within 10 % as a repeat, else listed below.', '',
+           '| origin | tubes with rows | figures taken | repeats of a better figure |',
+           '|---|---|---|---|']
+    for rk in published.RANKS:
+        out.append('| %s | %d | %d | %d |' % (rk, len(pub.tubes_by_origin.get(rk, ())),
+                                             pub.taken.get(rk, 0), pub.repeats.get(rk, 0)))
+    out += ['', '### Disagreements over 10 %', '',
+            'The better figure stands (hand rows, then a handbook, rating tables, a curve',
+            "tracer's limits, a calculator's table, a model); the other is left out.", '',
+            '| tube | figure | left out | from | kept | from |', '|---|---|---|---|---|---|']
+    out += ['| %s | %s | %s | %s | %s | %s |' % d for d in sorted(
+        pub.disagreements, key=lambda d: (d[0].casefold(), d[1], d[3]))] or ['None.']
+    out += ['', '### Figures not taken', '']
+    out += ['- %s, %s %s %s: %s' % x for x in sorted(
+        pub.left_out, key=lambda x: (x[0], x[1].casefold(), x[2]))] or ['None.']
+    out += ['', '### Names matched to other spellings, and new tubes', '']
+    out += ['- %s: %s as %s (%s)' % m for m in sorted(set(pub.matched))
+            if m[3] != 'same name'] or ['None.']
+    out += ['', '### Names not taken', '']
+    out += ['- %s: %s (%s)' % u for u in sorted(set(pub.unmatched))] or ['None.']
+    out += ['', '## Heater variants', '',
+            'Pairs of kind heater whose two names both have hand-keyed rows of their own:',
+            '%d pairs, %d figures compared, %d equal (%s), %d within 10 %%.' % (
+                heater['pairs'], heater['figures'], heater['agree'],
+                ('%.1f %%' % (100.0 * heater['agree'] / heater['figures']))
+                if heater['figures'] else '-', heater['within10']),
+            'The copies are made only when at least %d %% are equal.'
+            % round(derive.MIN_PRECISION * 100), '']
+    out += ['- %s / %s: %s %s and %s' % x for x in heater['differ']]
+    out += ['', '### Copied to heater variants', '']
+    out += ['- %s: %d %s rows as %s' % (n, c, t, f) for n, f, t, c in heater_copied] or ['None.']
+    return '\n'.join(out) + '\n'
 
 
 def read_disputes(path):

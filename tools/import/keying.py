@@ -537,6 +537,88 @@ def merged_rows(results):
     return m
 
 
+THIRD = os.path.join('c', 'recall.csv')
+THIRD_COLUMNS = ['table', 'designator', 'Vh', 'Class', 'Va', 'figure', 'value', 'source']
+
+
+def read_third(path, problems):
+    """The third keying of disputed figures: {(table, key text, figure):
+    (value, source)}."""
+    out = {}
+    if not os.path.exists(path):
+        return out
+    fields, rows = ti.read_csv(path)
+    if fields != THIRD_COLUMNS:
+        raise SystemExit('%s: columns must be %s' % (path, ','.join(THIRD_COLUMNS)))
+    for line, r in enumerate(rows, start=2):
+        r = {k: (v or '').strip() for k, v in r.items()}
+        t = r['table'] + '.csv'
+        why = bad_figure(r['figure'], r['value']) if t in COLUMNS else 'unknown table'
+        if why or 'recall' not in r['source']:
+            problems.add('keyings/%s line %d' % (THIRD, line),
+                         (why or 'the source must say the figure is keyed from recall')
+                         + '; not used')
+            continue
+        out[(t, row_key_text(t, r), r['figure'])] = (r['value'], r['source'])
+    return out
+
+
+def settle_by_third(results, merged, third):
+    """A disputed figure goes in where the third keying agrees with one of
+    the two values the earlier keyings (or parts) gave: two of three agree.
+    Returns [(table, key text, figure, value, the earlier values, source)]."""
+    earlier = collections.defaultdict(list)
+    for res in results:
+        for table, key, c, va, vb in res.disagreed:
+            earlier[(table, key, c)] += [va, vb]
+    for part, table, key, c, x, y in merged.conflicts:
+        earlier[(table, key, c)] += [x, y]
+    rows = {}
+    for t in ('ratings.csv', 'shortdata.csv'):
+        for r in merged.rows[t]:
+            rows.setdefault((t, row_key_text(t, r)), r)
+    settled, left = [], []
+    for d in merged.disputes:
+        t = d['table'] + '.csv'
+        k = (t, row_key_text(t, d), d['figure'])
+        got = third.get(k)
+        given = [v for v in earlier.get(k, []) if v != '']
+        match = [agree(got[0], v) for v in given] if got else []
+        v = next((x for x in match if x), None)
+        row = rows.get(k[:2])
+        if v is None or row is None:
+            left.append(d)
+            continue
+        row[d['figure']] = v
+        settled.append((t, k[1], d['figure'], v, ' / '.join(given), got[1]))
+    merged.disputes = left
+    # The source says which figures the third keying settled, from recall.
+    by_row = collections.OrderedDict()
+    for t, key, c, v, _, src in settled:
+        by_row.setdefault((t, key), []).append(c)
+    for (t, key), figures in by_row.items():
+        row = rows[(t, key)]
+        note = '; %s keyed from recall, agreed by two of three keyings' % ', '.join(figures)
+        if len(row['source'] + note) > 255:
+            note = '; some figures keyed from recall, agreed by two of three keyings'
+        row['source'] += note
+    return settled
+
+
+def third_report(settled, merged):
+    out = ['', '## Third keying of the disputed figures (from recall)', '',
+           'keyings/%s keys disputed figures a third time; no data sheet could be reached,'
+           % THIRD,
+           'so it is keyed from recall and says so in the source. A figure goes in where it',
+           'agrees with one of the two earlier values. %d settled, %d still disputed.'
+           % (len(settled), len(merged.disputes)), '',
+           '| table | row | figure | taken | earlier values | third keying |',
+           '|---|---|---|---|---|---|']
+    out += ['| %s | %s | %s | %s | %s | %s |' % (t[:-4], md_cell(k), c, v, md_cell(e), md_cell(s))
+            for t, k, c, v, e, s in settled] or ['None.']
+    return '\n'.join(out) + '\n'
+
+
 def md_cell(s):
     return (s or '(blank)').replace('|', '/')
 
@@ -675,13 +757,15 @@ def main(argv=None):
                           for r in ti.read_csv(path)[1]]
     results, waiting = run(keyings, problems, earlier)
     merged = merged_rows(results)
+    settled = settle_by_third(results, merged, read_third(os.path.join(keyings, THIRD), problems))
     rows = merged.rows
     keyed = os.path.join(curated, 'keyed')
     os.makedirs(keyed, exist_ok=True)
     for t in TABLES:
         write(os.path.join(keyed, t), ti.csv_text(COLUMNS[t], rows[t]))
     write(os.path.join(keyed, DISPUTED), ti.csv_text(DISPUTE_COLUMNS, merged.disputes))
-    write(os.path.join(curated, 'KEYING.md'), report(results, waiting, merged, problems))
+    write(os.path.join(curated, 'KEYING.md'), report(results, waiting, merged, problems)
+          + third_report(settled, merged))
     for w, m in problems:
         print('problem: %s: %s' % (w, m), file=sys.stderr)
     print('%d parts compared, %d waiting; agreed rows: %s' % (

@@ -202,6 +202,7 @@ BASING_CODES = {
     '7BT': ('B7G', _arr('g', 'k', 'h', 'h', 'd', 'd', 'a')),                 # 6AV6
     '6BG': ('B7G', _arr('a', '', 'h', 'h', 'a', 'g', 'k')),                  # 6C4
     '7BF': ('B7G', _arr('a', 'a', 'h', 'h', 'g', 'g', 'k')),                 # 6J6
+    '7CH': ('B7G', _arr('g3', 'k', 'h', 'h', 'a', 'g2', 'g')),               # 6BE6
     '8BD': ('Octal', _arr('g', 'a', 'k', 'g', 'a', 'k', 'h', 'h')),          # 6SN7
     '7AC': ('Octal', _arr('', 'h', 'a', 'g2', 'g', '', 'h', 'k')),           # 6V6GT
     '8ET': ('Octal', _arr('g3', 'h', 'a', 'g2', 'g', '', 'h', 'k')),         # 6CA7

@@ -236,10 +236,10 @@ class WholeRunTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir)
 
-    def run_import(self):
+    def run_import(self, *more):
         err, out = io.StringIO(), io.StringIO()
         with redirect_stderr(err), redirect_stdout(out):
-            rc = import_all.main(['--sources', self.src, '--data', self.data])
+            rc = import_all.main(['--sources', self.src, '--data', self.data] + list(more))
         self.assertEqual(rc, 0, err.getvalue())
         files = {}
         for name in sorted(os.listdir(self.data)):
@@ -309,11 +309,12 @@ class WholeRunTest(unittest.TestCase):
         self.assertIn(('ECC83', '6.3', '1', keyed_src), ratings)
         ecc83 = [r for r in table if r['designator'] == 'ECC83'][0]
         self.assertEqual((ecc83['Cgk'], ecc83['Cga']), ('1.6', ''))
-        # ... a name only the keyings know becomes a tube without a basing,
-        # spelt as the tables spell the others, and gets the identical
-        # type's rows.
-        self.assertIn({'designator': 'CV4004', 'basing': '',
-                       'source': 'Mullard ECC83 data sheet; keyed twice'},
+        # ... a name only the keyings know becomes a tube, spelt as the
+        # tables spell the others, and gets the identical type's rows and
+        # basing.
+        self.assertIn({'designator': 'CV4004', 'basing': '9A',
+                       'source': 'Mullard ECC83 data sheet; keyed twice; '
+                                 'basing as ECC83 (identical type)'},
                       self.table(files, 'tubes.csv'))
         self.assertIn(('CV4004', '6.3', '1', 'as ECC83 (identical type): ' + keyed_src), ratings)
         subs = self.table(files, 'substitutes.csv')
@@ -322,12 +323,39 @@ class WholeRunTest(unittest.TestCase):
         self.assertIn('- CV4004: 1 ratings rows as ECC83', report)
         self.assertIn('| R1 | identical |', report)
 
+    def test_origin_column(self):
+        # Last after source, in the user's words; --no-origin leaves it out
+        # for a pack writer that does not know it.
+        files, _ = self.run_import()
+        for name in ('ratings.csv', 'shortdata.csv'):
+            head = files[name].decode('ascii').splitlines()[0].split(',')
+            self.assertEqual(head[-2:], ['source', 'origin'])
+        origins = {r['source']: r['origin'] for r in self.table(files, 'shortdata.csv')}
+        self.assertEqual(origins['import: avo-vcm163/AVOcardmatic.csv'], 'tester setting')
+        files, _ = self.run_import('--no-origin')
+        for name in ('ratings.csv', 'shortdata.csv'):
+            self.assertEqual(files[name].decode('ascii').splitlines()[0].split(',')[-1], 'source')
+
+    def test_doubts_are_listed_and_unknown_names_flagged(self):
+        with open(os.path.join(self.data, 'doubts.csv'), 'w') as f:
+            f.write('designator,what,reason\n'
+                    'ecc83,shortdata S 1.6,"no sheet, no keying"\n'
+                    'NOSUCH,base,gone\n')
+        files, _ = self.run_import()
+        report = files['CROSSCHECK.md'].decode('ascii')
+        self.assertIn('- ecc83, shortdata S 1.6: no sheet, no keying\n', report)
+        self.assertIn('- NOSUCH, base (no tube of this name in the tables): gone\n', report)
+        # The values themselves stay as imported.
+        shorts = [r for r in self.table(files, 'shortdata.csv') if r['designator'] == 'ECC83']
+        self.assertEqual(shorts[0]['S'], '1.6')
+
     def test_without_curated_or_overrides(self):
         shutil.rmtree(os.path.join(self.data, 'curated'))
         os.remove(os.path.join(self.data, 'overrides.csv'))
         files, _ = self.run_import()
         tubes = {r['designator']: r['basing'] for r in self.table(files, 'tubes.csv')}
         self.assertRegex(tubes['EL34'], r'^Oct-')
+        self.assertIn('## Suspected faults left as imported\n', files['CROSSCHECK.md'].decode('ascii'))
 
 
 if __name__ == '__main__':

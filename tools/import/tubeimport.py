@@ -212,7 +212,9 @@ def apply_tube_overrides(tubes, overrides):
     """Apply overrides of table 'tubes' to imported tubes.
 
     tubes: {designator: {'base', 'pins', 'class', ...}}. Fields: 'base',
-    'class', a pin position (TC1, TC2, 1..12) or 'designator' (rename).
+    'class', a pin position (TC1, TC2, 1..12), 'designator' (rename) or
+    'pinout' (old: the tester's selector code, new empty: the row's
+    pinout is not this type's and is dropped).
     An override applies only while the imported value equals 'old'; the
     others are returned as stale with the reason, so a re-import tells when
     the source changed under a fix.
@@ -232,6 +234,8 @@ def apply_tube_overrides(tubes, overrides):
             current = t[field]
         elif field == 'designator':
             current = o['key']
+        elif field == 'pinout' and o['new'] == '':
+            current = t.get('sw', '') if t['pins'] else ''
         else:
             stale.append((o, 'unknown field %s' % field))
             continue
@@ -240,6 +244,8 @@ def apply_tube_overrides(tubes, overrides):
             continue
         if field in tables.POSITIONS:
             t['pins'][field] = o['new']
+        elif field == 'pinout':
+            t['pins'] = None
         elif field == 'designator':
             if o['new'] in tubes:
                 stale.append((o, 'a tube %s already exists' % o['new']))
@@ -344,6 +350,84 @@ def overlay_keyed(curated, keyed, same, headings, disputed=lambda r, h: False):
             out.append(row)
         out.extend(left)
     return out
+
+
+def class_code(c):
+    """The class without its words: "AB1 push-pull" -> "ab1"."""
+    return fold((c or '').strip().split(' ')[0]) if (c or '').strip() else ''
+
+
+def same_point(ra, rb):
+    """Two rows of one operating point: same tube, class code and anode
+    voltage (the earlier keying wrote "A1 single", the later "A1")."""
+    if fold(ra['designator']) != fold(rb['designator']):
+        return False
+    if class_code(ra.get('Class')) != class_code(rb.get('Class')):
+        return False
+    try:
+        return abs(float(ra['Va']) - float(rb['Va'])) < 1e-9
+    except (KeyError, ValueError):
+        return (ra.get('Va') or '') == (rb.get('Va') or '')
+
+
+SECTION_WORDS = re.compile(r'\b(pentode|triode|power|preamp|diode|heptode|hexode) section\b|'
+                           r'\bsection ([123])\b', re.IGNORECASE)
+
+
+def section_of_row(r):
+    m = SECTION_WORDS.search(r.get('Notes') or '')
+    return fold(m.group(0)) if m else ''
+
+
+def _figures(r, headings):
+    out = {}
+    for h in headings:
+        v = (r.get(h) or '').strip()
+        if h in ('Notes', 'Class') or not v:
+            continue
+        try:
+            out[h] = float(v)
+        except ValueError:
+            out[h] = v
+    return out
+
+
+def drop_repeats(rows, headings, keep=lambda r: False):
+    """Rows of a tube that repeat another row of it: every figure the row
+    gives is the other row's (same section, same class code or none), and
+    the other row gives at least as much (the first of two equal rows
+    stays; a row without a class is the same point as one with). keep(row) marks rows never dropped (the tester's). Returns
+    (rows, dropped [(designator, dropped source, kept source)])."""
+    by_tube = {}
+    for i, r in enumerate(rows):
+        by_tube.setdefault(fold(r['designator']), []).append(i)
+    drop, dropped = set(), []
+    for idx in by_tube.values():
+        for i in idx:
+            r = rows[i]
+            if keep(r):
+                continue
+            fr = _figures(r, headings)
+            if not fr:
+                continue
+            for j in idx:
+                if j == i or j in drop or keep(rows[j]):
+                    continue
+                o = rows[j]
+                fo = _figures(o, headings)
+                if any(fo.get(h) != v for h, v in fr.items()):
+                    continue
+                if len(fo) == len(fr) and j > i:
+                    continue
+                if section_of_row(r) not in ('', section_of_row(o)):
+                    continue
+                cr, co = class_code(r.get('Class')), class_code(o.get('Class'))
+                if cr and co and cr != co:
+                    continue
+                drop.add(i)
+                dropped.append((r['designator'], r.get('source', ''), o.get('source', '')))
+                break
+    return [r for i, r in enumerate(rows) if i not in drop], dropped
 
 
 def pair_key(r):
