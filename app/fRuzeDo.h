@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the tube data frame above the advertisement strip, the
 // menus and actions that open the find dialog, the database information,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pack's extension: data the fixed 152-byte header has no room for
 // (where a row comes from, later model parameters), in a block after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the database sources: RFC 4180 CSV through libcsv, each row with
 // the line it ends on, so every problem can be told as FILE:LINE.

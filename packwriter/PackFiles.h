@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pack files on disk: reading and writing their bytes, loading one the way
 // the program does, and pictures as PBM files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pictures a pack carries: a base picture for every base type a basing
 // uses and a diagram for every basing, or a hand-made picture in their place.

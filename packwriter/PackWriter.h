@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pack writer: the exact inverse of the reader. Given the tables as
 // texts it lays out the four prefix-tree string tables, packs every section

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Synthetic packs for benchmarks and tests: the shape and size of a real
 // database (scale 1 is about the size of a full one), with plainly made-up

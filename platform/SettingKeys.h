@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keys of everything the program remembers in its settings file
 // (platform/UserSettings), in one place: the INI file's groups and names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pack's extension: written only when it holds something, invisible to
 // a reader of the header's sections, read back row by row, and refused
 // with a message when damaged; the sources' origin column that fills it.

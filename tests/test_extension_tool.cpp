@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tubepack verbs on a pack with an extension: verify and dump add the
 // extension's lines and change nothing else, show adds the rows' origins;
 // on a pack without one their output stays as it was.

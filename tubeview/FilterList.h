@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame's filter list: a selection the user moves with the keyboard
 // counts as a click; one set from code does not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fCompare.h"
 #include "ui_fCompare.h"
 

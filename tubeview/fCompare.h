@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The comparison window: two to six tubes side by side, a row per figure
 // (tubeview::Compare computes them), a column per tube. A cell that

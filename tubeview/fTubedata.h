@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tube data frame: the working area of the main window. The filter list
 // of designators on the left, the tabs of one designator on the right.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The pictures of the pack: a base picture for every base type and a basing
 // diagram for every basing, drawn from bases.csv, basings.csv and

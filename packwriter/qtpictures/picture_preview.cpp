@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws every generated picture of a data folder as PNG files for review:
 //   picture_preview DATA_DIR OUT_DIR
 // base-NAME.png for each row of bases.csv, basing-NAME.png for each row of

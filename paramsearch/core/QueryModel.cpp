@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "QueryModel.h"
 
 #include "datapack/PackError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshots of the program's windows for review (not a test):
 //
 //     QT_QPA_PLATFORM=offscreen window_shots PACK OUTDIR TUBE...

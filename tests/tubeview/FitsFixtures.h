@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small pack for "what fits this socket": double triodes on one noval
 // basing and its variants (a shield, swapped or mixed sections, no centre

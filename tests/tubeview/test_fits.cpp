@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What fits this socket: the grades and their reasons on a small pack, one
 // difference per candidate, and the written pairs that disagree with the
 // pinouts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tubepack fits on the small pack of the fits tests: the JSON, the text,
 // --limit and the errors.
 #include "FitsFixtures.h"

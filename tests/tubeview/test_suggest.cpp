@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A typed name looked up by its key, and the names suggested for a name the
 // pack lacks, on the view's small pack.
 #include "ViewFixtures.h"

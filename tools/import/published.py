@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Published figures (../shared/data-sources/published-figures): one long CSV
 per origin, `designator,field,value,unit,source_name,note`.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Copy a data folder with the origin column of ratings.csv and
 shortdata.csv left out, for a pack writer that does not know the column:
     python3 tools/import/strip_origin.py data /tmp/data-plain

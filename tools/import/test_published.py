@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tests of the published-figures importer: name matching, the merge rule,
 known faults, substitute pairs from the handbook, heater variants and rows
 that repeat each other."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fits: what else plugs into a tube's socket, graded, from the same
 // headless finder the tube data frame lists.
 #include "Verbs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What fits this socket: for one designator, every other designator that
 // plugs into the same socket, graded, each with the reasons in words.

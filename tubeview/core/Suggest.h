@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A typed name -> the pack's designator, looked up by its search key as the
 // find command does; and, for a name the pack lacks, the names it most

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Pinout tab: the base picture, the basing's name and description, what
 // the designator's name says, the link to the tubes sharing the pinout, the

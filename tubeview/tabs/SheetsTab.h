@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Data sheet links tab: the sheets of the tube, its substitutes and its
 // kin; a double click opens one in the browser; with none, a line says so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Substitutes tab: the tubes that may stand in for the designator, with
 // the kind of difference; a click on one shows it. Filled from

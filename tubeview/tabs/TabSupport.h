@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tabs of the tube data frame share: list making and fitting, the
 // staged render, F1 on a control with its own help topic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One tab of the tube data frame. The frame routes the designator it shows
 // to its tabs in order (Fill); each tab asks the tube data core for its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A tab with one column per heading of a loaded table: the Ratings and the
 // Short data tabs. Columns start at their caption's width and widen to their
