@@ -324,6 +324,46 @@ private slots:
                  QStringLiteral("Fits the same socket: the pinout of EL500 is not known"));
         QCOMPARE(widgettest::Child<QTreeWidget>(Frame.get(), "lvwFits")->topLevelItemCount(), 0);
     }
+
+    // ---- Where each row comes from ----
+
+    void eachRowSaysWhereItComesFromWhereThePackTells()
+    {
+        auto source = viewfixtures::ViewSource();
+        for (auto& r : source.Ratings)
+            if (r.Designator == "6SN7-GT")
+                r.Origin = r.Values[0] == "6.3" ? "maker's data sheet, keyed twice" : "tester setting";
+        for (auto& r : source.ShortData)
+            if (r.Designator == "6SN7-GT" && r.Values[0] == "A")
+                r.Origin = "1981 handbook, p. 140";
+        const auto db = fixtures::Load(packwriter::WritePack(source));
+        TframeTubedata frame(*db);
+        frame.AddListColumns();
+        frame.ShowDesignator(QStringLiteral("6SN7-GT"));
+        struct TExpected {
+            const char* List;
+            QStringList Origins; // in the order the list shows its rows
+        };
+        for (const auto& e : {TExpected{"lvwRatings", {"tester setting", "tester setting", "maker's data sheet, keyed twice"}},
+                              TExpected{"lvwShort", {"1981 handbook, p. 140", "", "", "", ""}}}) {
+            auto* list = widgettest::Child<QTreeWidget>(&frame, e.List);
+            const int last = list->columnCount() - 1;
+            QCOMPARE(list->headerItem()->text(last), QStringLiteral("Origin"));
+            QVERIFY(!list->isColumnHidden(last));
+            QStringList origins;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                origins << list->topLevelItem(i)->text(last);
+            QCOMPARE(origins, e.Origins);
+        }
+        // A tube none of whose rows is told keeps the column out of sight.
+        frame.ShowDesignator(QStringLiteral("ECC83"));
+        auto* ratings = widgettest::Child<QTreeWidget>(&frame, "lvwRatings");
+        QVERIFY(ratings->isColumnHidden(ratings->columnCount() - 1));
+        // The view's own pack tells no origins: no column at all.
+        Frame->ShowDesignator(QStringLiteral("6SN7-GT"));
+        auto* plain = widgettest::Child<QTreeWidget>(Frame.get(), "lvwRatings");
+        QVERIFY(plain->headerItem()->text(plain->columnCount() - 1) != QStringLiteral("Origin"));
+    }
 };
 
 QTEST_MAIN(TestFrameAdditions)

@@ -11,6 +11,8 @@ namespace tubeview {
 
 namespace {
 
+constexpr const char* OriginHeading = "Origin";
+
 std::vector<std::string> RatingHeadings(const datapack::TDatabase& db)
 {
     return db.Ratings().Headings;
@@ -27,16 +29,23 @@ std::vector<std::string> ShortHeadings(const datapack::TDatabase& db)
 
 TValueListTab::TValueListTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent,
                              const TLabels& labels, const char* tabName, const char* listName, TFillValues fill,
-                             THeadings headings)
-    : TTubeTab(db, core, parent, labels), FillValues(fill), Headings(headings)
+                             THeadings headings, TOrigins origins)
+    : TTubeTab(db, core, parent, labels), FillValues(fill), Headings(headings), Origins(origins)
 {
     List = tabs::AddList(this, tabName, listName);
     ruzedo::InstallListCopy(List);
 }
 
+std::vector<std::string> TValueListTab::Shown(std::vector<std::string> headings) const
+{
+    if (Db.Extension.HasOrigins())
+        headings.emplace_back(OriginHeading);
+    return headings;
+}
+
 void TValueListTab::AddColumns()
 {
-    tabs::EnsureColumns(List, Headings(Db));
+    tabs::EnsureColumns(List, Shown(Headings(Db)));
     for (int c = 0; c < List->columnCount(); ++c)
         List->setColumnWidth(c, 1);
 }
@@ -50,19 +59,33 @@ void TValueListTab::Fill(TShownTube& tube)
         [&](const auto& out, bool complete) {
             tabs::TUpdateBracket bracket(List);
             List->clear();
-            tabs::EnsureColumns(List, out.Headings);
+            const auto shown = Shown(out.Headings);
+            tabs::EnsureColumns(List, shown);
+            const bool withOrigins = shown.size() > out.Headings.size();
+            const auto origins = withOrigins ? (Core.*Origins)(key) : std::vector<std::string>();
+            bool anyOrigin = false;
             std::vector<QStringList> rows;
-            for (const auto& cells : out.Rows) {
+            for (std::size_t r = 0; r < out.Rows.size(); ++r) {
                 QStringList texts;
-                for (const auto& cell : cells)
+                for (const auto& cell : out.Rows[r])
                     texts << tabs::Text(cell);
+                if (withOrigins) {
+                    // A row cut short by a failed fill keeps its origin in its own column.
+                    while (texts.size() < int(out.Headings.size()))
+                        texts << QString();
+                    texts << (r < origins.size() ? tabs::Text(origins[r]) : QString());
+                    anyOrigin = anyOrigin || !texts.back().isEmpty();
+                }
                 rows.push_back(texts);
             }
             tabs::FillFitted(List, rows, 0);
-            if (complete)
+            if (complete) {
                 for (int c = 0; c < int(out.ColumnUsed.size()); ++c)
                     if (!out.ColumnUsed[std::size_t(c)])
                         List->setColumnHidden(c, true);
+                if (withOrigins)
+                    List->setColumnHidden(int(out.Headings.size()), !anyOrigin);
+            }
             SetListed(!out.Rows.empty());
             if (complete)
                 SetLamp(HasData() ? 1 : 0);
@@ -71,13 +94,13 @@ void TValueListTab::Fill(TShownTube& tube)
 
 TRatingsTab::TRatingsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
     : TValueListTab(db, core, parent, {"Ratings", "imgLedRatings", "Ratings"}, "tabRatings", "lvwRatings",
-                    &TTubedataCore::FillRatings, RatingHeadings)
+                    &TTubedataCore::FillRatings, RatingHeadings, &TTubedataCore::RatingOrigins)
 {
 }
 
 TShortDataTab::TShortDataTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent)
     : TValueListTab(db, core, parent, {"Short data", "imgLedShort", "Short data"}, "TabSheet2", "lvwShort",
-                    &TTubedataCore::FillShortData, ShortHeadings)
+                    &TTubedataCore::FillShortData, ShortHeadings, &TTubedataCore::ShortDataOrigins)
 {
 }
 

@@ -3,7 +3,8 @@
 // A tab with one column per heading of a loaded table: the Ratings and the
 // Short data tabs. Columns start at their caption's width and widen to their
 // texts; when the fill got to its end, a column that no row gave a text is
-// hidden.
+// hidden. Where the pack says where each row comes from, a last column,
+// "Origin", says so.
 
 #include "TubeTab.h"
 
@@ -28,13 +29,20 @@ protected:
     using TFillValues = void (TTubedataCore::*)(std::int32_t key, TValueList& out);
     // The list's headings before the first fill.
     using THeadings = std::vector<std::string> (*)(const datapack::TDatabase& db);
+    // The origins of the rows of key, in the order the list shows them.
+    using TOrigins = std::vector<std::string> (TTubedataCore::*)(std::int32_t key);
     TValueListTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent, const TLabels& labels,
-                  const char* tabName, const char* listName, TFillValues fill, THeadings headings);
+                  const char* tabName, const char* listName, TFillValues fill, THeadings headings,
+                  TOrigins origins);
 
 private:
     QTreeWidget* List = nullptr;
     TFillValues FillValues;
     THeadings Headings;
+    TOrigins Origins;
+
+    // The headings with the origin column after them, where the pack has one.
+    std::vector<std::string> Shown(std::vector<std::string> headings) const;
 };
 
 // The Ratings tab, filled from TTubedataCore::FillRatings.
