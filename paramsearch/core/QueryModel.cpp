@@ -397,8 +397,10 @@ struct TQueryIndex {
     std::vector<std::int32_t> DesignatorTrouble, RatingTrouble, ShortTrouble;
     // Per basing record: the texts of the Type, Basing and Pinout columns.
     std::vector<std::string> Descriptions, BaseNames, BasingNames;
-    // Cell texts by data string, by designator, and the Mu text by short-data row.
-    TTextCache DataTexts, DesignatorTexts, MuTexts;
+    // The designator's text; the cell texts of a rating row, and of a
+    // short-data row with its Mu text last, each a length byte and the
+    // characters (a text has at most 255); the Mu text by short-data row.
+    TTextCache DesignatorTexts, RatingTexts, ShortTexts, MuTexts;
     TAcceptedList Accepted;
 
     double Number(const datapack::TDatabase& db, std::int32_t v)
@@ -411,9 +413,40 @@ struct TQueryIndex {
         return n;
     }
 
-    std::string_view DataText(const datapack::TDatabase& db, std::int32_t v)
+    // The cells of a row, as a result shows them, in one piece.
+    template <typename TTable>
+    static void AppendCells(const datapack::TDatabase& db, const TTable& table, std::int32_t r, std::string& cells)
     {
-        return DataTexts.Get(std::size_t(v), [&] { return db.DataStrings.ExpandString(v); });
+        const auto& row = table.Rows[std::size_t(r)];
+        for (int h = 0; h < table.HeadingCount(); ++h) {
+            const std::int32_t v = row[std::size_t(h + 1)];
+            const std::size_t at = cells.size();
+            cells.push_back(0);
+            if (v > 0)
+                db.DataStrings.ExpandInto(v, cells);
+            cells[at] = char(std::uint8_t(cells.size() - at - 1));
+        }
+    }
+
+    std::string_view RatingCells(const datapack::TDatabase& db, std::int32_t r)
+    {
+        return RatingTexts.Get(std::size_t(r), [&] {
+            std::string cells;
+            AppendCells(db, db.Ratings(), r, cells);
+            return cells;
+        });
+    }
+
+    std::string_view ShortCells(const datapack::TDatabase& db, std::int32_t r)
+    {
+        return ShortTexts.Get(std::size_t(r), [&] {
+            std::string cells;
+            AppendCells(db, db.ShortData(), r, cells);
+            const std::string_view mu = MuText(db, r);
+            cells.push_back(char(std::uint8_t(mu.size())));
+            cells += mu;
+            return cells;
+        });
     }
 
     std::string_view DesignatorText(const datapack::TDatabase& db, std::int32_t d)
@@ -520,8 +553,9 @@ void TParamSearch::Prepare() const
         ix.Column[std::size_t(i)] = column;
     }
     ix.Parsed.assign(std::size_t(std::max(dataCount, 0)), Unparsed);
-    ix.DataTexts.Resize(std::size_t(std::max(dataCount, 0)));
     ix.DesignatorTexts.Resize(std::size_t(des.Count));
+    ix.RatingTexts.Resize(std::size_t(ratings.Count));
+    ix.ShortTexts.Resize(std::size_t(shortData.Count));
     ix.MuTexts.Resize(std::size_t(shortData.Count));
     Index = std::move(index);
 }
@@ -714,6 +748,18 @@ void Sieve(const TTest& t, const double* v, std::uint8_t* mask, std::size_t n, b
     }
 }
 
+// The controls' texts are a character or a few; comparing them in a loop
+// costs less than a call, and they are compared after every event.
+bool SameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The criteria as the controls say at one moment of a run.
 struct TCriteriaSnapshot {
     TActiveSources Active;
@@ -749,7 +795,7 @@ struct TCriteriaSnapshot {
             if (!(source == TSource::Ratings ? Active.Ratings : Active.Short))
                 continue;
             std::string style = controls.StyleText(i);
-            const bool sameStyle = style == StyleRead[std::size_t(i)];
+            const bool sameStyle = SameText(style, StyleRead[std::size_t(i)]);
             if (!sameStyle) {
                 changed = true;
                 StyleRead[std::size_t(i)] = std::move(style);
@@ -759,7 +805,7 @@ struct TCriteriaSnapshot {
                 continue;
             std::string value = controls.ValueText(i);
             TTest& t = Made[std::size_t(i)];
-            if (!sameStyle || t.Cells == nullptr || value != ValueRead[std::size_t(i)]) {
+            if (!sameStyle || t.Cells == nullptr || !SameText(value, ValueRead[std::size_t(i)])) {
                 changed = true;
                 ValueRead[std::size_t(i)] = std::move(value);
                 t = TTest{};
@@ -836,8 +882,6 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
     Prepare();
     auto& ix = *Index;
     const auto& des = Db.Designators();
-    const auto& ratings = Db.Ratings();
-    const auto& shortData = Db.ShortData();
     const std::int32_t count = des.Count;
     TCriteriaSnapshot now;
     now.Active = active;
@@ -924,22 +968,21 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
             cells[3].assign(ix.BaseNames[std::size_t(b)]);
             cells[4].assign(ix.BasingNames[std::size_t(b)]);
         }
-        auto fill = [&](const auto& row, int headings, int firstColumn) {
-            for (int h = 0; h < headings; ++h) {
-                const std::int32_t v = row[std::size_t(h + 1)];
-                auto& cell = cells[std::size_t(firstColumn + h)];
-                if (v <= 0)
-                    cell.clear();
+        auto fill = [&](std::string_view texts, int firstColumn) {
+            for (int c = firstColumn; !texts.empty(); ++c) {
+                const std::size_t length = std::uint8_t(texts[0]);
+                auto& cell = cells[std::size_t(c)];
+                if (length == 0)
+                    cell.clear(); // most cells are blank, and clearing is no call
                 else
-                    cell.assign(ix.DataText(Db, v));
+                    cell.assign(texts.data() + 1, length);
+                texts.remove_prefix(length + 1);
             }
         };
         if (found.RatingRow >= 0)
-            fill(ratings.Rows[std::size_t(found.RatingRow)], ratings.HeadingCount(), FirstRatingColumn);
-        if (found.ShortRow >= 0) {
-            fill(shortData.Rows[std::size_t(found.ShortRow)], shortData.HeadingCount(), FirstShortColumn);
-            cells[std::size_t(MuCell)].assign(ix.MuText(Db, found.ShortRow));
-        }
+            fill(ix.RatingCells(Db, found.RatingRow), FirstRatingColumn);
+        if (found.ShortRow >= 0)
+            fill(ix.ShortCells(Db, found.ShortRow), FirstShortColumn); // Mu follows the short data
         result.Match = 1.0;
         observer.AddResult(result);
     };

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 using namespace paramsearch;
@@ -165,6 +167,48 @@ TEST(Passes, ApproximatelyZeroIsAnErrorNeverInfinity)
     // The other styles compare with 0 as usual.
     EXPECT_TRUE(Passes('>', 5, 0, 10));
     EXPECT_TRUE(Passes('=', 0, 0, 10));
+}
+
+// The indexed run tests "~" as an interval; its ends must be exactly where
+// Passes changes its mind, down to the last bit.
+TEST(ApproxBounds, EndsAreWherePassesChanges)
+{
+    struct TCase {
+        double E, Tolerance;
+    };
+    const TCase cases[] = {{100, 10}, {100, 1},  {250, 20},   {30, 20},     {-100, 1},  {6.3, 5},
+                           {0.001, 50}, {1e300, 50}, {-2.5e-300, 2}, {12.6, 100}, {7, 1000}, {1e-5, 0}};
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "e=" << c.E << " tol=" << c.Tolerance);
+        double lowest = 0, highest = 0;
+        ASSERT_TRUE(ApproxBounds(c.E, c.Tolerance, lowest, highest));
+        ASSERT_LE(lowest, highest);
+        EXPECT_TRUE(Passes('~', lowest, c.E, c.Tolerance));
+        EXPECT_TRUE(Passes('~', highest, c.E, c.Tolerance));
+        EXPECT_TRUE(Passes('~', c.E, c.E, c.Tolerance));
+        if (lowest > -inf) {
+            EXPECT_FALSE(Passes('~', std::nextafter(lowest, -inf), c.E, c.Tolerance));
+        }
+        if (highest < inf) {
+            EXPECT_FALSE(Passes('~', std::nextafter(highest, inf), c.E, c.Tolerance));
+        }
+        // And in between, a spread of values on both sides.
+        for (int k = -20; k <= 20; ++k) {
+            const double v = c.E + c.E * c.Tolerance / 100 * k / 10.0;
+            EXPECT_EQ(Passes('~', v, c.E, c.Tolerance), lowest <= v && v <= highest) << v;
+        }
+    }
+    // The documented bounds, which plain doubles would miss.
+    double lowest = 0, highest = 0;
+    ASSERT_TRUE(ApproxBounds(100, 10, lowest, highest));
+    EXPECT_LE(lowest, 90);
+    EXPECT_GE(highest, 110);
+    // Nothing passes a tolerance below 0; 0 and non-finite values are not worked out.
+    ASSERT_TRUE(ApproxBounds(100, -1, lowest, highest));
+    EXPECT_GT(lowest, highest);
+    EXPECT_FALSE(ApproxBounds(0, 10, lowest, highest));
+    EXPECT_FALSE(ApproxBounds(inf, 10, lowest, highest));
 }
 
 TEST(NoFilters, OnlyWithoutCriteriaAndWithoutPinoutChoice)
