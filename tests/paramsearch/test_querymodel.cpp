@@ -5,6 +5,7 @@
 
 #include "../PackFixtures.h"
 
+#include "datapack/PackError.h"
 #include "paramsearch/core/QueryModel.h"
 #include "packwriter/PackWriter.h"
 #include "packwriter/Synth.h"
@@ -78,6 +79,8 @@ TOutcome RunQuery(TParamSearch& search, const TQueryControls& query, TScan scan,
     try {
         search.Run(query, collect, scan);
     } catch (const EQueryError& e) {
+        outcome.Error = e.what();
+    } catch (const datapack::EPackError& e) { // a damaged pack
         outcome.Error = e.what();
     }
     return outcome;
@@ -501,6 +504,45 @@ TEST_P(Numbered, ASourceNotActiveAtTheStartStaysIgnored)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScans, Numbered, ::testing::Values(TScan::Plain, TScan::Indexed), ScanName);
+
+// The indexed run evaluates stretches ahead and stops a stretch before a
+// designator whose evaluation fails; the rows, calls and error must still be
+// those of the plain scan.
+TEST(IndexedScan, ADamagedRowOrDesignatorFailsWhereThePlainScanFails)
+{
+    struct TCase {
+        const char* Name;
+        int DamagedRating;     // rating row given a value index past the data strings, or -1
+        int DamagedDesignator; // designator given a basing past the records, or -1
+        const char* Style;
+        const char* Value;
+    };
+    const TCase cases[] = {
+        {"a rating row in the middle", 377, -1, ">", "-1"},
+        {"a rating row whose values fail", 377, -1, "<", "300"},
+        {"a designator's basing", -1, 451, ">", "-1"},
+        {"a designator not listed", -1, 451, "<", "100"},
+        {"the first designator", -1, 0, ">", "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto db = fixtures::Load(packwriter::WritePack(NumberedSource(600)));
+        if (c.DamagedRating >= 0)
+            db->Ratings().Rows[std::size_t(c.DamagedRating)][1] = db->DataStrings.Count + 5;
+        if (c.DamagedDesignator >= 0)
+            db->Designators().Items[std::size_t(c.DamagedDesignator)].Basing = std::uint16_t(db->Basings().Count + 3);
+        TParamSearch search(*db);
+        TFixedQuery q;
+        q.Where("VaMax", c.Style, c.Value);
+        const auto plain = RunQuery(search, q, TScan::Plain);
+        const auto indexed = RunQuery(search, q, TScan::Indexed);
+        EXPECT_NE(plain.Error, "");
+        EXPECT_EQ(indexed.Error, plain.Error);
+        EXPECT_TRUE(indexed.Rows == plain.Rows);
+        EXPECT_EQ(indexed.Progress, plain.Progress);
+        EXPECT_EQ(indexed.EventRounds, plain.EventRounds);
+    }
+}
 
 // ---- The indexed scan against the plain one on a full-size pack -----------
 
