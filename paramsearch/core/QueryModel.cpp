@@ -1057,7 +1057,14 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
             for (const auto& t : tests)
                 Sieve(t, t.Cells->data() + from, mask.data(), to - from, now.BlanksOK);
             std::int32_t previous = -1;
-            for (std::size_t i = 0; i < to - from; ++i) {
+            const std::size_t n = to - from;
+            for (std::size_t i = 0; i < n; ++i) {
+                // Most positions fail: eight at a time are skipped at once.
+                std::uint64_t eight;
+                while (i + 8 <= n && (std::memcpy(&eight, mask.data() + i, 8), eight == 0))
+                    i += 8;
+                if (i >= n)
+                    break;
                 if (!mask[i])
                     continue;
                 const std::int32_t d = lists.Owner[from + i];
