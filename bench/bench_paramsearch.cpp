@@ -7,7 +7,7 @@
 //
 //     bench/paramsearch_bench --benchmark_filter=scale1
 //
-// Medians over repetitions are reported beside the means.
+// Medians and minimums over repetitions are reported beside the means.
 #include "packwriter/Synth.h"
 
 #include "datapack/Declares.h"
@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,6 +120,10 @@ void Register()
                     RunSearch(s, scale, kind, mode);
                 });
                 b->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+                // On a busy machine the fastest repetition says most.
+                b->ComputeStatistics("min", [](const std::vector<double>& v) {
+                    return *std::min_element(v.begin(), v.end());
+                });
                 // The plain scan at scale 10 takes seconds a run.
                 if (mode == TMode::Plain)
                     b->Iterations(scale == 1 ? 5 : 1)->Repetitions(scale == 1 ? 5 : 3);

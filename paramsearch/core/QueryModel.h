@@ -11,8 +11,10 @@
 // Two ways to run the same scan: Plain walks every rating and short-data
 // row per designator and fills the cells of each row it tests, as a first
 // version would; Indexed (the default) goes straight to each designator's
-// own rows and tests numbers parsed once per database. Both give the same
-// rows, the same cells and the same errors at the same designator.
+// own rows, tests numbers parsed once per database a stretch of rows at a
+// time, and copies the result cells from texts expanded once. Both give the
+// same rows, the same cells, the same observer calls and the same errors at
+// the same designator.
 
 #include "datapack/Database.h"
 
@@ -172,8 +174,8 @@ private:
     void RunIndexed(const TQueryControls& controls, TRunObserver& observer, TActiveSources active,
                     double tolerance);
     std::string DataText(std::int32_t index) const;
-    // The numbers a criterion tests, one per row of its source; made on
-    // first use, after Prepare.
+    // The numbers a criterion tests, one per position of its source's row
+    // lists; made on first use, after Prepare.
     const std::vector<double>& CriterionValues(int parm) const;
 
     const datapack::TDatabase& Db;
@@ -188,5 +190,9 @@ private:
 // then rounded to a double, is at most the tolerance; e = 0 is an error.
 bool Passes(char style, double v, double e, double tolerance);
 double Deviation(double v, double e);
+// The numbers v that "~" e passes form one interval, [lowest, highest]
+// (empty when lowest > highest); false for an e of 0 or not finite, where
+// the interval is not worked out.
+bool ApproxBounds(double e, double tolerance, double& lowest, double& highest);
 
 } // namespace paramsearch

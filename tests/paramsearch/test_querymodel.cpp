@@ -6,13 +6,16 @@
 
 #include "../PackFixtures.h"
 
+#include "datapack/PackError.h"
 #include "paramsearch/core/QueryModel.h"
 #include "packwriter/PackWriter.h"
 #include "packwriter/Synth.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
 using namespace paramsearch;
@@ -77,6 +80,8 @@ TOutcome RunQuery(TParamSearch& search, const TQueryControls& query, TScan scan,
     try {
         search.Run(query, collect, scan);
     } catch (const EQueryError& e) {
+        outcome.Error = e.what();
+    } catch (const datapack::EPackError& e) { // a damaged pack
         outcome.Error = e.what();
     }
     return outcome;
@@ -166,6 +171,48 @@ TEST(Passes, ApproximatelyZeroIsAnErrorNeverInfinity)
     // The other styles compare with 0 as usual.
     EXPECT_TRUE(Passes('>', 5, 0, 10));
     EXPECT_TRUE(Passes('=', 0, 0, 10));
+}
+
+// The indexed run tests "~" as an interval; its ends must be exactly where
+// Passes changes its mind, down to the last bit.
+TEST(ApproxBounds, EndsAreWherePassesChanges)
+{
+    struct TCase {
+        double E, Tolerance;
+    };
+    const TCase cases[] = {{100, 10}, {100, 1},  {250, 20},   {30, 20},     {-100, 1},  {6.3, 5},
+                           {0.001, 50}, {1e300, 50}, {-2.5e-300, 2}, {12.6, 100}, {7, 1000}, {1e-5, 0}};
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "e=" << c.E << " tol=" << c.Tolerance);
+        double lowest = 0, highest = 0;
+        ASSERT_TRUE(ApproxBounds(c.E, c.Tolerance, lowest, highest));
+        ASSERT_LE(lowest, highest);
+        EXPECT_TRUE(Passes('~', lowest, c.E, c.Tolerance));
+        EXPECT_TRUE(Passes('~', highest, c.E, c.Tolerance));
+        EXPECT_TRUE(Passes('~', c.E, c.E, c.Tolerance));
+        if (lowest > -inf) {
+            EXPECT_FALSE(Passes('~', std::nextafter(lowest, -inf), c.E, c.Tolerance));
+        }
+        if (highest < inf) {
+            EXPECT_FALSE(Passes('~', std::nextafter(highest, inf), c.E, c.Tolerance));
+        }
+        // And in between, a spread of values on both sides.
+        for (int k = -20; k <= 20; ++k) {
+            const double v = c.E + c.E * c.Tolerance / 100 * k / 10.0;
+            EXPECT_EQ(Passes('~', v, c.E, c.Tolerance), lowest <= v && v <= highest) << v;
+        }
+    }
+    // The documented bounds, which plain doubles would miss.
+    double lowest = 0, highest = 0;
+    ASSERT_TRUE(ApproxBounds(100, 10, lowest, highest));
+    EXPECT_LE(lowest, 90);
+    EXPECT_GE(highest, 110);
+    // Nothing passes a tolerance below 0; 0 and non-finite values are not worked out.
+    ASSERT_TRUE(ApproxBounds(100, -1, lowest, highest));
+    EXPECT_GT(lowest, highest);
+    EXPECT_FALSE(ApproxBounds(0, 10, lowest, highest));
+    EXPECT_FALSE(ApproxBounds(inf, 10, lowest, highest));
 }
 
 TEST(NoFilters, OnlyWithoutCriteriaAndWithoutPinoutChoice)
@@ -458,6 +505,45 @@ TEST_P(Numbered, ASourceNotActiveAtTheStartStaysIgnored)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScans, Numbered, ::testing::Values(TScan::Plain, TScan::Indexed), ScanName);
+
+// The indexed run evaluates stretches ahead and stops a stretch before a
+// designator whose evaluation fails; the rows, calls and error must still be
+// those of the plain scan.
+TEST(IndexedScan, ADamagedRowOrDesignatorFailsWhereThePlainScanFails)
+{
+    struct TCase {
+        const char* Name;
+        int DamagedRating;     // rating row given a value index past the data strings, or -1
+        int DamagedDesignator; // designator given a basing past the records, or -1
+        const char* Style;
+        const char* Value;
+    };
+    const TCase cases[] = {
+        {"a rating row in the middle", 377, -1, ">", "-1"},
+        {"a rating row whose values fail", 377, -1, "<", "300"},
+        {"a designator's basing", -1, 451, ">", "-1"},
+        {"a designator not listed", -1, 451, "<", "100"},
+        {"the first designator", -1, 0, ">", "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto db = fixtures::Load(packwriter::WritePack(NumberedSource(600)));
+        if (c.DamagedRating >= 0)
+            db->Ratings().Rows[std::size_t(c.DamagedRating)][1] = db->DataStrings.Count + 5;
+        if (c.DamagedDesignator >= 0)
+            db->Designators().Items[std::size_t(c.DamagedDesignator)].Basing = std::uint16_t(db->Basings().Count + 3);
+        TParamSearch search(*db);
+        TFixedQuery q;
+        q.Where("VaMax", c.Style, c.Value);
+        const auto plain = RunQuery(search, q, TScan::Plain);
+        const auto indexed = RunQuery(search, q, TScan::Indexed);
+        EXPECT_NE(plain.Error, "");
+        EXPECT_EQ(indexed.Error, plain.Error);
+        EXPECT_TRUE(indexed.Rows == plain.Rows);
+        EXPECT_EQ(indexed.Progress, plain.Progress);
+        EXPECT_EQ(indexed.EventRounds, plain.EventRounds);
+    }
+}
 
 // ---- The indexed scan against the plain one on a full-size pack -----------
 
