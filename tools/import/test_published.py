@@ -193,12 +193,16 @@ class RowsTest(unittest.TestCase):
             {'designator': '6L6GC', 'Class': '', 'Va': '250', 'Ia': '72', 'source': 'tester'},
             # Fewer figures, all given by another row, and no class: a repeat.
             {'designator': '6L6GC', 'Class': '', 'Va': '450', 'source': 'k1'},
+            # Class A is A1: "A single" repeats the A1 point (EL34's earlier keying).
+            {'designator': '6L6GC', 'Class': 'A single', 'Va': '250', 'Ia': '72', 'source': 'k1'},
+            # AB2 is not AB1.
+            {'designator': '6L6GC', 'Class': 'AB2', 'Va': '450', 'Ia': '116', 'source': 'k1'},
         ]
         kept, dropped = ti.drop_repeats(rows, H, lambda r: r['source'] == 'tester')
         self.assertEqual([(r['Class'], r['Va'], r['source']) for r in kept],
                          [('A1', '250', 'k2'), ('AB1', '450', 'k2'), ('A1', '250', 'k1'),
-                          ('B', '450', 'k1'), ('', '250', 'tester')])
-        self.assertEqual(len(dropped), 3)
+                          ('B', '450', 'k1'), ('', '250', 'tester'), ('AB2', '450', 'k1')])
+        self.assertEqual(len(dropped), 4)
 
     def test_pinout_override_drops_another_types_row(self):
         tubes = {'XL84': {'base': 'B7G', 'pins': {'1': 'Anode'}, 'class': 'T', 'sw': '802'}}

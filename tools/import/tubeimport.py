@@ -422,7 +422,8 @@ def drop_repeats(rows, headings, keep=lambda r: False):
                 if section_of_row(r) not in ('', section_of_row(o)):
                     continue
                 cr, co = class_code(r.get('Class')), class_code(o.get('Class'))
-                if cr and co and cr != co:
+                # Class A is A1 unless grid current is said ("A single" and "A1").
+                if cr and co and cr.rstrip('1') != co.rstrip('1'):
                     continue
                 drop.add(i)
                 dropped.append((r['designator'], r.get('source', ''), o.get('source', '')))
