@@ -113,7 +113,10 @@ void TfrmRuzeDo::FormCreate()
 {
     ruzedo::CopyMessageFace(this);
 
-    imgAdvert->setPixmap(QPixmap(QStringLiteral(":/art/advert.png")));
+    // On a screen where a designed pixel takes more than one, the strip drawn
+    // at twice the pixels (its file name tells Qt its ratio).
+    imgAdvert->setPixmap(QPixmap(imgAdvert->devicePixelRatioF() > 1 ? QStringLiteral(":/art/advert@2x.png")
+                                                                     : QStringLiteral(":/art/advert.png")));
     imgAdvert->adjustSize();
     pnlAdvert->setVisible(true);
 

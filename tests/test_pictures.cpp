@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <map>
@@ -447,6 +448,133 @@ TEST(Pictures, EveryKindSurvivesThePackWriterAndReader)
         EXPECT_EQ(decoded->Width, picture.Picture.Width) << picture.Name;
         EXPECT_EQ(decoded->Height, picture.Picture.Height) << picture.Name;
         EXPECT_TRUE(decoded->Bits == picture.Picture.Bits) << picture.Name;
+    }
+}
+
+// ---- drawn for the screen ------------------------------------------------------
+
+// The pictures of the fixture's pack drawn again at a device pixel ratio:
+// at 1 they are the packed pictures pixel for pixel, at 2 twice the size
+// and finer than the packed picture blown up.
+class ScreenPictures : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Sources = new packwriter::TDatabaseSources(packwriter::ReadDatabaseSources(TEST_DATA_DIR));
+        ASSERT_FALSE(Sources->HasErrors());
+        std::vector<packwriter::TProblem> problems;
+        packwriter::TQtPictureMaker maker;
+        packwriter::AddPictures(*Sources, problems, maker);
+        ASSERT_TRUE(problems.empty());
+        Db = fixtures::Load(packwriter::WritePack(Sources->Pack)).release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete Db;
+        delete Sources;
+    }
+
+    struct TCase {
+        std::string Name; // the picture's name in the pack
+        std::function<QImage(qreal)> Draw;
+    };
+
+    // Every drawn picture of the fixture: its bases and basings, less the
+    // hand-made ones (they have nothing to draw from).
+    static std::vector<TCase> Cases()
+    {
+        std::map<std::string, TBaseInfo> bases;
+        for (const auto& b : Sources->Bases)
+            bases[b.Name] = TBaseInfo{b.Name, b.Layout, b.Pins};
+        std::vector<TCase> cases;
+        for (const auto& [name, base] : bases)
+            if (!Sources->HandMadePictures.count(name))
+                cases.push_back({name, [base](qreal r) { return packwriter::DrawBaseImage(base, r); }});
+        for (const auto& b : Sources->Pack.Basings) {
+            if (Sources->HandMadePictures.count(b.Name))
+                continue;
+            const TBasingInfo basing{b.Name, b.Base, b.Pins};
+            const TBaseInfo base = bases.count(b.Base) ? bases[b.Base] : TBaseInfo{b.Base, "other", 0};
+            cases.push_back({b.Name, [basing, base](qreal r) {
+                                 return packwriter::DrawBasingImage(basing, base, Sources->Abbreviations, r);
+                             }});
+        }
+        return cases;
+    }
+
+    static bool Ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
+
+    static inline packwriter::TDatabaseSources* Sources = nullptr;
+    static inline datapack::TDatabase* Db = nullptr;
+};
+
+TEST_F(ScreenPictures, TheFixtureHasDrawnAndHandMadePictures)
+{
+    EXPECT_TRUE(Sources->HandMadePictures.count("Octal"));
+    std::vector<std::string> names;
+    for (const auto& c : Cases())
+        names.push_back(c.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"B9A", "9A", "7AC", "6F, capped"}));
+}
+
+TEST_F(ScreenPictures, AtRatioOneTheDrawingIsThePackedPicture)
+{
+    for (const auto& c : Cases()) {
+        const auto packed = Db->DecodeBitmap(c.Name);
+        ASSERT_TRUE(packed) << c.Name;
+        const QImage drawn = c.Draw(1);
+        ASSERT_EQ(drawn.size(), QSize(packed->Width, packed->Height)) << c.Name;
+        EXPECT_EQ(drawn.devicePixelRatio(), 1.0) << c.Name;
+        int differing = 0;
+        for (int y = 0; y < packed->Height; ++y)
+            for (int x = 0; x < packed->Width; ++x)
+                differing += Ink(drawn, x, y) != packed->Black(x, y);
+        EXPECT_EQ(differing, 0) << c.Name;
+    }
+}
+
+TEST_F(ScreenPictures, AtRatioTwoTheDrawingIsFinerThanTheBlownUpPicture)
+{
+    for (const auto& c : Cases()) {
+        const auto packed = Db->DecodeBitmap(c.Name);
+        ASSERT_TRUE(packed) << c.Name;
+        const QImage drawn = c.Draw(2);
+        ASSERT_EQ(drawn.size(), QSize(2 * packed->Width, 2 * packed->Height)) << c.Name;
+        EXPECT_EQ(drawn.devicePixelRatio(), 2.0) << c.Name;
+        // Each 2 x 2 block of the nearest-neighbour copy is one colour; a
+        // finer drawing splits some blocks.
+        auto blockInk = [&](int x, int y) {
+            return Ink(drawn, 2 * x, 2 * y) + Ink(drawn, 2 * x + 1, 2 * y) + Ink(drawn, 2 * x, 2 * y + 1) +
+                   Ink(drawn, 2 * x + 1, 2 * y + 1);
+        };
+        // Yet it is the same picture: ink of either lies within a pixel of
+        // ink of the other (glyphs hinted at the finer size may move by one).
+        auto near = [&](int x, int y, auto&& inked) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < packed->Width && y + dy < packed->Height &&
+                        inked(x + dx, y + dy))
+                        return true;
+            return false;
+        };
+        int split = 0, packedInk = 0, packedNear = 0, drawnInk = 0, drawnNear = 0;
+        for (int y = 0; y < packed->Height; ++y)
+            for (int x = 0; x < packed->Width; ++x) {
+                const int ink = blockInk(x, y);
+                split += ink != 0 && ink != 4;
+                if (packed->Black(x, y)) {
+                    ++packedInk;
+                    packedNear += near(x, y, [&](int u, int v) { return blockInk(u, v) > 0; });
+                }
+                if (ink > 0) {
+                    ++drawnInk;
+                    drawnNear += near(x, y, [&](int u, int v) { return packed->Black(u, v); });
+                }
+            }
+        EXPECT_GT(split, 0) << c.Name;
+        ASSERT_GT(packedInk, 0) << c.Name;
+        EXPECT_GE(packedNear * 100, packedInk * 98) << c.Name << ": " << packedNear << " of " << packedInk;
+        EXPECT_GE(drawnNear * 100, drawnInk * 98) << c.Name << ": " << drawnNear << " of " << drawnInk;
     }
 }
 

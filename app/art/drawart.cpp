@@ -2,7 +2,10 @@
 // Draws the program's pictures at build time: the program picture of the
 // splash and About windows, the advertisement strip, the two data LEDs and
 // the desktop icon. Everything is painted here from shapes and text, so this
-// file is the source of every picture the program shows.
+// file is the source of every picture the program shows. The program
+// picture, the advert and the window icon come twice: NAME.png and, for
+// screens of device pixel ratio 2, NAME@2x.png drawn at twice the pixels
+// (Qt reads the ratio from the name).
 //
 // usage: drawart OUTPUT_DIR
 
@@ -110,6 +113,16 @@ void DrawTube(QPainter& p, const QRectF& r, double glow)
     p.restore();
 }
 
+// An image of width x height designed pixels for a screen of device pixel
+// ratio scale: the painter keeps to the designed pixels.
+QImage Canvas(int width, int height, int scale, QImage::Format format)
+{
+    QImage img(width * scale, height * scale, format);
+    if (scale != 1)
+        img.setDevicePixelRatio(scale);
+    return img;
+}
+
 bool Save(const QImage& image, const QString& dir, const char* name)
 {
     const QString path = QDir(dir).filePath(QString::fromLatin1(name));
@@ -123,15 +136,15 @@ bool Save(const QImage& image, const QString& dir, const char* name)
 // The splash and About picture, 260 x 195. The top holds the white program
 // name, the pale band at the bottom the dark description and copyright
 // lines, so the labels over it stay readable.
-QImage ProgramPicture()
+QImage ProgramPicture(int scale)
 {
-    QImage img(260, 195, QImage::Format_RGB32);
+    QImage img = Canvas(260, 195, scale, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, 130);
     sky.setColorAt(0, QColor(10, 20, 45));
     sky.setColorAt(1, QColor(40, 60, 100));
-    p.fillRect(img.rect(), sky);
+    p.fillRect(QRect(0, 0, 260, 195), sky);
 
     // Faint graph-paper grid with a plate characteristic.
     p.setPen(QPen(QColor(255, 255, 255, 22), 1));
@@ -161,9 +174,9 @@ QImage ProgramPicture()
 }
 
 // The advertisement strip, 370 x 40, on the black advert panel.
-QImage Advert()
+QImage Advert(int scale)
 {
-    QImage img(370, 40, QImage::Format_RGB32);
+    QImage img = Canvas(370, 40, scale, QImage::Format_RGB32);
     img.fill(Qt::black);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -209,9 +222,9 @@ QImage Led(const QColor& lamp)
     return img;
 }
 
-QImage Icon(int size)
+QImage Icon(int size, int scale = 1)
 {
-    QImage img(size, size, QImage::Format_ARGB32);
+    QImage img = Canvas(size, size, scale, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -238,11 +251,14 @@ int main(int argc, char** argv)
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
-    bool ok = Save(ProgramPicture(), dir, "program.png");
-    ok = Save(Advert(), dir, "advert.png") && ok;
+    bool ok = Save(ProgramPicture(1), dir, "program.png");
+    ok = Save(ProgramPicture(2), dir, "program@2x.png") && ok;
+    ok = Save(Advert(1), dir, "advert.png") && ok;
+    ok = Save(Advert(2), dir, "advert@2x.png") && ok;
     ok = Save(Led(QColor(0, 132, 0)), dir, "led0.png") && ok;
     ok = Save(Led(QColor(0, 255, 0)), dir, "led1.png") && ok;
     ok = Save(Icon(128), dir, "ruzedo.png") && ok;
+    ok = Save(Icon(128, 2), dir, "ruzedo@2x.png") && ok;
     // The desktop icon in the hicolor theme's sizes, each drawn at its size.
     for (const int size : {16, 32, 48, 64, 128, 256})
         ok = Save(Icon(size), dir, ("icon-" + std::to_string(size) + ".png").c_str()) && ok;

@@ -138,10 +138,17 @@ QFont PictureFont(int pixelSize)
 // White paper with a painter set up for one-bit ink.
 class TSheet {
 public:
-    TSheet(int width, int height) : Image(width, height, QImage::Format_RGB32)
+    // At a ratio above 1 the painter draws at the image's device pixel
+    // ratio: every coordinate below stays in the designed pixels, and lines,
+    // pins and glyphs come out finer rather than blown up.
+    TSheet(int width, int height, qreal ratio = 1)
+        : Image(int(std::ceil(width * ratio)), int(std::ceil(height * ratio)), QImage::Format_RGB32), Width(width),
+          Height(height)
     {
         EnsureGuiApplication();
         FontFamily(); // fail before drawing anything when the font is missing
+        if (ratio != 1)
+            Image.setDevicePixelRatio(ratio);
         Image.fill(Qt::white);
         Painter.begin(&Image);
         Painter.setRenderHint(QPainter::Antialiasing, false);
@@ -208,18 +215,19 @@ public:
     {
         const QSize size = TextSize(font, text);
         QPointF c(p.x() + d.x() * size.width() / 2.0, p.y() + d.y() * size.height() / 2.0);
-        c.setX(std::clamp(c.x(), size.width() / 2.0 + 1, Image.width() - size.width() / 2.0 - 1));
-        c.setY(std::clamp(c.y(), size.height() / 2.0 + 1, Image.height() - size.height() / 2.0 - 4));
+        c.setX(std::clamp(c.x(), size.width() / 2.0 + 1, Width - size.width() / 2.0 - 1));
+        c.setY(std::clamp(c.y(), size.height() / 2.0 + 1, Height - size.height() / 2.0 - 4));
         TextCentred(font, text, c);
     }
 
-    datapack::TMonoPicture Finish()
+    QImage Finish()
     {
         Painter.end();
-        return ToMonoPicture(Image);
+        return Image;
     }
 
     QImage Image;
+    int Width, Height; // in designed pixels
     QPainter Painter;
 };
 
@@ -413,7 +421,12 @@ std::string FallbackAbbreviation(const std::string& function, const std::map<std
 
 datapack::TMonoPicture DrawBasePicture(const TBaseInfo& base)
 {
-    TSheet s(BasePictureSide, BasePictureSide);
+    return ToMonoPicture(DrawBaseImage(base, 1));
+}
+
+QImage DrawBaseImage(const TBaseInfo& base, qreal ratio)
+{
+    TSheet s(BasePictureSide, BasePictureSide, ratio);
     const TPinPlan plan = PlanPins(base, base.Pins);
     const QPoint c(BasePictureSide / 2, BasePictureSide / 2);
     const QFont numbers = PictureFont(plan.Count > 9 ? 9 : 10);
@@ -615,7 +628,13 @@ void DrawRoundDiagram(TSheet& s, const TDiagramLayout& g, const TPinPlan& plan,
 datapack::TMonoPicture DrawBasingDiagram(const TBasingInfo& basing, const TBaseInfo& base,
                                          const std::map<std::string, std::string>& abbreviations)
 {
-    TSheet s(DiagramWidth, DiagramHeight);
+    return ToMonoPicture(DrawBasingImage(basing, base, abbreviations, 1));
+}
+
+QImage DrawBasingImage(const TBasingInfo& basing, const TBaseInfo& base,
+                       const std::map<std::string, std::string>& abbreviations, qreal ratio)
+{
+    TSheet s(DiagramWidth, DiagramHeight, ratio);
     const TDiagramLayout g;
 
     int highest = 0;

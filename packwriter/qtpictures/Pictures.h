@@ -22,6 +22,8 @@
 
 #include "datapack/Bitmaps.h"
 
+#include <QImage>
+
 #include <array>
 #include <map>
 #include <string>
@@ -43,6 +45,15 @@ datapack::TMonoPicture DrawBasePicture(const TBaseInfo& base);
 // the base's pin count widens the circle rather than being lost.
 datapack::TMonoPicture DrawBasingDiagram(const TBasingInfo& basing, const TBaseInfo& base,
                                          const std::map<std::string, std::string>& abbreviations);
+
+// The same two pictures drawn for a screen of device pixel ratio `ratio`:
+// the image has ratio times the pixels (rounded up) and says its ratio;
+// lines, pins and glyphs are drawn at the finer size, not blown up. At ratio
+// 1 its black pixels are exactly those of the functions above, so of the
+// pictures in a pack.
+QImage DrawBaseImage(const TBaseInfo& base, qreal ratio);
+QImage DrawBasingImage(const TBasingInfo& basing, const TBaseInfo& base,
+                       const std::map<std::string, std::string>& abbreviations, qreal ratio);
 
 // The label of a function missing from the abbreviations: built from the
 // function name ("Grid 4" g4, "Anode (3)" a''', "Beam plates" bp).

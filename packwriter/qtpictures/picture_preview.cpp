@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws every generated picture of a data folder as PNG files for review:
-//   picture_preview DATA_DIR OUT_DIR
+//   picture_preview DATA_DIR OUT_DIR [RATIO]
 // base-NAME.png for each row of bases.csv, basing-NAME.png for each row of
 // basings.csv, hand-NAME.png for each hand-made picture in DATA_DIR/pictures
-// (as the pack will hold it: one bit per pixel).
+// (as the pack will hold it: one bit per pixel). With a RATIO above 1 the
+// generated pictures are drawn as a screen of that device pixel ratio shows
+// them.
 
 #include "packwriter/Csv.h"
 #include "packwriter/qtpictures/Pictures.h"
@@ -12,6 +14,7 @@
 #include <QString>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -51,7 +54,13 @@ void Save(const datapack::TMonoPicture& picture, const fs::path& path)
         throw std::runtime_error(path.string() + ": cannot be written");
 }
 
-int Run(const fs::path& data, const fs::path& out)
+void Save(const QImage& image, const fs::path& path)
+{
+    if (!image.convertToFormat(QImage::Format_Mono).save(QString::fromStdString(path.string()), "PNG"))
+        throw std::runtime_error(path.string() + ": cannot be written");
+}
+
+int Run(const fs::path& data, const fs::path& out, qreal ratio)
 {
     fs::create_directories(out);
 
@@ -65,7 +74,10 @@ int Run(const fs::path& data, const fs::path& out)
             std::cerr << baseFile.Path << ":" << row.Line << ": the pin count is not a number\n";
         }
         bases[base.Name] = base;
-        Save(packwriter::DrawBasePicture(base), out / FileName("base", base.Name));
+        if (ratio > 1)
+            Save(packwriter::DrawBaseImage(base, ratio), out / FileName("base", base.Name));
+        else
+            Save(packwriter::DrawBasePicture(base), out / FileName("base", base.Name));
     }
 
     std::map<std::string, std::string> abbreviations;
@@ -87,7 +99,10 @@ int Run(const fs::path& data, const fs::path& out)
             std::cerr << basingFile.Path << ":" << row.Line << ": unknown base \"" << basing.Base
                       << "\", drawn as a plain circle\n";
         const packwriter::TBaseInfo info = base != bases.end() ? base->second : packwriter::TBaseInfo{basing.Base, "other", 12};
-        Save(packwriter::DrawBasingDiagram(basing, info, abbreviations), out / FileName("basing", basing.Name));
+        if (ratio > 1)
+            Save(packwriter::DrawBasingImage(basing, info, abbreviations, ratio), out / FileName("basing", basing.Name));
+        else
+            Save(packwriter::DrawBasingDiagram(basing, info, abbreviations), out / FileName("basing", basing.Name));
         ++count;
     }
 
@@ -110,12 +125,15 @@ int Run(const fs::path& data, const fs::path& out)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: picture_preview DATA_DIR OUT_DIR\n";
+    qreal ratio = 1;
+    if (argc == 4)
+        ratio = std::strtod(argv[3], nullptr);
+    if ((argc != 3 && argc != 4) || !(ratio >= 1 && ratio <= 8)) {
+        std::cerr << "usage: picture_preview DATA_DIR OUT_DIR [RATIO from 1 to 8]\n";
         return 2;
     }
     try {
-        return Run(argv[1], argv[2]);
+        return Run(argv[1], argv[2], ratio);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
