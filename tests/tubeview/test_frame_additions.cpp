@@ -21,7 +21,9 @@
 #include <QTabWidget>
 #include <QStandardPaths>
 #include <QTreeWidget>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -179,6 +181,100 @@ private slots:
         // In the field a slash is typed, not taken.
         QTest::keyClicks(Field(), QStringLiteral("6/"));
         QCOMPARE(Field()->text(), QStringLiteral("6/"));
+    }
+
+    // ---- Did you mean ----
+
+    // The label's text as the user reads it, and its links.
+    static QString Plain(const QLabel* label)
+    {
+        QTextDocument doc;
+        doc.setHtml(label->text());
+        return doc.toPlainText();
+    }
+    static QStringList Links(const QLabel* label)
+    {
+        QStringList links;
+        static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+        for (auto m = href.globalMatch(label->text()); m.hasNext();)
+            links << m.next().captured(1);
+        return links;
+    }
+
+    void anEmptyListSaysWhatWasMeant_data()
+    {
+        QTest::addColumn<bool>("find"); // the find dialog, else the filter field
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("firstLink");
+        QTest::newRow("find: a grade suffix") << true << "6SN7-GTB"
+                                              << "No tube named 6SN7-GTB. Did you mean: 6SN7 (GTB: glass tubular, "
+                                                 "revised), 6SN7-GT?"
+                                              << "6SN7";
+        QTest::newRow("find: a misspelling") << true << "KT67" << "No tube named KT67. Did you mean: KT66?" << "KT66";
+        QTest::newRow("filter: a misspelling") << false << "ecc84"
+                                               << "No tube named ecc84. Did you mean: ECC83, ecc83b?" << "ECC83";
+        QTest::newRow("filter: a name with brackets") << false << "CV4004 (RAF)x"
+                                                       << "No tube named CV4004 (RAF)x. Did you mean: CV4004 (RAF)?"
+                                                       << "CV4004 (RAF)";
+        QTest::newRow("find: markup stays text") << true << "<b>Q9" << "No tube named <b>Q9." << "";
+        QTest::newRow("filter: nothing near") << false << "QQQQQQQQ" << "No tube named QQQQQQQQ." << "";
+    }
+    void anEmptyListSaysWhatWasMeant()
+    {
+        QFETCH(bool, find);
+        QFETCH(QString, typed);
+        QFETCH(QString, says);
+        QFETCH(QString, firstLink);
+        auto* label = widgettest::Child<QLabel>(Frame.get(), "labSuggest");
+        QVERIFY(label->isHidden());
+        Frame->ShowDesignator(QStringLiteral("E88CC"));
+        if (find) {
+            Frame->SetFindDialog([typed] { return std::optional<QString>(typed); });
+            Frame->FindByDesignator();
+        } else {
+            QTest::keyClicks(Field(), typed);
+        }
+        QCOMPARE(List()->count(), 0); // the list stays empty
+        QVERIFY(label->isVisible());
+        QCOMPARE(Plain(label), says);
+        const QStringList links = Links(label);
+        if (firstLink.isEmpty()) {
+            QVERIFY(links.isEmpty());
+            return;
+        }
+        // A click on a name shows that tube.
+        emit label->linkActivated(links.first());
+        QCOMPARE(Caption(), firstLink);
+        QVERIFY(Boxes.isEmpty());
+    }
+
+    void theSuggestionHidesWhenAListIsNotEmpty()
+    {
+        auto* label = widgettest::Child<QLabel>(Frame.get(), "labSuggest");
+        const auto empty = [&] {
+            QTest::keyClicks(Field(), QStringLiteral("KT67"));
+            QVERIFY(label->isVisible());
+        };
+        empty();
+        QTest::keyClick(Field(), Qt::Key_Backspace); // "KT6" lists KT66
+        QVERIFY(label->isHidden());
+        Field()->clear();
+        empty();
+        Field()->clear(); // the list as it was
+        QVERIFY(label->isHidden());
+        empty();
+        Frame->ShowFound({QStringLiteral("KT66")});
+        QVERIFY(label->isHidden());
+        empty();
+        Frame->FilterByPrefix(QStringLiteral("6"));
+        QVERIFY(label->isHidden());
+        Frame->SetFindDialog([] { return std::optional<QString>(QStringLiteral("zz9")); });
+        Frame->FindByDesignator();
+        QVERIFY(label->isVisible());
+        Frame->SetFindDialog([] { return std::optional<QString>(QStringLiteral("kt")); });
+        Frame->FindByDesignator();
+        QVERIFY(label->isHidden());
     }
 
     // ---- What the name says ----
