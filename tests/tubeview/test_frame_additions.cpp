@@ -370,6 +370,36 @@ private slots:
         QCOMPARE(Opened.last(), QStringLiteral("https://duckduckgo.com/?q=KT66+tube+datasheet+pdf"));
     }
 
+    void theSubstitutesTabSaysWhenItHasNone_data()
+    {
+        QTest::addColumn<QString>("designator");
+        QTest::addColumn<QString>("says"); // empty: the panel is hidden
+        QTest::newRow("none") << "6SN7" << "The database has no substitutes for 6SN7.";
+        QTest::newRow("none, no pinout") << "0A2" << "The database has no substitutes for 0A2.";
+        QTest::newRow("written") << "KT66" << "";
+        QTest::newRow("written, its own") << "E88CC" << "";
+    }
+    void theSubstitutesTabSaysWhenItHasNone()
+    {
+        QFETCH(QString, designator);
+        QFETCH(QString, says);
+        auto* panel = widgettest::Child<QWidget>(Frame.get(), "pnlNoSubs");
+        auto* subs = widgettest::Child<QTreeWidget>(Frame.get(), "lvwSubs");
+        auto* fits = widgettest::Child<QTreeWidget>(Frame.get(), "lvwFits");
+        auto* tabs = widgettest::Child<QTabWidget>(Frame.get(), "pgeData");
+        tabs->setCurrentWidget(widgettest::Child<QWidget>(Frame.get(), "tabSubs"));
+        // Each after a tube of the other kind: the panel follows the tube shown.
+        Frame->ShowDesignator(says.isEmpty() ? QStringLiteral("6SN7") : QStringLiteral("KT66"));
+        QCOMPARE(panel->isHidden(), !says.isEmpty());
+        Frame->ShowDesignator(designator);
+        QCOMPARE(panel->isHidden(), says.isEmpty());
+        QCOMPARE(subs->topLevelItemCount() == 0, !says.isEmpty());
+        if (!says.isEmpty())
+            QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labNoSubs")->text(), says);
+        QVERIFY(fits->isVisible()); // the list below stays
+        QVERIFY(Boxes.isEmpty());
+    }
+
     void aTemplateThatIsNotAWebAddressIsRefused()
     {
         SetTemplate(QStringLiteral("file:///usr/bin/{designator}"));
