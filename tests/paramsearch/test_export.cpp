@@ -198,6 +198,23 @@ private slots:
         QVERIFY(Boxes.isEmpty());
     }
 
+    void resultHeadingsCarryTheirUnits()
+    {
+        TWindow w;
+        w.Run();
+        const auto* model = Child<QTreeView>(&w.Form, "lvwResults")->model();
+        const QList<QPair<QString, QString>> cases{{"Vh", "Vh in V"},     {"Ih", "Ih in A"},   {"VaMax", "VaMax in V"},
+                                                  {"Designator", ""},    {"Notes", ""},       {"Mu", ""}};
+        for (const auto& [heading, tip] : cases) {
+            int column = -1;
+            for (int c = 0; c < model->columnCount() && column < 0; ++c)
+                if (model->headerData(c, Qt::Horizontal).toString() == heading)
+                    column = c;
+            QVERIFY2(column >= 0, qPrintable(heading));
+            QCOMPARE(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(), tip);
+        }
+    }
+
     void severalRowsAreSelectedForCopying()
     {
         TWindow w;

@@ -400,6 +400,34 @@ private slots:
         QVERIFY(Boxes.isEmpty());
     }
 
+    void headingsCarryTheirUnits_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("heater voltage") << "lvwRatings" << "Vh" << "Vh in V";
+        QTest::newRow("heater current in A") << "lvwRatings" << "Ih" << "Ih in A";
+        QTest::newRow("a limit") << "lvwRatings" << "VaMax" << "VaMax in V";
+        QTest::newRow("a text") << "lvwRatings" << "Notes" << "";
+        QTest::newRow("a resistance") << "lvwShort" << "Ra" << "Ra in ohm";
+        QTest::newRow("the slope") << "lvwShort" << "S" << "S in mA/V";
+        QTest::newRow("the class") << "lvwShort" << "Class" << "";
+    }
+    void headingsCarryTheirUnits()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, heading);
+        QFETCH(QString, tip);
+        Frame->ShowDesignator(QStringLiteral("6SN7-GT"));
+        const auto* header = widgettest::Child<QTreeWidget>(Frame.get(), list.toLatin1().constData())->headerItem();
+        for (int c = 0; c < header->columnCount(); ++c)
+            if (header->text(c) == heading) {
+                QCOMPARE(header->toolTip(c), tip);
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("no column ") + heading));
+    }
+
     void aTemplateThatIsNotAWebAddressIsRefused()
     {
         SetTemplate(QStringLiteral("file:///usr/bin/{designator}"));

@@ -2,6 +2,7 @@
 #include "TabSupport.h"
 
 #include "datapack/Database.h"
+#include "datapack/TextHelpers.h"
 #include "platform/HelpContext.h"
 
 #include <QHeaderView>
@@ -86,11 +87,14 @@ void EnsureColumns(QTreeWidget* list, const std::vector<std::string>& headings)
     if (list->columnCount() != captions.size()) {
         list->setColumnCount(int(captions.size()));
         list->setHeaderLabels(captions);
-        return;
+    } else {
+        for (int c = 0; c < captions.size(); ++c)
+            if (list->headerItem()->text(c) != captions[c])
+                list->headerItem()->setText(c, captions[c]);
     }
+    // Each heading's unit in its tip.
     for (int c = 0; c < captions.size(); ++c)
-        if (list->headerItem()->text(c) != captions[c])
-            list->headerItem()->setText(c, captions[c]);
+        list->headerItem()->setToolTip(c, Text(datapack::HeadingUnitTip(headings[std::size_t(c)])));
 }
 
 void FillFitted(QTreeWidget* list, const std::vector<QStringList>& rows, int minimum)
