@@ -676,11 +676,14 @@ void TfrmOrvaParam::SaveSettings(QSettings& settings) const
     settings.setValue(Key(SearchPinoutChoice), QLatin1String(choice));
     settings.setValue(Key(SearchBase), ui->comBasing->currentText());
     settings.setValue(Key(SearchBasing), ui->comPinout->currentText());
+    settings.setValue(Key(SearchGeometry), saveGeometry());
 }
 
 void TfrmOrvaParam::LoadSettings(const QSettings& settings)
 {
     using namespace ruzedo::settingkeys;
+    // As the main window's: what cannot be read is refused, the size stays.
+    restoreGeometry(settings.value(Key(SearchGeometry)).toByteArray());
     for (int i = 0; i < QueryParmCount; ++i) {
         ChooseText(StyleCombos[std::size_t(i)], settings.value(CriterionKey(i, ruzedo::settingkeys::SearchCriterionMatch)));
         const QVariant value = settings.value(CriterionKey(i, ruzedo::settingkeys::SearchCriterionValue));

@@ -154,10 +154,13 @@ void TfrmCompare::ClearTubes()
 void TfrmCompare::SaveSettings(QSettings& settings) const
 {
     settings.setValue(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareTubes), List);
+    settings.setValue(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareGeometry), saveGeometry());
 }
 
 void TfrmCompare::LoadSettings(const QSettings& settings)
 {
+    // As the main window's: what cannot be read is refused, the size stays.
+    restoreGeometry(settings.value(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareGeometry)).toByteArray());
     List.clear();
     for (const QString& d : settings.value(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareTubes)).toStringList())
         if (std::size_t(List.size()) < tubeview::MaxCompared && !List.contains(d) && Known(d))
