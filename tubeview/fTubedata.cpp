@@ -550,7 +550,7 @@ void TframeTubedata::SearchWebForDatasheets(const QString& designator)
         return;
     }
     if (!ruzedo::OpenUrl(address))
-        ruzedo::ShowMessage(ruzedo::TBoxKind::Warning, tr(tubeview::tabs::BrowserFailedText), this);
+        ruzedo::ShowAddressMessage(ruzedo::TBoxKind::Warning, tr(tubeview::tabs::BrowserFailedText), address, this);
 }
 
 // ---- The comparison, what is remembered --------------------------------

@@ -11,6 +11,9 @@
 #include "tests/WidgetLookup.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -426,6 +430,48 @@ private slots:
                 return;
             }
         QFAIL(qPrintable(QStringLiteral("no column ") + heading));
+    }
+
+    void withoutABrowserTheAddressIsOffered()
+    {
+        const QString failed = QStringLiteral("ORVA Personal Edition was not able to start up your web browser.  "
+                                              "Please ensure the web browser is installed correctly.");
+        QStringList offered;
+        ruzedo::SetAddressHook([&](const QString& address) { offered << address; });
+        ruzedo::SetUrlHook([](const QString&) { return false; });
+        // The web search, and a data sheet's link.
+        Frame->SearchWebForDatasheets(QStringLiteral("KT66"));
+        Frame->ShowDesignator(QStringLiteral("KT66"));
+        auto* sheets = widgettest::Child<QTreeWidget>(Frame.get(), "lvwSheets");
+        sheets->setCurrentItem(sheets->topLevelItem(0));
+        Frame->lvwSheetsDblClick();
+        ruzedo::SetUrlHook([this](const QString& address) {
+            Opened << address;
+            return true;
+        });
+        ruzedo::SetAddressHook(nullptr);
+        QCOMPARE(Boxes.size(), 2);
+        for (const auto& box : Boxes) { // the message itself as it always was
+            QCOMPARE(box.first, ruzedo::TBoxKind::Warning);
+            QCOMPARE(box.second, failed);
+        }
+        QCOMPARE(offered, (QStringList{"https://duckduckgo.com/?q=KT66+tube+datasheet+pdf", sheets->topLevelItem(0)->text(4)}));
+
+        // The box: the message, the address under it, and its copy button.
+        const QString address = QStringLiteral("https://one.invalid/kt66-a.pdf?a=1&b=<2>");
+        auto box = ruzedo::MakeAddressBox(ruzedo::TBoxKind::Warning, failed, address, Frame.get());
+        QCOMPARE(box->text(), failed);
+        QCOMPARE(box->informativeText(), address);
+        const auto labels = box->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) {
+            return l->text() == address && l->textFormat() == Qt::PlainText; // "<2>" is no markup
+        }));
+        auto* copy = widgettest::Child<QPushButton>(box.get(), "btnCopyAddress");
+        QCOMPARE(copy->text(), QStringLiteral("Copy address"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        box->show();
+        copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), address);
     }
 
     void aTemplateThatIsNotAWebAddressIsRefused()

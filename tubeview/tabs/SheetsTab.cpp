@@ -89,7 +89,8 @@ void TSheetsTab::lvwSheetsDblClick()
             return;
         const QString address = selected.first()->text(4);
         if (!ruzedo::OpenUrl(address))
-            ruzedo::ShowMessage(ruzedo::TBoxKind::Warning, tr(tubeview::tabs::BrowserFailedText), this);
+            ruzedo::ShowAddressMessage(ruzedo::TBoxKind::Warning, tr(tubeview::tabs::BrowserFailedText), address,
+                                       this);
     }, this);
 }
 
