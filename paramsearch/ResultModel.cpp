@@ -42,7 +42,7 @@ QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int 
     if (role == Qt::ToolTipRole) {
         const std::string tip = datapack::HeadingUnitTip(Headers[section].toStdString());
         if (!tip.empty())
-            return QString::fromStdString(tip);
+            return QString::fromStdString(tip) + (HeadingHint.isEmpty() ? QString() : QLatin1Char('\n') + HeadingHint);
     }
     return {};
 }

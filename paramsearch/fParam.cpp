@@ -257,6 +257,7 @@ void TfrmOrvaParam::FormCreate()
     for (const auto& caption : Query->Columns())
         captions.append(Latin(caption));
     Results = new TResultModel(captions, this);
+    Results->SetHeadingHint(ui->lvwResults->toolTip());
     ui->lvwResults->setModel(Results);
     connect(ui->lvwResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {

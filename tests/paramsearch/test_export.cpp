@@ -211,7 +211,9 @@ private slots:
                 if (model->headerData(c, Qt::Horizontal).toString() == heading)
                     column = c;
             QVERIFY2(column >= 0, qPrintable(heading));
-            QCOMPARE(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(), tip);
+            // The list's own tip stays below the unit.
+            QCOMPARE(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                     tip.isEmpty() ? QString() : tip + QStringLiteral("\nClick on column headings to sort"));
         }
     }
 
