@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QResource>
+#include <QStatusBar>
 
 namespace {
 
@@ -58,6 +59,11 @@ TRuzeDoProgram::TRuzeDoProgram(datapack::TPackBytes pack, const ruzedo::TVersion
     QObject::connect(frame, &TframeTubedata::AddToComparisonRequested, frmCompare.get(), &TfrmCompare::AddTubes);
     QObject::connect(frmOrvaParam.get(), &TfrmOrvaParam::AddToComparisonRequested, frmCompare.get(),
                      &TfrmCompare::AddTubes);
+    // What an "Add to comparison" did, wherever it came from.
+    QObject::connect(frmCompare.get(), &TfrmCompare::TubesAdded, frmRuzeDo.get(), [this](const QString& report) {
+        if (!report.isEmpty())
+            frmRuzeDo->statusBar()->showMessage(report, 10000);
+    });
     frmRuzeDo->SetCompareWindow(frmCompare.get());
 
     // What the user had last time; saved when the main window closes.

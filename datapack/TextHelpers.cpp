@@ -215,4 +215,29 @@ std::string MuText(std::string_view ra, std::string_view s)
     return FormatGeneral(product / 1000.0L);
 }
 
+std::string_view HeadingUnit(std::string_view heading)
+{
+    struct TUnit {
+        std::string_view Heading, Unit;
+    };
+    static constexpr TUnit Units[] = {
+        {"Vh", "V"},       {"Va", "V"},      {"Vg2", "V"},     {"Vg1", "V"},     {"VaMax", "V"},
+        {"Vg2Max", "V"},   {"VhkMax", "V"},  {"RMSin", "V"},   {"Ih", "A"},      {"Ia", "mA"},
+        {"Ig2", "mA"},     {"IkMax", "mA"},  {"IRect", "mA"},  {"PaMax", "W"},   {"Pg2Max", "W"},
+        {"Pout", "W"},     {"Cgk", "pF"},    {"Cak", "pF"},    {"Cga", "pF"},    {"Cout", "uF"},
+        {"Ra", "ohm"},     {"Rk", "ohm"},    {"Zout", "ohm"},  {"RSer", "ohm"},  {"S", "mA/V"},
+        {"THD", "%"},
+    };
+    for (const auto& u : Units)
+        if (u.Heading == heading)
+            return u.Unit;
+    return {};
+}
+
+std::string HeadingUnitTip(std::string_view heading)
+{
+    const std::string_view unit = HeadingUnit(heading);
+    return unit.empty() ? std::string() : std::string(heading) + " in " + std::string(unit);
+}
+
 } // namespace datapack

@@ -78,4 +78,11 @@ std::string FormatGeneral(long double value);
 // precision, empty when the product is exactly 0.
 std::string MuText(std::string_view ra, std::string_view s);
 
+// The unit of a rating or short-data heading, as data/README.md gives the
+// units: "V" for Vh, "A" for Ih, "mA/V" for S; empty for a heading without
+// one (Class, Notes, Mu) or one not known. The lists' column tips show it.
+std::string_view HeadingUnit(std::string_view heading);
+// "VaMax in V": a column heading's tip; empty when it has no unit.
+std::string HeadingUnitTip(std::string_view heading);
+
 } // namespace datapack

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ResultModel.h"
 
+#include "datapack/TextHelpers.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -32,8 +34,16 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const
 
 QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < Headers.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= Headers.size())
+        return {};
+    if (role == Qt::DisplayRole)
         return Headers[section];
+    // The heading's unit; a heading without one keeps the list's own tip.
+    if (role == Qt::ToolTipRole) {
+        const std::string tip = datapack::HeadingUnitTip(Headers[section].toStdString());
+        if (!tip.empty())
+            return QString::fromStdString(tip) + (HeadingHint.isEmpty() ? QString() : QLatin1Char('\n') + HeadingHint);
+    }
     return {};
 }
 

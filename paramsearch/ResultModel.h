@@ -22,6 +22,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     const QStringList& Captions() const { return Headers; }
+    // A line after each heading's unit in its tip (the list's own tip,
+    // which the unit's would otherwise hide).
+    void SetHeadingHint(const QString& hint) { HeadingHint = hint; }
     const QStringList& Row(int row) const { return Rows[std::size_t(row)]; }
     const QString& Text(int row, int column) const { return Rows[std::size_t(row)][column]; }
 
@@ -32,6 +35,7 @@ public:
 
 private:
     QStringList Headers;
+    QString HeadingHint;
     std::vector<QStringList> Rows;
 };
 

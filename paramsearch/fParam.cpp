@@ -257,6 +257,7 @@ void TfrmOrvaParam::FormCreate()
     for (const auto& caption : Query->Columns())
         captions.append(Latin(caption));
     Results = new TResultModel(captions, this);
+    Results->SetHeadingHint(ui->lvwResults->toolTip());
     ui->lvwResults->setModel(Results);
     connect(ui->lvwResults->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -411,12 +412,22 @@ void TfrmOrvaParam::lvwResultsColumnClick(int column)
 void TfrmOrvaParam::lvwResultsSelectItem(const QItemSelection& selected, const QItemSelection& deselected)
 {
     // Each change of a row's selection shows that row's tube; moving the
-    // selection therefore ends with the newly selected tube.
+    // selection therefore ends with the newly selected tube. With several
+    // rows selected (Shift, Ctrl, Ctrl+A, for copying or the comparison)
+    // only the row clicked, the current one, shows its tube, and only when
+    // the change took it in or let it go: Ctrl+A shows nothing new.
+    const auto* selection = ui->lvwResults->selectionModel();
+    const QModelIndexList rows = selection->selectedRows();
     int row = -1;
-    if (!selected.indexes().isEmpty())
-        row = selected.indexes().last().row();
-    else if (!deselected.indexes().isEmpty())
+    if (rows.size() == 1) {
+        row = rows.first().row();
+    } else if (rows.size() > 1) {
+        const QModelIndex current = selection->currentIndex();
+        if (current.isValid() && (selected.contains(current) || deselected.contains(current)))
+            row = current.row();
+    } else if (!deselected.indexes().isEmpty()) {
         row = deselected.indexes().last().row();
+    }
     if (row < 0 || row >= Results->rowCount())
         return;
     const QString designator = Results->Text(row, 1);
@@ -666,11 +677,14 @@ void TfrmOrvaParam::SaveSettings(QSettings& settings) const
     settings.setValue(Key(SearchPinoutChoice), QLatin1String(choice));
     settings.setValue(Key(SearchBase), ui->comBasing->currentText());
     settings.setValue(Key(SearchBasing), ui->comPinout->currentText());
+    settings.setValue(Key(SearchGeometry), saveGeometry());
 }
 
 void TfrmOrvaParam::LoadSettings(const QSettings& settings)
 {
     using namespace ruzedo::settingkeys;
+    // As the main window's: what cannot be read is refused, the size stays.
+    restoreGeometry(settings.value(Key(SearchGeometry)).toByteArray());
     for (int i = 0; i < QueryParmCount; ++i) {
         ChooseText(StyleCombos[std::size_t(i)], settings.value(CriterionKey(i, ruzedo::settingkeys::SearchCriterionMatch)));
         const QVariant value = settings.value(CriterionKey(i, ruzedo::settingkeys::SearchCriterionValue));

@@ -12,7 +12,9 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace ruzedo {
@@ -32,6 +34,18 @@ QString ApplicationTitle();
 void SetMessageHook(TMessageHook hook);
 
 void ShowMessage(TBoxKind kind, const QString& text, QWidget* parent = nullptr);
+
+// A message about a web address that did not open: text, then the address
+// (selectable) and a "Copy address" button that puts it on the clipboard,
+// so that the user can paste it into a browser. The message hook sees text
+// as ShowMessage's would; the address hook, when set, the address.
+void ShowAddressMessage(TBoxKind kind, const QString& text, const QString& address, QWidget* parent = nullptr);
+// The box ShowAddressMessage shows (for the tests): its "Copy address"
+// button is named btnCopyAddress.
+std::unique_ptr<QMessageBox> MakeAddressBox(TBoxKind kind, const QString& text, const QString& address,
+                                            QWidget* parent = nullptr);
+using TAddressHook = std::function<void(const QString& address)>;
+void SetAddressHook(TAddressHook hook);
 
 // The text of an error box: the message, with "." appended when its last
 // character sorts after ".".

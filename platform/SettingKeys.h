@@ -19,8 +19,10 @@ inline constexpr char TubeShown[] = "Tube/Shown";
 
 // The comparison window (tubeview/fCompare).
 inline constexpr char CompareTubes[] = "Compare/Tubes";
+inline constexpr char CompareGeometry[] = "Compare/Geometry";
 
 // The parametric search window (paramsearch/fParam).
+inline constexpr char SearchGeometry[] = "Search/Geometry";
 inline constexpr char SearchTolerance[] = "Search/Tolerance";
 inline constexpr char SearchBlanksOK[] = "Search/BlanksOK";
 inline constexpr char SearchPinoutChoice[] = "Search/PinoutChoice";

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 using namespace datapack;
 
 namespace {
@@ -145,4 +150,56 @@ TEST(TextHelpers, OnlyWebSchemesGoToTheBrowser)
     };
     for (const auto& [address, openable] : cases)
         EXPECT_EQ(IsBrowserScheme(AddressScheme(address)), openable) << address;
+}
+
+TEST(TextHelpers, EveryHeadingHasItsUnit)
+{
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Vh", "V"},     {"Va", "V"},     {"VaMax", "V"},   {"VhkMax", "V"},  {"RMSin", "V"},   {"Ih", "A"},
+        {"Ia", "mA"},    {"IkMax", "mA"}, {"IRect", "mA"},  {"PaMax", "W"},   {"Pout", "W"},    {"Cgk", "pF"},
+        {"Cga", "pF"},   {"Cout", "uF"},  {"Ra", "ohm"},    {"RSer", "ohm"},  {"S", "mA/V"},    {"THD", "%"},
+        // Texts and the computed Mu have none; nor a heading in another case.
+        {"Class", ""},   {"Notes", ""},   {"Mu", ""},       {"vh", ""},       {"", ""},         {"V", ""},
+    };
+    for (const auto& [heading, unit] : cases)
+        EXPECT_EQ(HeadingUnit(heading), unit) << heading;
+}
+
+// The units table of data/README.md, the one the keyers read, says the same.
+TEST(TextHelpers, HeadingUnitsAgreeWithTheDataReadme)
+{
+    std::ifstream readme(RUZEDO_SOURCE_DIR "/data/README.md");
+    ASSERT_TRUE(readme) << "data/README.md";
+    std::string line;
+    int headings = 0;
+    while (std::getline(readme, line)) {
+        // "| Vh, Va, ... | V | Ih, Ia, ... | mA (Ih in A) |"
+        if (line.rfind("| Vh,", 0) != 0 && line.rfind("| PaMax", 0) != 0 && line.rfind("| Ra,", 0) != 0 &&
+            line.rfind("| THD", 0) != 0)
+            continue;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');)
+            cells.push_back(cell.substr(cell.find_first_not_of(' '), cell.find_last_not_of(' ') - cell.find_first_not_of(' ') + 1));
+        for (std::size_t pair = 0; pair + 1 < cells.size(); pair += 2) {
+            std::string unit = cells[pair + 1];
+            std::string exceptFor, exceptUnit; // "mA (Ih in A)"
+            if (const auto open = unit.find(" ("); open != std::string::npos) {
+                std::stringstream note(unit.substr(open + 2));
+                std::string in;
+                note >> exceptFor >> in >> exceptUnit;
+                exceptUnit.pop_back(); // ")"
+                unit.resize(open);
+            }
+            if (unit == "text")
+                unit.clear();
+            std::stringstream names(cells[pair]);
+            for (std::string name; std::getline(names, name, ',');) {
+                name.erase(0, name.find_first_not_of(' '));
+                EXPECT_EQ(HeadingUnit(name), name == exceptFor ? exceptUnit : unit) << name;
+                ++headings;
+            }
+        }
+    }
+    EXPECT_GE(headings, 26);
 }

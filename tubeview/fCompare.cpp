@@ -93,21 +93,46 @@ void TfrmCompare::SetTubes(const QStringList& designators)
 
 void TfrmCompare::AddTubes(const QStringList& designators)
 {
-    QStringList left;
+    QStringList left, added, already;
     for (const QString& d : designators) {
-        if (List.contains(d))
+        if (List.contains(d)) {
+            if (!added.contains(d) && !already.contains(d))
+                already << d;
             continue;
-        if (std::size_t(List.size()) < tubeview::MaxCompared)
+        }
+        if (std::size_t(List.size()) < tubeview::MaxCompared) {
             List << d;
-        else
+            added << d;
+        } else {
             left << d;
+        }
     }
     Render();
     emit TubesChanged(List);
+    emit TubesAdded(AddedReport(added, already, !left.isEmpty(), int(List.size())));
     if (!left.isEmpty())
         ruzedo::ShowMessage(ruzedo::TBoxKind::Information,
                             tr("A comparison holds at most six tubes; not added: %1").arg(left.join(QStringLiteral(", "))),
                             this);
+}
+
+QString TfrmCompare::AddedReport(const QStringList& added, const QStringList& already, bool full, int count)
+{
+    const QString comma = QStringLiteral(", ");
+    const QString fullText = tr("The comparison holds at most %1 tubes").arg(int(tubeview::MaxCompared));
+    if (!added.isEmpty()) {
+        QString text = tr("%1 added: %2 %3 to compare")
+                           .arg(added.join(comma))
+                           .arg(count)
+                           .arg(count == 1 ? tr("tube") : tr("tubes"));
+        return full ? text + QStringLiteral(". ") + fullText : text;
+    }
+    if (full)
+        return fullText;
+    if (already.isEmpty())
+        return QString();
+    return already.size() == 1 ? tr("%1 is already in the comparison").arg(already.first())
+                               : tr("%1 are already in the comparison").arg(already.join(comma));
 }
 
 void TfrmCompare::RemoveTube(int index)
@@ -129,10 +154,13 @@ void TfrmCompare::ClearTubes()
 void TfrmCompare::SaveSettings(QSettings& settings) const
 {
     settings.setValue(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareTubes), List);
+    settings.setValue(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareGeometry), saveGeometry());
 }
 
 void TfrmCompare::LoadSettings(const QSettings& settings)
 {
+    // As the main window's: what cannot be read is refused, the size stays.
+    restoreGeometry(settings.value(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareGeometry)).toByteArray());
     List.clear();
     for (const QString& d : settings.value(ruzedo::settingkeys::Key(ruzedo::settingkeys::CompareTubes)).toStringList())
         if (std::size_t(List.size()) < tubeview::MaxCompared && !List.contains(d) && Known(d))

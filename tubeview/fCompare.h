@@ -51,12 +51,19 @@ public:
     void SaveSettings(QSettings& settings) const;
     void LoadSettings(const QSettings& settings);
 
+    // What an AddTubes did, in a line for a status bar: "EL34 added: 3
+    // tubes to compare", "EL34 is already in the comparison", "The
+    // comparison holds at most 6 tubes".
+    static QString AddedReport(const QStringList& added, const QStringList& already, bool full, int count);
+
     // Cells marked as differing from the first tube's carry this colour.
     static QColor DifferenceColour();
 
 signals:
     void ShowDesignatorRequested(const QString& designator);
     void TubesChanged(const QStringList& designators);
+    // After each AddTubes, with its AddedReport.
+    void TubesAdded(const QString& report);
 
 private:
     void Render();

@@ -9,6 +9,7 @@
 #include "platform/UserSettings.h"
 #include "datapack/TextHelpers.h"
 #include "tubeview/FilterList.h"
+#include "tubeview/core/Suggest.h"
 #include "tubeview/core/TubedataCore.h"
 #include "tubeview/tabs/PinoutTab.h"
 #include "tubeview/tabs/SheetsTab.h"
@@ -29,6 +30,8 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -98,6 +101,7 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     HeaderColours(ui->pnlLeftTop);
     ui->pnlLeftTop->OnClick = [this] { pnlLeftTopClick(); };
     BuildFilterField();
+    BuildSuggestion();
     ui->lbFilter->OnUserSelect = [this] { lbFilterClick(); };
     // The divider between the two groups of the filter as you type cannot
     // be chosen, so a click on it shows nothing.
@@ -229,6 +233,7 @@ void TframeTubedata::DecodeBitmap(const QString& name, QImage& target) const
 void TframeTubedata::ShowFound(const QStringList& designators)
 {
     ForgetTyping();
+    HideSuggestion();
     Prefix.reset();
     const QSignalBlocker quiet(ui->lbFilter);
     ui->lbFilter->setUpdatesEnabled(false);
@@ -240,6 +245,7 @@ void TframeTubedata::ShowFound(const QStringList& designators)
 void TframeTubedata::FilterByPrefix(const QString& prefix)
 {
     ForgetTyping();
+    HideSuggestion();
     Prefix = prefix;
     {
         ruzedo::THourglass hourglass;
@@ -269,6 +275,7 @@ void TframeTubedata::FindByDesignator()
         return;
     }
     FilterByPrefix(Text(datapack::SearchKey(typed->toStdString())));
+    SuggestWhenEmpty(*typed);
 }
 
 bool TframeTubedata::ShowFirstListed()
@@ -304,6 +311,7 @@ void TframeTubedata::ListPinout(const QString& basingName)
     ruzedo::Guarded([&] {
         ruzedo::THourglass hourglass;
         ForgetTyping();
+        HideSuggestion();
         Prefix.reset();
         ui->lbFilter->clear();
         QStringList texts;
@@ -413,6 +421,7 @@ bool TframeTubedata::FilterFieldKey(QKeyEvent* key)
 void TframeTubedata::FilterAsYouType(const QString& text)
 {
     if (text.isEmpty()) {
+        HideSuggestion();
         if (!BeforeTyping)
             return;
         const TListBefore before = std::move(*BeforeTyping);
@@ -455,6 +464,55 @@ void TframeTubedata::FilterAsYouType(const QString& text)
     for (const auto& designator : hits.Containing)
         texts << Text(designator);
     ui->lbFilter->addItems(texts);
+    SuggestWhenEmpty(text);
+}
+
+void TframeTubedata::BuildSuggestion()
+{
+    labSuggest = new QLabel(ui->pnlLeft);
+    labSuggest->setObjectName(QStringLiteral("labSuggest"));
+    labSuggest->setTextFormat(Qt::RichText);
+    labSuggest->setWordWrap(true);
+    labSuggest->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    labSuggest->setContentsMargins(3, 3, 3, 3);
+    labSuggest->hide();
+    ui->layLeft->insertWidget(ui->layLeft->indexOf(ui->lbFilter) + 1, labSuggest);
+    // A link carries its designator percent-encoded: names hold spaces and brackets.
+    connect(labSuggest, &QLabel::linkActivated, this, [this](const QString& link) {
+        ruzedo::Guarded([&] { ShowDesignator(QUrl::fromPercentEncoding(link.toUtf8())); }, this);
+    });
+}
+
+void TframeTubedata::HideSuggestion()
+{
+    if (labSuggest != nullptr) {
+        labSuggest->hide();
+        labSuggest->clear();
+    }
+}
+
+void TframeTubedata::SuggestWhenEmpty(const QString& typed)
+{
+    if (ui->lbFilter->count() > 0 || typed.isEmpty()) {
+        HideSuggestion();
+        return;
+    }
+    QString text = tr("No tube named %1.").arg(typed.toHtmlEscaped());
+    const auto suggestions = tubeview::SuggestNames(*Core, typed.toStdString());
+    if (!suggestions.empty()) {
+        // Each name a link of its own; the reasons as SuggestionList words them.
+        QStringList names;
+        for (const auto& suggestion : suggestions) {
+            const QString name = Text(suggestion.Designator);
+            const QString plain = Text(tubeview::SuggestionList({suggestion}));
+            names << QStringLiteral("<a href=\"%1\">%2</a>%3")
+                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)), name.toHtmlEscaped(),
+                              plain.mid(name.size()).toHtmlEscaped());
+        }
+        text += QLatin1Char(' ') + tr("Did you mean: %1?").arg(names.join(QStringLiteral(", ")));
+    }
+    labSuggest->setText(text);
+    labSuggest->show();
 }
 
 void TframeTubedata::ForgetTyping()
@@ -492,7 +550,7 @@ void TframeTubedata::SearchWebForDatasheets(const QString& designator)
         return;
     }
     if (!ruzedo::OpenUrl(address))
-        ruzedo::ShowMessage(ruzedo::TBoxKind::Warning, tr(tubeview::tabs::BrowserFailedText), this);
+        ruzedo::ShowAddressMessage(ruzedo::TBoxKind::Warning, tr(tubeview::tabs::BrowserFailedText), address, this);
 }
 
 // ---- The comparison, what is remembered --------------------------------

@@ -161,6 +161,12 @@ private:
 
     void BuildComparison();
     void BuildFilterField();
+    // "No tube named X. Did you mean ...": under the filter list when a find
+    // or the filter as you type listed nothing; hidden for any other list.
+    QLabel* labSuggest = nullptr;
+    void BuildSuggestion();
+    void SuggestWhenEmpty(const QString& typed);
+    void HideSuggestion();
     // Puts tab after the others, with its lamp, and routes its requests.
     void AddTab(tubeview::TTubeTab* tab);
     template <typename T>

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -31,6 +32,8 @@ private slots:
     void ctrlKComparesTheSelectedTubes();
     void addedFromTheFilterListAndTheSearch();
     void headingShowsItsTubeInTheMainWindow();
+    void theStatusLineSaysWhatWasAdded_data();
+    void theStatusLineSaysWhatWasAdded();
 
 private:
     void Select(const QStringList& tubes);
@@ -147,6 +150,52 @@ void TestComparison::headingShowsItsTubeInTheMainWindow()
     QCOMPARE(Main->TubeFrame->ShownDesignator(), QStringLiteral("807"));
     emit Child<QTreeWidget>(Program->frmCompare.get(), "lvwCompare")->header()->sectionClicked(3);
     QCOMPARE(Main->TubeFrame->ShownDesignator(), QStringLiteral("EL500"));
+}
+
+void TestComparison::theStatusLineSaysWhatWasAdded_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("adding");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("boxes"); // the notice past six stays as it was
+    const QStringList five{"807", "ECC83", "EL500", "6V6-G", "6L6-GT"};
+    const QStringList six = five + QStringList{"12AX7"};
+    QTest::newRow("one") << QStringList{"807", "ECC83"} << QStringList{"EL500"}
+                         << "EL500 added: 3 tubes to compare" << 0;
+    QTest::newRow("the first") << QStringList{} << QStringList{"EL500"} << "EL500 added: 1 tube to compare" << 0;
+    QTest::newRow("several") << QStringList{"807", "ECC83"} << QStringList{"6V6-G", "EL500"}
+                             << "6V6-G, EL500 added: 4 tubes to compare" << 0;
+    QTest::newRow("some already there") << QStringList{"807", "ECC83"} << QStringList{"ECC83", "EL500"}
+                                        << "EL500 added: 3 tubes to compare" << 0;
+    QTest::newRow("already there") << QStringList{"807", "ECC83"} << QStringList{"ECC83"}
+                                   << "ECC83 is already in the comparison" << 0;
+    QTest::newRow("all already there") << QStringList{"807", "ECC83"} << QStringList{"807", "ECC83"}
+                                       << "807, ECC83 are already in the comparison" << 0;
+    QTest::newRow("full") << six << QStringList{"CV4004 (RAF)"} << "The comparison holds at most 6 tubes" << 1;
+    QTest::newRow("filled up") << five << QStringList{"12AX7", "CV4004 (RAF)"}
+                               << "12AX7 added: 6 tubes to compare. The comparison holds at most 6 tubes" << 1;
+}
+
+void TestComparison::theStatusLineSaysWhatWasAdded()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, adding);
+    QFETCH(QString, status);
+    QFETCH(int, boxes);
+    apptest::TBoxRecorder recorder;
+    Program->frmCompare->SetTubes(before);
+    Main->statusBar()->clearMessage();
+    // Through the main window's Tubes menu, as the user adds them (the
+    // table's tubes are in the filter list's order).
+    Select(adding);
+    Main->AddToComparison->trigger();
+    QCOMPARE(Main->statusBar()->currentMessage(), status);
+    QCOMPARE(int(recorder.Boxes.size()), boxes);
+    // The search results' "Add to comparison" reports the same way.
+    Program->frmCompare->SetTubes(before);
+    Main->statusBar()->clearMessage();
+    emit Program->frmOrvaParam->AddToComparisonRequested(adding);
+    QCOMPARE(Main->statusBar()->currentMessage(), status);
 }
 
 QTEST_MAIN(TestComparison)

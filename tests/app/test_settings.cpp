@@ -112,6 +112,11 @@ void TestSettings::everythingRememberedComesBack()
     const QString tolerance = Child<QComboBox>(search, "comTolerance")->currentText();
     Child<QRadioButton>(search, "rbPinoutPinout")->setChecked(true);
     Program->frmCompare->SetTubes({"EL500", "ECC83"});
+    // The two other windows' sizes, larger than they open.
+    const QSize searchSize = search->size() + QSize(37, 23);
+    const QSize compareSize = Program->frmCompare->size() + QSize(41, 19);
+    search->resize(searchSize);
+    Program->frmCompare->resize(compareSize);
     Main->close();
     QVERIFY(QFileInfo::exists(ruzedo::usersettings::FilePath()));
 
@@ -127,6 +132,8 @@ void TestSettings::everythingRememberedComesBack()
     QCOMPARE(Child<QComboBox>(search, "comTolerance")->currentText(), tolerance);
     QVERIFY(Child<QRadioButton>(search, "rbPinoutPinout")->isChecked());
     QCOMPARE(Program->frmCompare->Tubes(), (QStringList{"EL500", "ECC83"}));
+    QCOMPARE(search->size(), searchSize);
+    QCOMPARE(Program->frmCompare->size(), compareSize);
     QVERIFY(boxes.Boxes.empty());
 }
 
@@ -136,7 +143,7 @@ void TestSettings::damagedFileGivesTheDefaults_data()
     QTest::newRow("bytes that are no settings") << QByteArray("\x00\xff[[[\n=\x01\x02\n[Tube\nShown=\xfe\n", 27);
     QTest::newRow("values of the wrong kind")
         << QByteArray("[MainWindow]\nGeometry=not a geometry\nSplitter=12\n[Tube]\nFilter=ZZZ\nShown=NO SUCH\n"
-                      "[Compare]\nTubes=NO SUCH, NOR THIS\n[Search]\nVaMax\\Match=?\nTolerance=300\nPinoutChoice=sideways\n");
+                      "[Compare]\nTubes=NO SUCH, NOR THIS\nGeometry=@ByteArray(1)\n[Search]\nGeometry=12\nVaMax\\Match=?\nTolerance=300\nPinoutChoice=sideways\n");
     QTest::newRow("a folder in its place") << QByteArray();
 }
 

@@ -197,6 +197,81 @@ private slots:
         QVERIFY(Read(Answer).startsWith("Designator,"));
         QVERIFY(Boxes.isEmpty());
     }
+
+    void resultHeadingsCarryTheirUnits()
+    {
+        TWindow w;
+        w.Run();
+        const auto* model = Child<QTreeView>(&w.Form, "lvwResults")->model();
+        const QList<QPair<QString, QString>> cases{{"Vh", "Vh in V"},     {"Ih", "Ih in A"},   {"VaMax", "VaMax in V"},
+                                                  {"Designator", ""},    {"Notes", ""},       {"Mu", ""}};
+        for (const auto& [heading, tip] : cases) {
+            int column = -1;
+            for (int c = 0; c < model->columnCount() && column < 0; ++c)
+                if (model->headerData(c, Qt::Horizontal).toString() == heading)
+                    column = c;
+            QVERIFY2(column >= 0, qPrintable(heading));
+            // The list's own tip stays below the unit.
+            QCOMPARE(model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                     tip.isEmpty() ? QString() : tip + QStringLiteral("\nClick on column headings to sort"));
+        }
+    }
+
+    void severalRowsAreSelectedForCopying()
+    {
+        TWindow w;
+        w.Run();
+        auto* list = Child<QTreeView>(&w.Form, "lvwResults");
+        QSignalSpy shown(&w.Form, &TfrmOrvaParam::ShowDesignatorRequested);
+        const auto designator = [&](int row) { return list->model()->index(row, 1).data().toString(); };
+        const auto line = [&](int row) {
+            QStringList cells;
+            for (int c = 1; c < list->model()->columnCount(); ++c)
+                if (!list->isColumnHidden(c) && list->columnWidth(c) > 0)
+                    cells << list->model()->index(row, c).data().toString();
+            return cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        };
+        const QString heading = QStringLiteral("Designator\tType\tBasing\tPinout\tVh\tVaMax\tNotes\n");
+        const auto click = [&](int row, Qt::KeyboardModifiers keys) {
+            const QRect cell = list->visualRect(list->model()->index(row, 1));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, cell.center());
+        };
+        const auto copied = [&] {
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+            return QGuiApplication::clipboard()->text();
+        };
+        QCOMPARE(list->model()->rowCount(), 4);
+
+        click(0, Qt::NoModifier); // a click shows its tube, as ever
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.last().at(0).toString(), designator(0));
+        click(2, Qt::ShiftModifier); // a run of rows, showing the row clicked
+        QCOMPARE(shown.last().at(0).toString(), designator(2));
+        QCOMPARE(copied(), heading + line(0) + line(1) + line(2));
+        click(1, Qt::ControlModifier); // Ctrl+click lets one row go
+        QCOMPARE(copied(), heading + line(0) + line(2));
+        click(3, Qt::ControlModifier); // and takes one in, showing it
+        QCOMPARE(shown.last().at(0).toString(), designator(3));
+        QCOMPARE(copied(), heading + line(0) + line(2) + line(3));
+
+        QSignalSpy added(&w.Form, &TfrmOrvaParam::AddToComparisonRequested);
+        Child<QMenu>(&w.Form, "popResults")->actions()[0]->trigger();
+        QCOMPARE(added.last().at(0).toStringList(), (QStringList{designator(0), designator(2), designator(3)}));
+
+        const int before = int(shown.size());
+        QTest::keySequence(list, QKeySequence::SelectAll);
+        QCOMPARE(shown.size(), before);
+        QCOMPARE(copied(), heading + line(0) + line(1) + line(2) + line(3));
+
+        click(1, Qt::NoModifier); // a plain click: that row alone
+        QCOMPARE(shown.last().at(0).toString(), designator(1));
+        QCOMPARE(copied(), heading + line(1));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 1)).center());
+        QCOMPARE(shown.last().at(0).toString(), designator(2));
+        QCOMPARE(copied(), heading + line(2));
+        QVERIFY(Boxes.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestSearchExport)

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QScrollBar>
 #include <QtTest>
 
 using widgettest::Child;
@@ -75,6 +76,7 @@ private slots:
     void groupsInTheirOrderAndUnusedFiguresLeftOut();
     void headingClickAsksForItsTube();
     void listHoldsTwoToSixDistinctTubes();
+    void sixTubesAreAllInReach();
     void rememberedListDropsWhatThePackLacks();
     void tsvOfAList_data();
     void tsvOfAList();
@@ -162,6 +164,34 @@ void TestCompareWindow::headingClickAsksForItsTube()
         tubes << call.at(0).toString();
     QCOMPARE(tubes, (QStringList{"6L6-GT", "EL500", "ECC83"})); // not the "Figure" column
     QCOMPARE(ruzedo::HelpContextFor(Child<QTreeWidget>(&window, "lvwCompare")), 70);
+}
+
+// Six tubes at the window's first size: every column is on screen or
+// within the horizontal scroll, and each heading is wide enough to read.
+void TestCompareWindow::sixTubesAreAllInReach()
+{
+    TfrmCompare window(*Db);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.SetTubes({"ECC83", "6L6-GT", "12AX7", "EL500", "6V6-G", "CV4004 (RAF)"});
+    QCoreApplication::processEvents();
+    auto* list = Child<QTreeWidget>(&window, "lvwCompare");
+    auto* header = list->header();
+    QCOMPARE(list->columnCount(), 7);
+    QVERIFY(header->length() <= list->viewport()->width() + list->horizontalScrollBar()->maximum());
+    const QFontMetrics metrics(header->font());
+    for (int c = 0; c < list->columnCount(); ++c) {
+        QVERIFY(!list->isColumnHidden(c));
+        const QString heading = list->headerItem()->text(c);
+        QVERIFY2(list->columnWidth(c) >= metrics.horizontalAdvance(heading), qPrintable(heading));
+        // Scrolled to, the column's heading is inside the view.
+        list->scrollToItem(list->topLevelItem(0));
+        list->horizontalScrollBar()->setValue(header->sectionPosition(c));
+        QVERIFY2(header->sectionViewportPosition(c) >= 0 &&
+                     header->sectionViewportPosition(c) < list->viewport()->width(),
+                 qPrintable(heading));
+    }
+    QVERIFY(Boxes.isEmpty());
 }
 
 void TestCompareWindow::listHoldsTwoToSixDistinctTubes()

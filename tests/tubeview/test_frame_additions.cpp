@@ -11,6 +11,9 @@
 #include "tests/WidgetLookup.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +24,11 @@
 #include <QTabWidget>
 #include <QStandardPaths>
 #include <QTreeWidget>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -181,6 +187,100 @@ private slots:
         QCOMPARE(Field()->text(), QStringLiteral("6/"));
     }
 
+    // ---- Did you mean ----
+
+    // The label's text as the user reads it, and its links.
+    static QString Plain(const QLabel* label)
+    {
+        QTextDocument doc;
+        doc.setHtml(label->text());
+        return doc.toPlainText();
+    }
+    static QStringList Links(const QLabel* label)
+    {
+        QStringList links;
+        static const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
+        for (auto m = href.globalMatch(label->text()); m.hasNext();)
+            links << m.next().captured(1);
+        return links;
+    }
+
+    void anEmptyListSaysWhatWasMeant_data()
+    {
+        QTest::addColumn<bool>("find"); // the find dialog, else the filter field
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("firstLink");
+        QTest::newRow("find: a grade suffix") << true << "6SN7-GTB"
+                                              << "No tube named 6SN7-GTB. Did you mean: 6SN7 (GTB: glass tubular, "
+                                                 "revised), 6SN7-GT?"
+                                              << "6SN7";
+        QTest::newRow("find: a misspelling") << true << "KT67" << "No tube named KT67. Did you mean: KT66?" << "KT66";
+        QTest::newRow("filter: a misspelling") << false << "ecc84"
+                                               << "No tube named ecc84. Did you mean: ECC83, ecc83b?" << "ECC83";
+        QTest::newRow("filter: a name with brackets") << false << "CV4004 (RAF)x"
+                                                       << "No tube named CV4004 (RAF)x. Did you mean: CV4004 (RAF)?"
+                                                       << "CV4004 (RAF)";
+        QTest::newRow("find: markup stays text") << true << "<b>Q9" << "No tube named <b>Q9." << "";
+        QTest::newRow("filter: nothing near") << false << "QQQQQQQQ" << "No tube named QQQQQQQQ." << "";
+    }
+    void anEmptyListSaysWhatWasMeant()
+    {
+        QFETCH(bool, find);
+        QFETCH(QString, typed);
+        QFETCH(QString, says);
+        QFETCH(QString, firstLink);
+        auto* label = widgettest::Child<QLabel>(Frame.get(), "labSuggest");
+        QVERIFY(label->isHidden());
+        Frame->ShowDesignator(QStringLiteral("E88CC"));
+        if (find) {
+            Frame->SetFindDialog([typed] { return std::optional<QString>(typed); });
+            Frame->FindByDesignator();
+        } else {
+            QTest::keyClicks(Field(), typed);
+        }
+        QCOMPARE(List()->count(), 0); // the list stays empty
+        QVERIFY(label->isVisible());
+        QCOMPARE(Plain(label), says);
+        const QStringList links = Links(label);
+        if (firstLink.isEmpty()) {
+            QVERIFY(links.isEmpty());
+            return;
+        }
+        // A click on a name shows that tube.
+        emit label->linkActivated(links.first());
+        QCOMPARE(Caption(), firstLink);
+        QVERIFY(Boxes.isEmpty());
+    }
+
+    void theSuggestionHidesWhenAListIsNotEmpty()
+    {
+        auto* label = widgettest::Child<QLabel>(Frame.get(), "labSuggest");
+        const auto empty = [&] {
+            QTest::keyClicks(Field(), QStringLiteral("KT67"));
+            QVERIFY(label->isVisible());
+        };
+        empty();
+        QTest::keyClick(Field(), Qt::Key_Backspace); // "KT6" lists KT66
+        QVERIFY(label->isHidden());
+        Field()->clear();
+        empty();
+        Field()->clear(); // the list as it was
+        QVERIFY(label->isHidden());
+        empty();
+        Frame->ShowFound({QStringLiteral("KT66")});
+        QVERIFY(label->isHidden());
+        empty();
+        Frame->FilterByPrefix(QStringLiteral("6"));
+        QVERIFY(label->isHidden());
+        Frame->SetFindDialog([] { return std::optional<QString>(QStringLiteral("zz9")); });
+        Frame->FindByDesignator();
+        QVERIFY(label->isVisible());
+        Frame->SetFindDialog([] { return std::optional<QString>(QStringLiteral("kt")); });
+        Frame->FindByDesignator();
+        QVERIFY(label->isHidden());
+    }
+
     // ---- What the name says ----
 
     void theNameIsReadForEveryTube_data()
@@ -272,6 +372,106 @@ private slots:
         QCOMPARE(menu->actions().last()->text(), QStringLiteral("Search the web for data sheets"));
         menu->actions().last()->trigger();
         QCOMPARE(Opened.last(), QStringLiteral("https://duckduckgo.com/?q=KT66+tube+datasheet+pdf"));
+    }
+
+    void theSubstitutesTabSaysWhenItHasNone_data()
+    {
+        QTest::addColumn<QString>("designator");
+        QTest::addColumn<QString>("says"); // empty: the panel is hidden
+        QTest::newRow("none") << "6SN7" << "The database has no substitutes for 6SN7.";
+        QTest::newRow("none, no pinout") << "0A2" << "The database has no substitutes for 0A2.";
+        QTest::newRow("written") << "KT66" << "";
+        QTest::newRow("written, its own") << "E88CC" << "";
+    }
+    void theSubstitutesTabSaysWhenItHasNone()
+    {
+        QFETCH(QString, designator);
+        QFETCH(QString, says);
+        auto* panel = widgettest::Child<QWidget>(Frame.get(), "pnlNoSubs");
+        auto* subs = widgettest::Child<QTreeWidget>(Frame.get(), "lvwSubs");
+        auto* fits = widgettest::Child<QTreeWidget>(Frame.get(), "lvwFits");
+        auto* tabs = widgettest::Child<QTabWidget>(Frame.get(), "pgeData");
+        tabs->setCurrentWidget(widgettest::Child<QWidget>(Frame.get(), "tabSubs"));
+        // Each after a tube of the other kind: the panel follows the tube shown.
+        Frame->ShowDesignator(says.isEmpty() ? QStringLiteral("6SN7") : QStringLiteral("KT66"));
+        QCOMPARE(panel->isHidden(), !says.isEmpty());
+        Frame->ShowDesignator(designator);
+        QCOMPARE(panel->isHidden(), says.isEmpty());
+        QCOMPARE(subs->topLevelItemCount() == 0, !says.isEmpty());
+        if (!says.isEmpty())
+            QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labNoSubs")->text(), says);
+        QVERIFY(fits->isVisible()); // the list below stays
+        QVERIFY(Boxes.isEmpty());
+    }
+
+    void headingsCarryTheirUnits_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("heater voltage") << "lvwRatings" << "Vh" << "Vh in V";
+        QTest::newRow("heater current in A") << "lvwRatings" << "Ih" << "Ih in A";
+        QTest::newRow("a limit") << "lvwRatings" << "VaMax" << "VaMax in V";
+        QTest::newRow("a text") << "lvwRatings" << "Notes" << "";
+        QTest::newRow("a resistance") << "lvwShort" << "Ra" << "Ra in ohm";
+        QTest::newRow("the slope") << "lvwShort" << "S" << "S in mA/V";
+        QTest::newRow("the class") << "lvwShort" << "Class" << "";
+    }
+    void headingsCarryTheirUnits()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, heading);
+        QFETCH(QString, tip);
+        Frame->ShowDesignator(QStringLiteral("6SN7-GT"));
+        const auto* header = widgettest::Child<QTreeWidget>(Frame.get(), list.toLatin1().constData())->headerItem();
+        for (int c = 0; c < header->columnCount(); ++c)
+            if (header->text(c) == heading) {
+                QCOMPARE(header->toolTip(c), tip);
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("no column ") + heading));
+    }
+
+    void withoutABrowserTheAddressIsOffered()
+    {
+        const QString failed = QStringLiteral("ORVA Personal Edition was not able to start up your web browser.  "
+                                              "Please ensure the web browser is installed correctly.");
+        QStringList offered;
+        ruzedo::SetAddressHook([&](const QString& address) { offered << address; });
+        ruzedo::SetUrlHook([](const QString&) { return false; });
+        // The web search, and a data sheet's link.
+        Frame->SearchWebForDatasheets(QStringLiteral("KT66"));
+        Frame->ShowDesignator(QStringLiteral("KT66"));
+        auto* sheets = widgettest::Child<QTreeWidget>(Frame.get(), "lvwSheets");
+        sheets->setCurrentItem(sheets->topLevelItem(0));
+        Frame->lvwSheetsDblClick();
+        ruzedo::SetUrlHook([this](const QString& address) {
+            Opened << address;
+            return true;
+        });
+        ruzedo::SetAddressHook(nullptr);
+        QCOMPARE(Boxes.size(), 2);
+        for (const auto& box : Boxes) { // the message itself as it always was
+            QCOMPARE(box.first, ruzedo::TBoxKind::Warning);
+            QCOMPARE(box.second, failed);
+        }
+        QCOMPARE(offered, (QStringList{"https://duckduckgo.com/?q=KT66+tube+datasheet+pdf", sheets->topLevelItem(0)->text(4)}));
+
+        // The box: the message, the address under it, and its copy button.
+        const QString address = QStringLiteral("https://one.invalid/kt66-a.pdf?a=1&b=<2>");
+        auto box = ruzedo::MakeAddressBox(ruzedo::TBoxKind::Warning, failed, address, Frame.get());
+        QCOMPARE(box->text(), failed);
+        QCOMPARE(box->informativeText(), address);
+        const auto labels = box->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [&](const QLabel* l) {
+            return l->text() == address && l->textFormat() == Qt::PlainText; // "<2>" is no markup
+        }));
+        auto* copy = widgettest::Child<QPushButton>(box.get(), "btnCopyAddress");
+        QCOMPARE(copy->text(), QStringLiteral("Copy address"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        box->show();
+        copy->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), address);
     }
 
     void aTemplateThatIsNotAWebAddressIsRefused()

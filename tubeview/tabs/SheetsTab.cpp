@@ -10,7 +10,6 @@
 #include "tubeview/core/TubedataCore.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -41,22 +40,15 @@ TSheetsTab::TSheetsTab(const datapack::TDatabase& db, TTubedataCore& core, QTabW
     connect(Opendatasheet1, &QAction::triggered, this, [this] { lvwSheetsDblClick(); });
 
     // With no sheets: a line that says so, and the web search.
-    pnlNoSheets = new QWidget(this);
-    pnlNoSheets->setObjectName(QStringLiteral("pnlNoSheets"));
-    auto* row = new QHBoxLayout(pnlNoSheets);
-    row->setContentsMargins(6, 4, 6, 4);
-    labNoSheets = new QLabel(pnlNoSheets);
-    labNoSheets->setObjectName(QStringLiteral("labNoSheets"));
-    labNoSheets->setWordWrap(true);
-    row->addWidget(labNoSheets, 1);
+    NoSheets = tabs::MakeNothingPanel(this, "pnlNoSheets", "labNoSheets");
+    auto* pnlNoSheets = NoSheets.Panel;
     btnSearchWeb = new QPushButton(tr(tubeview::tabs::SearchWebText), pnlNoSheets);
     btnSearchWeb->setObjectName(QStringLiteral("btnSearchWeb"));
     connect(btnSearchWeb, &QPushButton::clicked, this, &TTubeTab::WebSearchRequested);
-    row->addWidget(btnSearchWeb);
+    pnlNoSheets->layout()->addWidget(btnSearchWeb);
     btnSearchWeb->installEventFilter(this);
     ruzedo::SetHelpContext(pnlNoSheets, WebSearchHelp);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, pnlNoSheets);
-    pnlNoSheets->hide();
 
     lvwSheets->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lvwSheets, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -84,8 +76,8 @@ void TSheetsTab::Fill(TShownTube& tube)
                                tabs::Text(s.Url)};
         },
         [&] {
-            labNoSheets->setText(tr("The database has no data sheet links for %1.").arg(tube.Designator()));
-            pnlNoSheets->setVisible(!HasData());
+            tabs::ShowNothing(NoSheets, !HasData(),
+                              tr("The database has no data sheet links for %1.").arg(tube.Designator()));
         });
 }
 
@@ -97,7 +89,8 @@ void TSheetsTab::lvwSheetsDblClick()
             return;
         const QString address = selected.first()->text(4);
         if (!ruzedo::OpenUrl(address))
-            ruzedo::ShowMessage(ruzedo::TBoxKind::Warning, tr(tubeview::tabs::BrowserFailedText), this);
+            ruzedo::ShowAddressMessage(ruzedo::TBoxKind::Warning, tr(tubeview::tabs::BrowserFailedText), address,
+                                       this);
     }, this);
 }
 

@@ -4,6 +4,7 @@
 // kin; a double click opens one in the browser; with none, a line says so
 // beside a button for a web search. Filled from TTubedataCore::FillSheets.
 
+#include "TabSupport.h"
 #include "TubeTab.h"
 
 class QAction;
@@ -36,8 +37,7 @@ private:
     QMenu* popSheets = nullptr;
     QAction* Opendatasheet1 = nullptr;
     QAction* SearchWeb2 = nullptr;
-    QWidget* pnlNoSheets = nullptr;
-    QLabel* labNoSheets = nullptr;
+    tabs::TNothingPanel NoSheets; // pnlNoSheets, labNoSheets
     QPushButton* btnSearchWeb = nullptr;
     bool TubeShown = false;
 };

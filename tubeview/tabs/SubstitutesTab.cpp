@@ -35,7 +35,17 @@ TSubstitutesTab::TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& c
     split->setChildrenCollapsible(false);
     box->addWidget(split);
 
-    lvwSubs = tabs::MakeList(split, "lvwSubs");
+    // The written substitutes, with a line over them when there are none;
+    // the list below stays.
+    auto* subs = new QWidget(split);
+    subs->setObjectName(QStringLiteral("pnlSubs"));
+    auto* subsBox = new QVBoxLayout(subs);
+    subsBox->setContentsMargins(0, 0, 0, 0);
+    subsBox->setSpacing(0);
+    NoSubs = tabs::MakeNothingPanel(subs, "pnlNoSubs", "labNoSubs");
+    subsBox->addWidget(NoSubs.Panel);
+    lvwSubs = tabs::MakeList(subs, "lvwSubs");
+    subsBox->addWidget(lvwSubs);
     lvwSubs->setHeaderLabels({tr("Substitute"), tr("Category")});
     for (int c = 0; c < 2; ++c)
         lvwSubs->setColumnWidth(c, SubstituteMinWidth);
@@ -94,7 +104,10 @@ void TSubstitutesTab::Fill(TShownTube& tube)
     const std::int32_t key = tube.Key();
     FillRowList<TSubstituteRow>(
         lvwSubs, SubstituteMinWidth, [&](auto& out) { Core.FillSubstitutes(key, out); },
-        [](const TSubstituteRow& s) { return QStringList{tabs::Text(s.Tube), tabs::Text(s.Category)}; });
+        [](const TSubstituteRow& s) { return QStringList{tabs::Text(s.Tube), tabs::Text(s.Category)}; },
+        [&] {
+            tabs::ShowNothing(NoSubs, !HasData(), tr("The database has no substitutes for %1.").arg(tube.Designator()));
+        });
     // The list below is an aid beside the written substitutes: a failure
     // there is said in its heading and stops nothing else.
     try {

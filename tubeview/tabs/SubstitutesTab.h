@@ -9,6 +9,7 @@
 // figures, with the reasons (TFitFinder); a click shows it, its menu adds it
 // to the comparison or copies the list.
 
+#include "TabSupport.h"
 #include "TubeTab.h"
 
 #include <memory>
@@ -37,6 +38,7 @@ public:
 
 private:
     QTreeWidget* lvwSubs = nullptr;
+    tabs::TNothingPanel NoSubs; // pnlNoSubs, labNoSubs
     QLabel* labFits = nullptr;
     QTreeWidget* lvwFits = nullptr;
     QMenu* popFits = nullptr;

@@ -2,9 +2,11 @@
 #include "TabSupport.h"
 
 #include "datapack/Database.h"
+#include "datapack/TextHelpers.h"
 #include "platform/HelpContext.h"
 
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,6 +27,27 @@ constexpr int ColumnPadding = 14; // text width + this = column width
 int TextWidth(const QWidget* list, const QString& text)
 {
     return list->fontMetrics().horizontalAdvance(text) + ColumnPadding;
+}
+
+TNothingPanel MakeNothingPanel(QWidget* parent, const char* panelName, const char* lineName)
+{
+    TNothingPanel made;
+    made.Panel = new QWidget(parent);
+    made.Panel->setObjectName(QLatin1String(panelName));
+    auto* row = new QHBoxLayout(made.Panel);
+    row->setContentsMargins(6, 4, 6, 4);
+    made.Line = new QLabel(made.Panel);
+    made.Line->setObjectName(QLatin1String(lineName));
+    made.Line->setWordWrap(true);
+    row->addWidget(made.Line, 1);
+    made.Panel->hide();
+    return made;
+}
+
+void ShowNothing(const TNothingPanel& panel, bool nothing, const QString& text)
+{
+    panel.Line->setText(text);
+    panel.Panel->setVisible(nothing);
 }
 
 QTreeWidget* MakeList(QWidget* parent, const char* name)
@@ -64,11 +87,14 @@ void EnsureColumns(QTreeWidget* list, const std::vector<std::string>& headings)
     if (list->columnCount() != captions.size()) {
         list->setColumnCount(int(captions.size()));
         list->setHeaderLabels(captions);
-        return;
+    } else {
+        for (int c = 0; c < captions.size(); ++c)
+            if (list->headerItem()->text(c) != captions[c])
+                list->headerItem()->setText(c, captions[c]);
     }
+    // Each heading's unit in its tip.
     for (int c = 0; c < captions.size(); ++c)
-        if (list->headerItem()->text(c) != captions[c])
-            list->headerItem()->setText(c, captions[c]);
+        list->headerItem()->setToolTip(c, Text(datapack::HeadingUnitTip(headings[std::size_t(c)])));
 }
 
 void FillFitted(QTreeWidget* list, const std::vector<QStringList>& rows, int minimum)

@@ -48,6 +48,16 @@ void EnsureColumns(QTreeWidget* list, const std::vector<std::string>& headings);
 // minimum) and widens to its texts.
 void FillFitted(QTreeWidget* list, const std::vector<QStringList>& rows, int minimum);
 
+// A tab's "The database has no ... for X." line, hidden until asked for:
+// a panel (a row layout, for a button beside the line) and its label.
+struct TNothingPanel {
+    QWidget* Panel = nullptr;
+    QLabel* Line = nullptr;
+};
+TNothingPanel MakeNothingPanel(QWidget* parent, const char* panelName, const char* lineName);
+// Shows the panel with text when nothing is listed, else hides it.
+void ShowNothing(const TNothingPanel& panel, bool nothing, const QString& text);
+
 // Begin-update / end-update of a widget, ended also when an error leaves.
 class TUpdateBracket {
 public:
