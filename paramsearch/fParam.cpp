@@ -54,8 +54,9 @@ constexpr int MinimumOuterHeight = 470;
 constexpr int DesignedCaptionHeight = MinimumOuterHeight - DesignedClientHeight;
 
 constexpr int ColumnPadding = 14;   // list columns: text width + 14
-// "Export..." stands above "Close", where the animation plays during a run.
-constexpr int ExportTop = 224;
+// "Export..." stands above "Close", where the animation plays during a run,
+// clear of the progress bar shown before the first run.
+constexpr int ExportGap = 4;
 constexpr int ExportHelpContext = 71;
 
 // Help topics by context number: F1 asks for the number of the focused
@@ -562,16 +563,23 @@ void TfrmOrvaParam::FormResize()
     ui->gbResults->resize(ui->gbResults->width(), height() - ui->gbResults->y() - 8);
     ui->lvwResults->resize(ui->gbResults->width() - 16, ui->gbResults->height() - 16);
     if (btnExport)
-        btnExport->move(ui->btnCancel->x(), ExportTop);
+        btnExport->move(ui->btnCancel->x(), ExportTop());
 }
 
 // ---- Export, copy, the comparison, what is remembered --------------------------
+
+int TfrmOrvaParam::ExportTop() const
+{
+    const int belowQuery = ui->gbQuery->geometry().bottom() + 1 + ExportGap;
+    const int aboveProgress = ui->ProgressBar1->y() - ui->btnCancel->height() - ExportGap;
+    return std::max(belowQuery, aboveProgress);
+}
 
 void TfrmOrvaParam::BuildExportAndCopy()
 {
     btnExport = new QPushButton(tr("Export..."), this);
     btnExport->setObjectName(QStringLiteral("btnExport"));
-    btnExport->setGeometry(ui->btnCancel->x(), ExportTop, ui->btnCancel->width(), ui->btnCancel->height());
+    btnExport->setGeometry(ui->btnCancel->x(), ExportTop(), ui->btnCancel->width(), ui->btnCancel->height());
     btnExport->setAutoDefault(false);
     btnExport->setToolTip(tr("Save the results as a CSV file for a spreadsheet"));
     SetHelp(btnExport, ExportHelpContext);

@@ -119,6 +119,7 @@ private:
     void BuildControls();
     void SetColour(QWidget* control, bool enabled);
     void RunSearch();
+    int ExportTop() const;
     void BuildExportAndCopy();
     void UpdateExportEnabling();
 

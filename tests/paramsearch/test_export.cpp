@@ -100,6 +100,23 @@ private slots:
         Answer.clear();
     }
 
+    void exportStandsClearOfTheProgressBarAndTheQuery()
+    {
+        TWindow w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.Form));
+        auto* button = Child<QPushButton>(&w.Form, "btnExport");
+        // Before the first run the progress bar shows, and the button beside it.
+        auto* progress = Child<QWidget>(&w.Form, "ProgressBar1");
+        QVERIFY(progress->isVisible() && button->isVisible());
+        for (const char* name : {"ProgressBar1", "gbQuery", "btnFind", "btnCancel"})
+            QVERIFY2(!button->geometry().intersects(Child<QWidget>(&w.Form, name)->geometry()), name);
+        QCOMPARE(button->x(), Child<QWidget>(&w.Form, "btnCancel")->x());
+        // Widened, it keeps clear.
+        w.Form.resize(w.Form.width() + 200, w.Form.height() + 100);
+        QTest::qWait(20);
+        QVERIFY(!button->geometry().intersects(progress->geometry()));
+    }
+
     void exportWritesTheShownColumnsAndRowsAsCsv()
     {
         TWindow w;
