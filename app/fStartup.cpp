@@ -21,7 +21,11 @@ TfrmRuzeDoStartup::TfrmRuzeDoStartup(datapack::TDatabase& db, datapack::TPackByt
     ui->setupUi(this);
     setFixedSize(267, 221);
 
-    ProgramPicture = QPixmap(QStringLiteral(":/art/program.png"));
+    // On a screen where a designed pixel takes more than one, the picture
+    // drawn at twice the pixels (its file name tells Qt its ratio); the About
+    // box shows the same one.
+    ProgramPicture = QPixmap(devicePixelRatioF() > 1 ? QStringLiteral(":/art/program@2x.png")
+                                                     : QStringLiteral(":/art/program.png"));
     ui->Image1->setPixmap(ProgramPicture);
 
     ui->Label2->setFont(ruzedo::DesignedFont("Arial", 12));

@@ -81,10 +81,10 @@ private:
     std::size_t At = 0;
 };
 
-void ReadOrigins(TPackBytes bytes, std::int32_t ratingRows, std::int32_t shortRows, TPackExtension& out)
+// The texts at the head of a section: uint16 count, then each as uint8
+// length and characters, none empty, each obeying the pack's text rule.
+std::vector<std::string> ReadTexts(TFieldReader& r, const std::string& what)
 {
-    const std::string what = "the origins section";
-    TFieldReader r(bytes, what);
     const std::uint32_t count = r.Get(2, "text count");
     std::vector<std::string> texts;
     texts.reserve(count);
@@ -97,6 +97,15 @@ void ReadOrigins(TPackBytes bytes, std::int32_t ratingRows, std::int32_t shortRo
                               " is empty or holds a character outside printable 7-bit ASCII");
         texts.push_back(std::move(text));
     }
+    return texts;
+}
+
+void ReadOrigins(TPackBytes bytes, std::int32_t ratingRows, std::int32_t shortRows, TPackExtension& out)
+{
+    const std::string what = "the origins section";
+    TFieldReader r(bytes, what);
+    std::vector<std::string> texts = ReadTexts(r, what);
+    const auto count = std::uint32_t(texts.size());
     const std::uint32_t width = r.Get(1, "index width");
     if (width > 16)
         throw EPackDamage(what + ": the index width " + std::to_string(width) + " is above 16");
@@ -131,7 +140,87 @@ void ReadOrigins(TPackBytes bytes, std::int32_t ratingRows, std::int32_t shortRo
     out.OriginTexts = std::move(texts);
 }
 
+void ReadPictureSources(TPackBytes bytes, TPackExtension& out)
+{
+    const std::string what = "the picture sources section";
+    TFieldReader r(bytes, what);
+    const std::vector<std::string> texts = ReadTexts(r, what);
+    auto text = [&](const char* field) -> std::string {
+        const std::uint32_t i = r.Get(2, field);
+        if (i > texts.size())
+            throw EPackDamage(what + ": one of its " + field + " names text " + std::to_string(i) +
+                              ", but there are only " + std::to_string(texts.size()));
+        return i == 0 ? std::string() : texts[i - 1];
+    };
+    auto named = [&](const std::string& name, const char* kind) {
+        if (name.empty())
+            throw EPackDamage(what + ": a " + kind + " has no name");
+        return name;
+    };
+    TPictureSources sources;
+    std::vector<std::string> baseNames;
+    const std::uint32_t bases = r.Get(2, "base count");
+    for (std::uint32_t i = 0; i < bases; ++i) {
+        TPictureBase base;
+        base.Name = named(text("base names"), "base");
+        base.Layout = text("base layouts");
+        base.Pins = int(r.Get(2, "base pin counts"));
+        const std::uint32_t drawn = r.Get(1, "base picture marks");
+        if (drawn > 1)
+            throw EPackDamage(what + ": base " + base.Name + " has the picture mark " + std::to_string(drawn) +
+                              ", not 0 or 1");
+        if (drawn == 1)
+            sources.DrawnBases.insert(base.Name);
+        baseNames.push_back(base.Name);
+        if (!sources.Bases.emplace(base.Name, std::move(base)).second)
+            throw EPackDamage(what + ": base " + baseNames.back() + " is there twice");
+    }
+    const std::uint32_t basings = r.Get(2, "basing count");
+    for (std::uint32_t i = 0; i < basings; ++i) {
+        TPictureBasing basing;
+        basing.Name = named(text("basing names"), "basing");
+        const std::uint32_t base = r.Get(2, "basing bases");
+        if (base >= baseNames.size())
+            throw EPackDamage(what + ": basing " + basing.Name + " names base " + std::to_string(base + 1) +
+                              ", but there are only " + std::to_string(baseNames.size()));
+        basing.Base = baseNames[base];
+        for (auto& pin : basing.Pins)
+            pin = text("pin functions");
+        const std::string name = basing.Name;
+        if (!sources.Basings.emplace(name, std::move(basing)).second)
+            throw EPackDamage(what + ": basing " + name + " is there twice");
+    }
+    const std::uint32_t abbreviations = r.Get(2, "abbreviation count");
+    for (std::uint32_t i = 0; i < abbreviations; ++i) {
+        std::string function = text("abbreviated functions");
+        sources.Abbreviations[std::move(function)] = text("abbreviations");
+    }
+    if (r.Left() != 0)
+        throw EPackDamage(what + " goes on past its last abbreviation (" + std::to_string(r.Left()) + " bytes)");
+    out.PictureSources = std::move(sources);
+}
+
 } // namespace
+
+const TPictureBase* TPictureSources::DrawnBase(const std::string& name) const
+{
+    if (!DrawnBases.count(name))
+        return nullptr;
+    const auto found = Bases.find(name);
+    return found == Bases.end() ? nullptr : &found->second;
+}
+
+const TPictureBasing* TPictureSources::DrawnBasing(const std::string& name) const
+{
+    const auto found = Basings.find(name);
+    return found == Basings.end() ? nullptr : &found->second;
+}
+
+const TPictureBase* TPictureSources::BaseOf(const TPictureBasing& basing) const
+{
+    const auto found = Bases.find(basing.Base);
+    return found == Bases.end() ? nullptr : &found->second;
+}
 
 std::string_view TPackExtension::RatingOrigin(std::int32_t row) const
 {
@@ -199,6 +288,8 @@ TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_
         ext.Sections.push_back(s);
         if (s.Id == std::uint32_t(TExtensionSectionId::Origins))
             ReadOrigins(bytes, ratingRows, shortRows, ext);
+        else if (s.Id == std::uint32_t(TExtensionSectionId::PictureSources))
+            ReadPictureSources(bytes, ext);
         // Other identifiers belong to later versions of the writer: skipped.
     }
     return ext;

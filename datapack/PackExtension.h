@@ -27,7 +27,10 @@
 #include "PackError.h"
 #include "SubStream.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +51,19 @@ enum class TExtensionSectionId : std::uint32_t {
     //   order, as a table-order bit stream padded to a byte. Index 0: no
     //   origin; k: text k.
     Origins = 1,
+    // What the drawn pictures were drawn from, so that a screen can draw
+    // them again at its own size (hand-made pictures have no entry):
+    //   uint16 text count T, T texts (uint8 length, the characters; each
+    //   obeys the pack's text rule and none is empty), then, every text
+    //   named by a uint16 index (0: empty, k: text k),
+    //   uint16 base count B, B bases: name, layout, uint16 pin count,
+    //     uint8 1 when the base's own picture is drawn (0: it only lends its
+    //     pin places to a basing's diagram);
+    //   uint16 basing count N, N basings: name, uint16 base number (0 to
+    //     B-1), 14 pin functions (TC1, TC2, pins 1 to 12);
+    //   uint16 abbreviation count A, A pairs: function, label.
+    //   Nothing follows.
+    PictureSources = 2,
 };
 
 struct TExtensionSectionName {
@@ -56,6 +72,7 @@ struct TExtensionSectionName {
 };
 inline constexpr TExtensionSectionName ExtensionSections[] = {
     {TExtensionSectionId::Origins, "origins"},
+    {TExtensionSectionId::PictureSources, "picture sources"},
 };
 
 // The name of a known identifier, or empty.
@@ -71,6 +88,38 @@ struct TExtensionSection {
     std::uint32_t Checksum = 0;
 };
 
+// A base type as its pictures are drawn: layout one of gap, key, ux, circle,
+// inline, other (letter case ignored).
+struct TPictureBase {
+    std::string Name;
+    std::string Layout;
+    int Pins = 0;
+};
+
+// A basing as its diagram is drawn: the functions of TC1, TC2 and pins 1 to
+// 12 by name, "" for an unused position.
+struct TPictureBasing {
+    std::string Name;
+    std::string Base;
+    std::array<std::string, 14> Pins;
+};
+
+// The sources of the pictures a pack's writer drew.
+struct TPictureSources {
+    std::map<std::string, TPictureBase> Bases;        // by name: every base a drawn picture uses
+    std::set<std::string> DrawnBases;                 // base names whose own picture is drawn
+    std::map<std::string, TPictureBasing> Basings;    // by name: the drawn diagrams
+    std::map<std::string, std::string> Abbreviations; // pin function -> diagram label
+
+    bool Empty() const { return Bases.empty() && Basings.empty(); }
+    // The base whose own picture is drawn under this name, or null.
+    const TPictureBase* DrawnBase(const std::string& name) const;
+    // The basing whose diagram is drawn under this name and its base, or
+    // null.
+    const TPictureBasing* DrawnBasing(const std::string& name) const;
+    const TPictureBase* BaseOf(const TPictureBasing& basing) const;
+};
+
 struct TPackExtension {
     bool Present = false;
     std::uint32_t Start = 0; // offset of the block in the pack
@@ -81,6 +130,9 @@ struct TPackExtension {
     // (0 for none). Empty when the pack has no origins.
     std::vector<std::string> OriginTexts;
     std::vector<std::uint16_t> RatingOriginIndex, ShortDataOriginIndex;
+
+    // The picture sources section: empty when the pack has none.
+    TPictureSources PictureSources;
 
     bool HasOrigins() const { return !OriginTexts.empty(); }
     // The origin of rating row / short-data row `row` in table order; empty

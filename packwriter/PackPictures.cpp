@@ -33,10 +33,15 @@ void AddPictures(TDatabaseSources& sources, std::vector<TProblem>& problems, TPi
     std::map<std::string, bool> baseUsed;
     for (const auto& b : pack.Basings)
         baseUsed[b.Base] = true;
+    auto& drawn = pack.PictureSources;
     for (const auto& base : sources.Bases) {
         if (!baseUsed[base.Name])
             continue;
         auto picture = handMade(base.Name);
+        if (!picture) {
+            drawn.Bases[base.Name] = bases[base.Name];
+            drawn.DrawnBases.insert(base.Name);
+        }
         pack.Pictures.push_back({base.Name, picture ? *picture : maker.BasePicture(bases[base.Name])});
     }
     for (const auto& b : pack.Basings) {
@@ -47,8 +52,12 @@ void AddPictures(TDatabaseSources& sources, std::vector<TProblem>& problems, TPi
         }
         TBasingInfo info{b.Name, b.Base, b.Pins};
         const auto base = bases.count(b.Base) ? bases[b.Base] : TBaseInfo{b.Base, "other", 0};
+        drawn.Bases[base.Name] = base;
+        drawn.Basings[b.Name] = info;
         pack.Pictures.push_back({b.Name, maker.BasingDiagram(info, base, sources.Abbreviations)});
     }
+    if (!drawn.Empty())
+        drawn.Abbreviations = sources.Abbreviations;
 }
 
 } // namespace packwriter

@@ -10,6 +10,7 @@
 #include "packwriter/Sources.h"
 
 #include "datapack/Bitmaps.h"
+#include "datapack/PackExtension.h"
 
 #include <array>
 #include <map>
@@ -19,20 +20,13 @@
 namespace packwriter {
 
 // A row of bases.csv. Layout is one of gap, key, ux, circle, inline, other
-// (letter case ignored); any other layout is drawn as "other".
-struct TBaseInfo {
-    std::string Name;
-    std::string Layout;
-    int Pins = 0;
-};
+// (letter case ignored); any other layout is drawn as "other". The same
+// type the pack carries the picture sources in, so a screen can draw them.
+using TBaseInfo = datapack::TPictureBase;
 
 // A row of basings.csv: Pins holds the functions of TC1, TC2 and pins 1 to
 // 12 by name, "" for an unused position.
-struct TBasingInfo {
-    std::string Name;
-    std::string Base;
-    std::array<std::string, 14> Pins;
-};
+using TBasingInfo = datapack::TPictureBasing;
 
 class TPictureMaker {
 public:
@@ -45,7 +39,8 @@ public:
     virtual datapack::TMonoPicture LoadFile(const std::string& path) = 0;
 };
 
-// Adds the pictures of the sources to sources.Pack, base pictures first.
+// Adds the pictures of the sources to sources.Pack, base pictures first,
+// and what the drawn ones were drawn from to sources.Pack.PictureSources.
 // A hand-made picture that cannot be read or is too large is a problem
 // (an error) and no picture is added in its place.
 void AddPictures(TDatabaseSources& sources, std::vector<TProblem>& problems, TPictureMaker& maker);

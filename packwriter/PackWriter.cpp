@@ -46,6 +46,16 @@ void PutUInt16(std::vector<std::uint8_t>& out, std::uint32_t v)
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
+// uint16 count, then each text as uint8 length and characters.
+void PutTexts(std::vector<std::uint8_t>& out, const std::vector<std::string>& texts)
+{
+    PutUInt16(out, std::uint32_t(texts.size()));
+    for (const auto& t : texts) {
+        out.push_back(std::uint8_t(t.size()));
+        out.insert(out.end(), t.begin(), t.end());
+    }
+}
+
 void PutLines(std::vector<std::uint8_t>& out, const std::vector<std::string>& lines)
 {
     PutInt32(out, std::int32_t(lines.size()));
@@ -663,11 +673,7 @@ private:
             return out;
         if (texts.size() > 0xFFFF)
             throw EWriteError("There are more than 65535 different origins");
-        PutUInt16(out, std::uint32_t(texts.size()));
-        for (const auto& t : texts) {
-            out.push_back(std::uint8_t(t.size()));
-            out.insert(out.end(), t.begin(), t.end());
-        }
+        PutTexts(out, texts);
         const unsigned width = BitWidth(texts.size());
         out.push_back(std::uint8_t(width));
         PutInt32(out, std::int32_t(Src.Ratings.size()));
@@ -678,6 +684,69 @@ private:
         return out;
     }
 
+    // What the drawn pictures were drawn from: each text once, in the order
+    // of first use, then the bases, basings and abbreviations naming them.
+    // Empty when no picture was drawn.
+    std::vector<std::uint8_t> PictureSourceSection() const
+    {
+        const auto& src = Src.PictureSources;
+        std::vector<std::uint8_t> out;
+        if (src.Empty())
+            return out;
+        std::vector<std::string> texts;
+        std::map<std::string, std::uint32_t> number;
+        std::vector<std::uint8_t> body;
+        auto text = [&](const std::string& t, const char* what) {
+            std::uint32_t index = 0;
+            if (!t.empty()) {
+                CheckText(t, what);
+                auto [at, added] = number.emplace(t, std::uint32_t(texts.size() + 1));
+                if (added)
+                    texts.push_back(t);
+                index = at->second;
+            }
+            PutUInt16(body, index);
+        };
+        auto count = [&](std::size_t n, const char* what) {
+            if (n > 0xFFFF)
+                throw EWriteError(std::string("There are more than 65535 ") + what + " in the picture sources");
+            PutUInt16(body, std::uint32_t(n));
+        };
+        std::map<std::string, std::uint32_t> baseNumber;
+        count(src.Bases.size(), "bases");
+        for (const auto& [name, base] : src.Bases) {
+            if (name.empty())
+                throw EWriteError("A base of the picture sources has no name");
+            if (base.Pins < 0 || base.Pins > 0xFFFF)
+                throw EWriteError("The base " + name + " has " + std::to_string(base.Pins) + " pins");
+            text(name, "The base name");
+            text(base.Layout, "The base layout");
+            PutUInt16(body, std::uint32_t(base.Pins));
+            body.push_back(src.DrawnBases.count(name) ? 1 : 0);
+            baseNumber.emplace(name, std::uint32_t(baseNumber.size()));
+        }
+        count(src.Basings.size(), "basings");
+        for (const auto& [name, basing] : src.Basings) {
+            const auto base = baseNumber.find(basing.Base);
+            if (name.empty() || base == baseNumber.end())
+                throw EWriteError("The basing \"" + name + "\" of the picture sources has no name or an unknown base");
+            text(name, "The basing name");
+            PutUInt16(body, base->second);
+            for (const auto& pin : basing.Pins)
+                text(pin, "The pin function");
+        }
+        count(src.Abbreviations.size(), "abbreviations");
+        for (const auto& [function, label] : src.Abbreviations) {
+            text(function, "The abbreviated function");
+            text(label, "The abbreviation");
+        }
+        if (texts.size() > 0xFFFF)
+            throw EWriteError("There are more than 65535 different texts in the picture sources");
+        PutTexts(out, texts);
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    }
+
     // The block after the last section: magic, version, the table of
     // sections, then the sections. Empty when no section has anything.
     std::vector<std::uint8_t> ExtensionBlock() const
@@ -685,6 +754,8 @@ private:
         std::vector<std::pair<datapack::TExtensionSectionId, std::vector<std::uint8_t>>> sections;
         if (auto origins = OriginSection(); !origins.empty())
             sections.emplace_back(datapack::TExtensionSectionId::Origins, std::move(origins));
+        if (auto pictures = PictureSourceSection(); !pictures.empty())
+            sections.emplace_back(datapack::TExtensionSectionId::PictureSources, std::move(pictures));
         std::vector<std::uint8_t> out;
         if (sections.empty())
             return out;

@@ -7,6 +7,7 @@
 // with EWriteError; nothing is ever written damaged.
 
 #include "datapack/Bitmaps.h"
+#include "datapack/PackExtension.h"
 
 #include <array>
 #include <cstdint>
@@ -75,12 +76,15 @@ struct TPackSource {
     std::vector<TSiteSource> Sites;
     std::vector<TSheetSource> Sheets;
     std::vector<TPictureSource> Pictures;
+    // What the drawn pictures were drawn from; empty: no such section.
+    datapack::TPictureSources PictureSources;
     double Created = 0;   // days since 30 December 1899
     std::string Notice;   // at most 80 characters
 };
 
 // The pack; the extension after its last section (datapack/PackExtension.h)
-// is written only when it has something to hold: a row with an origin.
+// is written only when it has something to hold: a row with an origin, or
+// picture sources.
 std::vector<std::uint8_t> WritePack(const TPackSource& source);
 
 // The order in which the designator table lists designators: the reader's

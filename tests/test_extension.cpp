@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -125,6 +126,48 @@ std::vector<std::uint8_t> GoodOrigins()
     return Origins({Tester}, 1, {1, 0, 0, 0, 1});
 }
 
+// A picture sources section made by hand: the texts, then bases (name,
+// layout, pins, drawn mark), basings (name, base number, pin 1's function;
+// the other pins empty) and abbreviations (function, label), each text by
+// its number (0: empty).
+struct TRawBase {
+    std::uint16_t Name, Layout, Pins;
+    std::uint8_t Drawn;
+};
+struct TRawBasing {
+    std::uint16_t Name, Base, Pin1;
+};
+std::vector<std::uint8_t> PictureSection(const std::vector<std::string>& texts, const std::vector<TRawBase>& bases,
+                                         const std::vector<TRawBasing>& basings,
+                                         const std::vector<std::pair<std::uint16_t, std::uint16_t>>& abbreviations)
+{
+    fixtures::TRaw raw;
+    raw.UInt16(std::uint16_t(texts.size()));
+    for (const auto& t : texts)
+        raw.Byte(std::uint8_t(t.size())).Text(t);
+    raw.UInt16(std::uint16_t(bases.size()));
+    for (const auto& b : bases)
+        raw.UInt16(b.Name).UInt16(b.Layout).UInt16(b.Pins).Byte(b.Drawn);
+    raw.UInt16(std::uint16_t(basings.size()));
+    for (const auto& b : basings) {
+        raw.UInt16(b.Name).UInt16(b.Base).UInt16(0).UInt16(0).UInt16(b.Pin1);
+        for (int pin = 2; pin <= 12; ++pin)
+            raw.UInt16(0);
+    }
+    raw.UInt16(std::uint16_t(abbreviations.size()));
+    for (const auto& [function, label] : abbreviations)
+        raw.UInt16(function).UInt16(label);
+    return raw.Bytes;
+}
+
+const std::vector<std::string> PictureTexts = {"B9A", "gap", "9A", "Anode", "a"};
+
+// B9A drawn, the diagram 9A on it with an anode at pin 1, labelled a.
+std::vector<std::uint8_t> GoodPictures()
+{
+    return PictureSection(PictureTexts, {{1, 2, 9, 1}}, {{3, 0, 4}}, {{4, 5}});
+}
+
 } // namespace
 
 TEST(PackExtension, PacksWithoutOriginsEndWithTheirLastSection)
@@ -222,6 +265,62 @@ TEST(PackExtension, UnknownSectionsAreSkipped)
     const auto other = fixtures::Load(WithBlock(Block({{9, {1, 2, 3}}})));
     EXPECT_TRUE(other->Extension.Present);
     EXPECT_FALSE(other->Extension.HasOrigins());
+}
+
+TEST(PackExtension, PictureSourcesReadBack)
+{
+    // Hand-made: the reader's view of the layout.
+    const auto db = fixtures::Load(WithBlock(Block({{1, GoodOrigins()}, {2, GoodPictures()}})));
+    const auto& pictures = db->Extension.PictureSources;
+    EXPECT_EQ(ExtensionSectionName(2), "picture sources");
+    EXPECT_EQ(db->Extension.RatingOrigin(0), Tester); // beside the origins
+    ASSERT_NE(pictures.DrawnBase("B9A"), nullptr);
+    EXPECT_EQ(pictures.DrawnBase("B9A")->Layout, "gap");
+    EXPECT_EQ(pictures.DrawnBase("B9A")->Pins, 9);
+    const auto* basing = pictures.DrawnBasing("9A");
+    ASSERT_NE(basing, nullptr);
+    EXPECT_EQ(basing->Base, "B9A");
+    EXPECT_EQ(basing->Pins, (std::array<std::string, 14>{"", "", "Anode"}));
+    EXPECT_EQ(pictures.BaseOf(*basing), pictures.DrawnBase("B9A"));
+    EXPECT_EQ(pictures.Abbreviations, (std::map<std::string, std::string>{{"Anode", "a"}}));
+    EXPECT_EQ(pictures.DrawnBasing("B9A"), nullptr);
+    EXPECT_EQ(pictures.DrawnBase("9A"), nullptr);
+
+    // Written: what the writer is given comes back, a base that only lends
+    // its pins to a diagram among them.
+    auto source = fixtures::SmallSource();
+    auto& given = source.PictureSources;
+    given.Bases["B9A"] = {"B9A", "gap", 9};
+    given.Bases["Octal"] = {"Octal", "key", 8};
+    given.DrawnBases = {"B9A"};
+    given.Basings["9A"] = {"9A", "B9A", {"Anode (1)", "", "Anode"}};
+    given.Basings["8B"] = {"8B", "Octal", {"", "", "", "Heater", "Heater"}};
+    given.Abbreviations = {{"Anode", "a"}, {"Anode (1)", "a'"}};
+    const auto written = fixtures::Load(packwriter::WritePack(source));
+    const auto& back = written->Extension.PictureSources;
+    ASSERT_EQ(written->Extension.Sections.size(), 1u);
+    EXPECT_EQ(ExtensionSectionName(written->Extension.Sections[0].Id), "picture sources");
+    EXPECT_EQ(back.DrawnBases, given.DrawnBases);
+    ASSERT_EQ(back.Bases.size(), 2u);
+    EXPECT_EQ(back.Bases.at("Octal").Layout, "key");
+    EXPECT_EQ(back.Bases.at("Octal").Pins, 8);
+    ASSERT_EQ(back.Basings.size(), 2u);
+    EXPECT_EQ(back.Basings.at("9A").Pins, given.Basings["9A"].Pins);
+    EXPECT_EQ(back.Basings.at("8B").Pins, given.Basings["8B"].Pins);
+    EXPECT_EQ(back.BaseOf(back.Basings.at("8B"))->Name, "Octal");
+    EXPECT_EQ(back.Abbreviations, given.Abbreviations);
+}
+
+TEST(PackExtension, WriterRefusesPictureSourcesThePackCannotHold)
+{
+    auto source = fixtures::SmallSource();
+    source.PictureSources.Bases["B9A"] = {"B9A", "gap", 9};
+    source.PictureSources.Basings["9A"] = {"9A", "B9A", {"", "", "Anode\tgrid"}};
+    EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(source); }),
+              "The pin function \"Anode\tgrid\" holds the control character 9");
+    source.PictureSources.Basings["9A"] = {"9A", "B7G", {}};
+    EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(source); }),
+              "The basing \"9A\" of the picture sources has no name or an unknown base");
 }
 
 TEST(PackExtension, SectionChecksumIsCrc32)
@@ -331,7 +430,44 @@ INSTANTIATE_TEST_SUITE_P(
                          "the origins section holds 0 bytes of row indexes, not the 1 its rows need"},
         TExtensionDamage{"OriginSectionEndsInItsCounts",
                          [] { return Block({{1, Cut(GoodOrigins(), 2 + 15 + 1 + 2)}}); },
-                         "the origins section ends inside its rating row count"}),
+                         "the origins section ends inside its rating row count"},
+        TExtensionDamage{"PictureTextPastTheTexts",
+                         [] { return Block({{2, PictureSection(PictureTexts, {{1, 9, 9, 1}}, {}, {})}}); },
+                         "the picture sources section: one of its base layouts names text 9, but there are only 5"},
+        TExtensionDamage{"PictureBasingOnAMissingBase",
+                         [] { return Block({{2, PictureSection(PictureTexts, {{1, 2, 9, 1}}, {{3, 1, 4}}, {})}}); },
+                         "the picture sources section: basing 9A names base 2, but there are only 1"},
+        TExtensionDamage{"PictureBaseMark",
+                         [] { return Block({{2, PictureSection(PictureTexts, {{1, 2, 9, 2}}, {}, {})}}); },
+                         "the picture sources section: base B9A has the picture mark 2, not 0 or 1"},
+        TExtensionDamage{"PictureBaseTwice",
+                         [] { return Block({{2, PictureSection(PictureTexts, {{1, 2, 9, 1}, {1, 2, 7, 0}}, {}, {})}}); },
+                         "the picture sources section: base B9A is there twice"},
+        TExtensionDamage{"PictureBasingTwice",
+                         [] {
+                             return Block({{2, PictureSection(PictureTexts, {{1, 2, 9, 1}}, {{3, 0, 4}, {3, 0, 0}}, {})}});
+                         },
+                         "the picture sources section: basing 9A is there twice"},
+        TExtensionDamage{"PictureBasingWithoutName",
+                         [] { return Block({{2, PictureSection(PictureTexts, {{1, 2, 9, 1}}, {{0, 0, 4}}, {})}}); },
+                         "the picture sources section: a basing has no name"},
+        TExtensionDamage{"PictureTextWithAControlCharacter",
+                         [] { return Block({{2, PictureSection({"B9A", "g\tp"}, {{1, 2, 9, 1}}, {}, {})}}); },
+                         "the picture sources section: text 2 is empty or holds a character outside printable "
+                         "7-bit ASCII"},
+        TExtensionDamage{"PictureSectionEndsInItsAbbreviations",
+                         [] { return Block({{2, Cut(GoodPictures(), GoodPictures().size() - 1)}}); },
+                         "the picture sources section ends inside its abbreviations"},
+        TExtensionDamage{"PictureSectionTooLong",
+                         [] {
+                             auto pictures = GoodPictures();
+                             pictures.push_back(0);
+                             return Block({{2, pictures}});
+                         },
+                         "the picture sources section goes on past its last abbreviation (1 bytes)"},
+        TExtensionDamage{"PictureSectionChecksum",
+                         [] { return Changed(Block({{2, GoodPictures()}}), 28 + 3, 'X'); },
+                         "extension section 1 (identifier 2) fails its checksum"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PackExtension, NothingAfterAnEarlierLastSectionIsTakenForIt)

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -576,6 +577,80 @@ TEST_F(ScreenPictures, AtRatioTwoTheDrawingIsFinerThanTheBlownUpPicture)
         EXPECT_GE(packedNear * 100, packedInk * 98) << c.Name << ": " << packedNear << " of " << packedInk;
         EXPECT_GE(drawnNear * 100, drawnInk * 98) << c.Name << ": " << drawnNear << " of " << drawnInk;
     }
+}
+
+// ---- drawn from the sources the pack carries -------------------------------------
+
+// Black pixels of a drawing at ratio 1 that differ from a packed picture;
+// -1 when the sizes differ.
+int DifferingPixels(const QImage& drawn, const TMonoPicture& packed)
+{
+    if (drawn.size() != QSize(packed.Width, packed.Height))
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < packed.Height; ++y)
+        for (int x = 0; x < packed.Width; ++x)
+            differing += (qGray(drawn.pixel(x, y)) < 128) != packed.Black(x, y);
+    return differing;
+}
+
+// Every picture drawn from the sources a pack carries, by name.
+std::map<std::string, QImage> DrawFromPack(const datapack::TPictureSources& sources, qreal ratio)
+{
+    std::map<std::string, QImage> drawn;
+    for (const auto& name : sources.DrawnBases)
+        drawn[name] = packwriter::DrawBaseImage(*sources.DrawnBase(name), ratio);
+    for (const auto& [name, basing] : sources.Basings)
+        drawn[name] = packwriter::DrawBasingImage(basing, *sources.BaseOf(basing), sources.Abbreviations, ratio);
+    return drawn;
+}
+
+// The pack carries what its drawn pictures were drawn from, and nothing for
+// a hand-made one: drawn again from the pack alone, each is its packed picture.
+TEST_F(ScreenPictures, ThePackCarriesTheSourcesOfItsDrawnPictures)
+{
+    const auto& sources = Db->Extension.PictureSources;
+    std::vector<std::string> expected, carried;
+    for (const auto& c : Cases())
+        expected.push_back(c.Name);
+    const auto drawn = DrawFromPack(sources, 1);
+    for (const auto& [name, image] : drawn) {
+        carried.push_back(name);
+        const auto packed = Db->DecodeBitmap(name);
+        ASSERT_TRUE(packed) << name;
+        EXPECT_EQ(DifferingPixels(image, *packed), 0) << name;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(carried, expected);
+    EXPECT_EQ(sources.DrawnBase("Octal"), nullptr); // hand-made
+    EXPECT_NE(sources.Bases.count("Octal"), 0u);    // yet the 6F diagram's pins stand where Octal puts them
+    EXPECT_EQ(sources.Abbreviations, Sources->Abbreviations);
+}
+
+// The program's own pack: every base and basing picture, drawn at ratio 1
+// from the sources in the pack, is the packed picture pixel for pixel.
+TEST(RealPack, EveryPictureDrawnFromThePackIsThePackedPicture)
+{
+    std::ifstream in(REAL_PACK_FILE, std::ios::binary);
+    ASSERT_TRUE(in) << REAL_PACK_FILE;
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto db = fixtures::Load(bytes);
+    const auto& sources = db->Extension.PictureSources;
+    ASSERT_GT(sources.Basings.size(), 500u);
+    const auto drawn = DrawFromPack(sources, 1);
+    // data/ has no hand-made pictures: every base a basing uses and every
+    // basing is drawn.
+    EXPECT_EQ(drawn.size(), sources.Basings.size() + sources.DrawnBases.size());
+    EXPECT_EQ(sources.DrawnBases.size(), sources.Bases.size());
+    int wrong = 0;
+    for (const auto& [name, image] : drawn) {
+        const auto packed = db->DecodeBitmap(name);
+        ASSERT_TRUE(packed) << name;
+        const int differing = DifferingPixels(image, *packed);
+        EXPECT_EQ(differing, 0) << name;
+        wrong += differing != 0;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // ---- labels of functions the table lacks --------------------------------------

@@ -5,7 +5,9 @@
 #include "AppTestSupport.h"
 
 #include "app/Program.h"
+#include "app/fAbout.h"
 #include "app/fRuzeDo.h"
+#include "app/fStartup.h"
 
 #include <QIcon>
 #include <QImage>
@@ -20,6 +22,7 @@ private slots:
     void cleanup();
     void advertIsDrawnForTheScreen();
     void windowIconHasTwiceTheDesignedPixels();
+    void splashAndAboutShowTheProgramPictureDrawnForTheScreen();
 
 private:
     std::vector<std::uint8_t> Pack;
@@ -73,6 +76,23 @@ void TestHighDpi::windowIconHasTwiceTheDesignedPixels()
     QCOMPARE(shown.size(), QSize(256, 256));
     const QImage drawn = QImage(QStringLiteral(":/art/ruzedo@2x.png")).convertToFormat(shown.format());
     QCOMPARE(shown, drawn);
+}
+
+// The splash and the About box: the picture of 260 x 195 designed pixels
+// drawn at twice the pixels, the very file drawn for ratio 2.
+void TestHighDpi::splashAndAboutShowTheProgramPictureDrawnForTheScreen()
+{
+    const QImage drawn = QImage(QStringLiteral(":/art/program@2x.png"));
+    QCOMPARE(drawn.size(), QSize(520, 390));
+    TfrmRuzeDoAbout about(Program->frmRuzeDoStartup->Picture());
+    for (QWidget* window : {static_cast<QWidget*>(Program->frmRuzeDoStartup.get()), static_cast<QWidget*>(&about)}) {
+        auto* image = window->findChild<QLabel*>(QStringLiteral("Image1"));
+        QVERIFY(image != nullptr);
+        const QPixmap shown = image->pixmap();
+        QCOMPARE(shown.devicePixelRatio(), 2.0);
+        QCOMPARE(shown.toImage().convertToFormat(drawn.format()), drawn);
+        QCOMPARE(image->size(), QSize(260, 195));
+    }
 }
 
 QTEST_MAIN(TestHighDpi)

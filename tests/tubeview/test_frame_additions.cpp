@@ -8,6 +8,7 @@
 #include "platform/Shell.h"
 #include "platform/UserSettings.h"
 #include "tubeview/fTubedata.h"
+#include "tubeview/tabs/SubstitutesTab.h"
 #include "tests/WidgetLookup.h"
 
 #include <QAction>
@@ -57,6 +58,10 @@ class TestFrameAdditions : public QObject {
     QLineEdit* Field() const { return widgettest::Child<QLineEdit>(Frame.get(), "edtFilter"); }
     QListWidget* List() const { return widgettest::Child<QListWidget>(Frame.get(), "lbFilter"); }
     QString Caption() const { return widgettest::Child<QLabel>(Frame.get(), "labType")->text(); }
+    void LookAtSubstitutes() const
+    {
+        widgettest::Child<QTabWidget>(Frame.get(), "pgeData")->setCurrentWidget(widgettest::Child<QWidget>(Frame.get(), "tabSubs"));
+    }
 
     static void SetTemplate(const QString& pattern)
     {
@@ -488,6 +493,7 @@ private slots:
 
     void theSocketsTubesAreListedBelowTheSubstitutes()
     {
+        LookAtSubstitutes();
         Frame->ShowDesignator(QStringLiteral("6L6-GT"));
         auto* fits = widgettest::Child<QTreeWidget>(Frame.get(), "lvwFits");
         QStringList tubes;
@@ -517,8 +523,29 @@ private slots:
         QCOMPARE(added[0][0].toStringList().size(), 2);
     }
 
+    void theFitsWaitForTheirTab()
+    {
+        auto* tab = widgettest::Child<tubeview::TSubstitutesTab>(Frame.get(), "tabSubs");
+        auto* fits = widgettest::Child<QTreeWidget>(Frame.get(), "lvwFits");
+        // Tubes looked at on another tab grade nothing and build no index.
+        Frame->ShowDesignator(QStringLiteral("KT66"));
+        Frame->ShowDesignator(QStringLiteral("6L6-GT"));
+        QVERIFY(!tab->FitsIndexBuilt());
+        QCOMPARE(fits->topLevelItemCount(), 0);
+        // The first look lists the fits of the tube shown, not an earlier one.
+        LookAtSubstitutes();
+        QVERIFY(tab->FitsIndexBuilt());
+        QCOMPARE(fits->topLevelItem(0)->text(0), QStringLiteral("5881"));
+        QCOMPARE(fits->findItems(QStringLiteral("6L6-GT"), Qt::MatchExactly).size(), 0);
+        // On the tab, a tube shown lists its fits at once.
+        Frame->ShowDesignator(QStringLiteral("EL500"));
+        QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labFits")->text(),
+                 QStringLiteral("Fits the same socket: the pinout of EL500 is not known"));
+    }
+
     void aTubeWithoutPinoutSaysSo()
     {
+        LookAtSubstitutes();
         Frame->ShowDesignator(QStringLiteral("EL500"));
         QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labFits")->text(),
                  QStringLiteral("Fits the same socket: the pinout of EL500 is not known"));

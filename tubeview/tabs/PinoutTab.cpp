@@ -2,6 +2,7 @@
 #include "PinoutTab.h"
 
 #include "TabSupport.h"
+#include "packwriter/qtpictures/Pictures.h"
 #include "platform/HelpContext.h"
 #include "tubeview/core/Designation.h"
 #include "tubeview/core/TubedataCore.h"
@@ -13,6 +14,9 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
 
 namespace tubeview {
 
@@ -22,6 +26,22 @@ using tabs::Text;
 
 const char* const MoreBasingText = "Click here to see a list of tubes with this pinout type";
 constexpr int NameHelp = 61; // the help topic of what the name says
+
+// The packed picture when there is nothing to draw from or the drawing would
+// be its own pixels; otherwise drawn at ratio x scale and shown at ratio.
+// A drawing that fails (the picture font is missing) leaves the packed one.
+QImage ForScreen(const QImage& packed, qreal ratio, qreal scale, const std::function<QImage(qreal)>& draw)
+{
+    if (!draw || (ratio == 1 && scale == 1))
+        return packed;
+    try {
+        QImage image = draw(ratio * scale);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    } catch (const std::runtime_error&) {
+        return packed;
+    }
+}
 
 } // namespace
 
@@ -119,13 +139,18 @@ void TPinoutTab::Fill(TShownTube& tube)
     const auto pinout = Core.Pinout(tube.Row());
     if (pinout.HasBasing) {
         SetSchematicPicture(QImage());
-        QImage picture = BasePicture;
-        tabs::DecodePicture(Db, Text(pinout.BaseName), picture);
-        SetPinoutPicture(picture);
-        picture = DiagramPicture;
-        tabs::DecodePicture(Db, Text(pinout.BasingName), picture);
-        SetSchematicPicture(picture);
-        PlaceSchematic();
+        PackedDiagram = QImage();
+        const auto& sources = Db.Extension.PictureSources;
+        BaseSource = sources.DrawnBase(Text(pinout.BaseName).toStdString());
+        BasingSource = sources.DrawnBasing(Text(pinout.BasingName).toStdString());
+        if (BasingSource != nullptr && sources.BaseOf(*BasingSource) == nullptr)
+            BasingSource = nullptr;
+        // The base picture is shown before the diagram is decoded, so a
+        // damaged diagram leaves it.
+        tabs::DecodePicture(Db, Text(pinout.BaseName), PackedBase);
+        SetPinoutPicture(ScreenPicture(false));
+        tabs::DecodePicture(Db, Text(pinout.BasingName), PackedDiagram);
+        ShowPictures(false);
         imgSchematic->show();
         imgPinout->show();
         labPinout->setText(Text(pinout.BasingName));
@@ -159,8 +184,12 @@ bool TPinoutTab::eventFilter(QObject* watched, QEvent* event)
     if (watched == labName && tabs::OwnTopicKey(watched, event))
         return true;
     if (event->type() == QEvent::Resize) {
-        if (watched == pnlPinoutRight)
-            PlaceSchematic();
+        if (watched == pnlPinoutRight) {
+            if (DiagramScale() != DrawnScale || devicePixelRatioF() != DrawnRatio)
+                ShowPictures(devicePixelRatioF() != DrawnRatio);
+            else
+                PlaceSchematic();
+        }
         else if (watched == pnlPinoutLeft)
             LayOutPinoutColumn();
     }
@@ -207,13 +236,51 @@ void TPinoutTab::SetSchematicPicture(const QImage& picture)
     imgSchematic->setPixmap(QPixmap::fromImage(DiagramPicture));
 }
 
+// The diagram grows with its panel in quarter steps (a redraw per step, not
+// per pixel of a drag), never below its designed size.
+qreal TPinoutTab::DiagramScale() const
+{
+    const QRect room = pnlPinoutRight->contentsRect();
+    const qreal fit = std::min(qreal(room.width()) / packwriter::DiagramWidth,
+                               qreal(room.height()) / packwriter::DiagramHeight);
+    return std::max<qreal>(1, std::floor(fit * 4) / 4);
+}
+
+// The base picture (diagram false) or the basing diagram for the screen.
+QImage TPinoutTab::ScreenPicture(bool diagram) const
+{
+    const auto& sources = Db.Extension.PictureSources;
+    std::function<QImage(qreal)> draw;
+    if (!diagram && BaseSource != nullptr)
+        draw = [&](qreal r) { return packwriter::DrawBaseImage(*BaseSource, r); };
+    if (diagram && BasingSource != nullptr)
+        draw = [&](qreal r) {
+            return packwriter::DrawBasingImage(*BasingSource, *sources.BaseOf(*BasingSource), sources.Abbreviations, r);
+        };
+    return diagram ? ForScreen(PackedDiagram, devicePixelRatioF(), DiagramScale(), draw)
+                   : ForScreen(PackedBase, devicePixelRatioF(), 1, draw);
+}
+
+// The diagram, and the base picture too unless it is already drawn for
+// this screen.
+void TPinoutTab::ShowPictures(bool base)
+{
+    if (base)
+        SetPinoutPicture(ScreenPicture(false));
+    SetSchematicPicture(ScreenPicture(true));
+    DrawnRatio = devicePixelRatioF();
+    DrawnScale = DiagramScale();
+    PlaceSchematic();
+}
+
 // The diagram centred on its white panel; integer division toward zero, so
 // a picture larger than the panel starts left of and above it.
 void TPinoutTab::PlaceSchematic()
 {
     if (imgSchematic == nullptr) // still being built
         return;
-    const int w = DiagramPicture.width(), h = DiagramPicture.height();
+    const QSize size = DiagramPicture.deviceIndependentSize().toSize();
+    const int w = size.width(), h = size.height();
     imgSchematic->setGeometry((pnlPinoutRight->width() - w) / 2, (pnlPinoutRight->height() - h) / 2, std::max(w, 1),
                               std::max(h, 1));
 }

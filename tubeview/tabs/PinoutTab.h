@@ -22,7 +22,12 @@ public:
 
     void Fill(TShownTube& tube) override;
 
-    // The pictures of imgPinout and imgSchematic.
+    // The pictures of imgPinout and imgSchematic: drawn for the screen from
+    // the pack's picture sources at the window's device pixel ratio (the
+    // diagram also at the size of its panel), or the packed pictures where
+    // the pack has no sources for them or the drawing would be the packed
+    // picture anyway (ratio 1 at the designed size).
+
     const QImage& PinoutPicture() const { return BasePicture; }
     const QImage& SchematicPicture() const { return DiagramPicture; }
 
@@ -38,6 +43,9 @@ private:
     void LayOutPinoutColumn();
     void SetPinoutPicture(const QImage& picture);
     void SetSchematicPicture(const QImage& picture);
+    QImage ScreenPicture(bool diagram) const;
+    void ShowPictures(bool base = true);
+    qreal DiagramScale() const;
 
     QWidget* pnlPinoutLeft = nullptr;
     QLabel* imgPinout = nullptr;
@@ -51,6 +59,12 @@ private:
     QLabel* imgSchematic = nullptr;
     QImage BasePicture;
     QImage DiagramPicture;
+    // The packed pictures of the tube shown and the sources they were drawn
+    // from (null: none, or a hand-made picture).
+    QImage PackedBase, PackedDiagram;
+    const datapack::TPictureBase* BaseSource = nullptr;
+    const datapack::TPictureBasing* BasingSource = nullptr;
+    qreal DrawnRatio = 0, DrawnScale = 0; // of the pictures shown
 };
 
 } // namespace tubeview

@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tubeview {
 
 namespace {
@@ -108,10 +110,28 @@ void TSubstitutesTab::Fill(TShownTube& tube)
         [&] {
             tabs::ShowNothing(NoSubs, !HasData(), tr("The database has no substitutes for %1.").arg(tube.Designator()));
         });
+    // The fits are graded when the tab is seen: the first grading builds an
+    // index, which start-up and a tube looked at on another tab do without.
+    FitsFor = tube.Designator();
+    if (isVisible())
+        FillWaitingFits();
+}
+
+void TSubstitutesTab::showEvent(QShowEvent* event)
+{
+    TTubeTab::showEvent(event);
+    FillWaitingFits();
+}
+
+void TSubstitutesTab::FillWaitingFits()
+{
+    if (FitsFor.isEmpty())
+        return;
+    const QString designator = std::exchange(FitsFor, QString());
     // The list below is an aid beside the written substitutes: a failure
     // there is said in its heading and stops nothing else.
     try {
-        FillFits(tube.Designator());
+        FillFits(designator);
     } catch (const std::exception& e) {
         lvwFits->clear();
         labFits->setText(tr("Fits the same socket: %1").arg(QString::fromStdString(e.what())));

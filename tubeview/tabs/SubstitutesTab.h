@@ -36,6 +36,13 @@ public:
     // A click on a tube that fits the socket: asks for it.
     void lvwFitsClick();
 
+    // Whether the fits list has been filled once, and so its index built:
+    // not before the tab is first looked at.
+    bool FitsIndexBuilt() const { return Finder != nullptr; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QTreeWidget* lvwSubs = nullptr;
     tabs::TNothingPanel NoSubs; // pnlNoSubs, labNoSubs
@@ -45,7 +52,9 @@ private:
     QAction* AddToComparison2 = nullptr;
     std::unique_ptr<TFitFinder> Finder; // built on the first fill: its index costs a little
 
+    QString FitsFor; // the tube whose fits wait for the tab to be shown
     void FillFits(const QString& designator);
+    void FillWaitingFits();
 };
 
 } // namespace tubeview
