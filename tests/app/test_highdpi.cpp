@@ -8,6 +8,7 @@
 #include "app/fAbout.h"
 #include "app/fRuzeDo.h"
 #include "app/fStartup.h"
+#include "tubeview/fTubedata.h"
 
 #include <QIcon>
 #include <QImage>
@@ -23,6 +24,7 @@ private slots:
     void advertIsDrawnForTheScreen();
     void windowIconHasTwiceTheDesignedPixels();
     void splashAndAboutShowTheProgramPictureDrawnForTheScreen();
+    void aPackWithoutPictureSourcesShowsItsPackedPictures();
 
 private:
     std::vector<std::uint8_t> Pack;
@@ -93,6 +95,17 @@ void TestHighDpi::splashAndAboutShowTheProgramPictureDrawnForTheScreen()
         QCOMPARE(shown.toImage().convertToFormat(drawn.format()), drawn);
         QCOMPARE(image->size(), QSize(260, 195));
     }
+}
+
+// The small pack carries no picture sources: the Pinout tab shows what the
+// pack holds, as it always did (the drawn pictures: tubeview's tests).
+void TestHighDpi::aPackWithoutPictureSourcesShowsItsPackedPictures()
+{
+    Main->TubeFrame->ShowDesignator(QStringLiteral("ECC83"));
+    const QImage base = Main->TubeFrame->PinoutPicture;
+    QCOMPARE(base.size(), QSize(6, 5));
+    QCOMPARE(base.devicePixelRatio(), 1.0);
+    QCOMPARE(Main->TubeFrame->SchematicPicture.devicePixelRatio(), 1.0);
 }
 
 QTEST_MAIN(TestHighDpi)
