@@ -17,6 +17,7 @@
 #include "platform/Shell.h"
 #include "paramsearch/fParam.h"
 #include "tubeview/fTubedata.h"
+#include "tubeview/tabs/SubstitutesTab.h"
 
 #include <QAction>
 #include <QLabel>
@@ -53,6 +54,7 @@ private slots:
     void theWebSearchIsForTheTubeShown();
     void f1OnTheAdditionsShowsTheirTopics_data();
     void f1OnTheAdditionsShowsTheirTopics();
+    void startUpLeavesTheFitsIndexToTheSubstitutesTab();
 
 private:
     std::vector<std::uint8_t> Pack;
@@ -72,6 +74,20 @@ void TestMainWindow::init()
     HelpRequests.clear();
     THookHelpSystem::SetViewerHook([this](const QString& name, int context) { HelpRequests.push_back({name, context}); });
     apptest::ShowMainWindow(Main, Activations);
+}
+
+// Start-up shows a tube on the Pinout tab; the fits of the Substitutes tab,
+// whose first grading builds an index, wait until that tab is looked at.
+void TestMainWindow::startUpLeavesTheFitsIndexToTheSubstitutesTab()
+{
+    Main->TubeFrame->ShowDesignator(QStringLiteral("ECC83")); // as a restored last tube is
+    auto* tabs = widgettest::Child<QTabWidget>(Main, "pgeData");
+    auto* subs = widgettest::Child<tubeview::TSubstitutesTab>(Main, "tabSubs");
+    QVERIFY(tabs->currentWidget() != subs);
+    QVERIFY(!subs->FitsIndexBuilt());
+    tabs->setCurrentWidget(subs);
+    QVERIFY(subs->FitsIndexBuilt());
+    QVERIFY(widgettest::Child<QLabel>(Main, "labFits")->text().startsWith(QStringLiteral("Fits the same socket")));
 }
 
 void TestMainWindow::cleanup()
