@@ -7,7 +7,9 @@
 // of its own), then writes the main window with each tab for each TUBE and
 // the comparison window with the TUBEs (up to six). Two runs of the same
 // build write the same pixels, so shots before and after a change to the
-// windows' code can be compared with `compare -metric AE`.
+// windows' code can be compared with `compare -metric AE`. The main window
+// is 900 x 600 unless WINDOW_SHOTS_SIZE says otherwise ("1500x950"); run
+// with QT_SCALE_FACTOR=2 for a screen of device pixel ratio 2.
 #include "app/Program.h"
 #include "app/fRuzeDo.h"
 #include "app/fStartup.h"
@@ -63,7 +65,10 @@ int main(int argc, char** argv)
     TRuzeDoProgram program(pack);
     program.frmRuzeDoStartup->hide();
     TfrmRuzeDo* main = program.frmRuzeDo.get();
-    main->resize(900, 600);
+    QSize size(900, 600);
+    if (const QStringList wh = qEnvironmentVariable("WINDOW_SHOTS_SIZE").split(QLatin1Char('x')); wh.size() == 2)
+        size = QSize(wh[0].toInt(), wh[1].toInt());
+    main->resize(size);
     main->show();
     if (!QTest::qWaitForWindowExposed(main))
         std::fprintf(stderr, "the main window did not show\n");

@@ -535,6 +535,7 @@ private slots:
         // The first look lists the fits of the tube shown, not an earlier one.
         LookAtSubstitutes();
         QVERIFY(tab->FitsIndexBuilt());
+        QVERIFY(fits->updatesEnabled()); // filled while the page was being switched in
         QCOMPARE(fits->topLevelItem(0)->text(0), QStringLiteral("5881"));
         QCOMPARE(fits->findItems(QStringLiteral("6L6-GT"), Qt::MatchExactly).size(), 0);
         // On the tab, a tube shown lists its fits at once.

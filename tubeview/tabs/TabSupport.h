@@ -61,7 +61,12 @@ void ShowNothing(const TNothingPanel& panel, bool nothing, const QString& text);
 // Begin-update / end-update of a widget, ended also when an error leaves.
 class TUpdateBracket {
 public:
-    explicit TUpdateBracket(QWidget* w) : Widget(w), Was(w->updatesEnabled()) { w->setUpdatesEnabled(false); }
+    // Restores the widget's own setting, not the one it inherits: while a
+    // tab page is switched in, its parent's updates are off for a moment.
+    explicit TUpdateBracket(QWidget* w) : Widget(w), Was(!w->testAttribute(Qt::WA_ForceUpdatesDisabled))
+    {
+        w->setUpdatesEnabled(false);
+    }
     ~TUpdateBracket() { Widget->setUpdatesEnabled(Was); }
     TUpdateBracket(const TUpdateBracket&) = delete;
     TUpdateBracket& operator=(const TUpdateBracket&) = delete;
