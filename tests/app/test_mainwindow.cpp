@@ -55,6 +55,7 @@ private slots:
     void f1OnTheAdditionsShowsTheirTopics_data();
     void f1OnTheAdditionsShowsTheirTopics();
     void startUpLeavesTheFitsIndexToTheSubstitutesTab();
+    void anEnlargedWindowGivesItsListsTheRoom();
 
 private:
     std::vector<std::uint8_t> Pack;
@@ -88,6 +89,42 @@ void TestMainWindow::startUpLeavesTheFitsIndexToTheSubstitutesTab()
     tabs->setCurrentWidget(subs);
     QVERIFY(subs->FitsIndexBuilt());
     QVERIFY(widgettest::Child<QLabel>(Main, "labFits")->text().startsWith(QStringLiteral("Fits the same socket")));
+}
+
+// Enlarged, the window gives the room to the filter list, the tabs' lists,
+// the pin list and the diagram's panel; back at its designed size every one
+// has its designed size again.
+void TestMainWindow::anEnlargedWindowGivesItsListsTheRoom()
+{
+    Main->TubeFrame->ShowDesignator(QStringLiteral("ECC83"));
+    auto* tabs = widgettest::Child<QTabWidget>(Main, "pgeData");
+    const char* const names[] = {"lbFilter", "memPinout", "pnlPinoutRight", "lvwSubs",  "lvwFits",
+                                 "lvwRatings", "lvwShort", "lvwSheets"};
+    auto measure = [&] {
+        QList<QSize> sizes;
+        for (int tab = 0; tab < tabs->count(); ++tab) { // a page lays itself out when shown
+            tabs->setCurrentIndex(tab);
+            QApplication::processEvents();
+        }
+        tabs->setCurrentIndex(0);
+        for (const char* name : names)
+            sizes << widgettest::Child<QWidget>(Main, name)->size();
+        return sizes;
+    };
+    const QSize designed = Main->size();
+    const QList<QSize> before = measure();
+    Main->resize(designed + QSize(800, 400));
+    QTRY_COMPARE(Main->size(), designed + QSize(800, 400));
+    const QList<QSize> enlarged = measure();
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        QVERIFY2(enlarged[i].height() >= before[i].height() + 100, // lvwSubs and lvwFits share theirs
+                 qPrintable(QStringLiteral("%1: %2 -> %3").arg(names[i]).arg(before[i].height()).arg(enlarged[i].height())));
+        if (i >= 2) // the tabs' lists and the panel also widen; the filter list and the pin list keep their column
+            QVERIFY2(enlarged[i].width() >= before[i].width() + 700, names[i]);
+    }
+    Main->resize(designed);
+    QTRY_COMPARE(Main->size(), designed);
+    QCOMPARE(measure(), before);
 }
 
 void TestMainWindow::cleanup()
