@@ -72,7 +72,7 @@ struct TExtensionSectionName {
 };
 inline constexpr TExtensionSectionName ExtensionSections[] = {
     {TExtensionSectionId::Origins, "origins"},
-    {TExtensionSectionId::PictureSources, "picture sources"},
+    {TExtensionSectionId::PictureSources, "picture-sources"},
 };
 
 // The name of a known identifier, or empty.

@@ -272,7 +272,7 @@ TEST(PackExtension, PictureSourcesReadBack)
     // Hand-made: the reader's view of the layout.
     const auto db = fixtures::Load(WithBlock(Block({{1, GoodOrigins()}, {2, GoodPictures()}})));
     const auto& pictures = db->Extension.PictureSources;
-    EXPECT_EQ(ExtensionSectionName(2), "picture sources");
+    EXPECT_EQ(ExtensionSectionName(2), "picture-sources");
     EXPECT_EQ(db->Extension.RatingOrigin(0), Tester); // beside the origins
     ASSERT_NE(pictures.DrawnBase("B9A"), nullptr);
     EXPECT_EQ(pictures.DrawnBase("B9A")->Layout, "gap");
@@ -299,7 +299,7 @@ TEST(PackExtension, PictureSourcesReadBack)
     const auto written = fixtures::Load(packwriter::WritePack(source));
     const auto& back = written->Extension.PictureSources;
     ASSERT_EQ(written->Extension.Sections.size(), 1u);
-    EXPECT_EQ(ExtensionSectionName(written->Extension.Sections[0].Id), "picture sources");
+    EXPECT_EQ(ExtensionSectionName(written->Extension.Sections[0].Id), "picture-sources");
     EXPECT_EQ(back.DrawnBases, given.DrawnBases);
     ASSERT_EQ(back.Bases.size(), 2u);
     EXPECT_EQ(back.Bases.at("Octal").Layout, "key");

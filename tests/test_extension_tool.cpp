@@ -38,6 +38,12 @@ protected:
         source.Ratings[1].Origin = "1981 handbook, p. 140";           // 6L6-GT
         source.ShortData[1].Origin = "tester setting";                // 0A2
         fixtures::WritePackFile(*Dir, "origins.pack", source);
+        auto drawn = fixtures::SmallSource();
+        drawn.PictureSources.Bases["B9A"] = {"B9A", "gap", 9};
+        drawn.PictureSources.DrawnBases = {"B9A"};
+        drawn.PictureSources.Basings["9A"] = {"9A", "B9A", {"", "", "Anode"}};
+        drawn.PictureSources.Abbreviations = {{"Anode", "a"}};
+        fixtures::WritePackFile(*Dir, "pictures.pack", drawn);
     }
     static void TearDownTestSuite() { Dir.reset(); }
     static std::string Path(const std::string& name) { return Dir->File(name); }
@@ -56,6 +62,18 @@ TEST_F(ExtensionTool, VerifyAddsTheVersionAndSections)
     // 3 texts of 31, 21 and 14 characters with their lengths (69 bytes), the
     // text count, index width and row counts (11), 5 rows of 2-bit indexes (2).
     EXPECT_EQ(origins.Out, plain.Out + "extension version 1\nextension section origins 82 bytes\norigins 3 texts\n");
+}
+
+TEST_F(ExtensionTool, VerifyCountsThePictureSources)
+{
+    const auto plain = Invoke({"verify", Path("plain.pack")});
+    const auto pictures = Invoke({"verify", Path("pictures.pack")});
+    ASSERT_EQ(pictures.Status, 0) << pictures.Err;
+    // 5 texts (B9A, gap, 9A, Anode, a: 14 characters and 5 lengths) and their
+    // count (2); the base (7), its count (2); the basing (32), its count (2);
+    // the abbreviation (4) and its count (2).
+    EXPECT_EQ(pictures.Out, plain.Out + "extension version 1\nextension section picture-sources 70 bytes\n"
+                                        "picture sources 1 bases, 1 basings drawn\n");
 }
 
 TEST_F(ExtensionTool, DumpAddsTheExtensionAfterEveryTable)

@@ -42,6 +42,9 @@ void PrintExtension(const datapack::TPackExtension& ext, std::ostream& out)
     }
     if (ext.HasOrigins())
         out << "origins " << ext.OriginTexts.size() << " texts\n";
+    if (!ext.PictureSources.Empty())
+        out << "picture sources " << ext.PictureSources.DrawnBases.size() << " bases, "
+            << ext.PictureSources.Basings.size() << " basings drawn\n";
 }
 
 // The extension's lines of dump: the block and its table, the origin texts,
