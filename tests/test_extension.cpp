@@ -356,6 +356,13 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size)
     return bytes;
 }
 
+// One zero byte more at the end.
+std::vector<std::uint8_t> Longer(std::vector<std::uint8_t> bytes)
+{
+    bytes.push_back(0);
+    return bytes;
+}
+
 std::vector<std::uint8_t> Changed(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value)
 {
     bytes[at] = value;
@@ -414,12 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "the origins section: a row names text 2, but there are only 1"},
         TExtensionDamage{"OriginIndexWidth", [] { return Block({{1, Origins({Tester}, 17, {})}}); },
                          "the origins section: the index width 17 is above 16"},
-        TExtensionDamage{"OriginIndexesTooLong",
-                         [] {
-                             auto origins = GoodOrigins();
-                             origins.push_back(0);
-                             return Block({{1, origins}});
-                         },
+        TExtensionDamage{"OriginIndexesTooLong", [] { return Block({{1, Longer(GoodOrigins())}}); },
                          "the origins section holds 2 bytes of row indexes, not the 1 its rows need"},
         TExtensionDamage{"OriginTextWithAControlCharacter",
                          [] { return Block({{1, Origins({"tester\nsetting"}, 1, {1, 0, 0, 0, 1})}}); },
@@ -458,12 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
         TExtensionDamage{"PictureSectionEndsInItsAbbreviations",
                          [] { return Block({{2, Cut(GoodPictures(), GoodPictures().size() - 1)}}); },
                          "the picture sources section ends inside its abbreviations"},
-        TExtensionDamage{"PictureSectionTooLong",
-                         [] {
-                             auto pictures = GoodPictures();
-                             pictures.push_back(0);
-                             return Block({{2, pictures}});
-                         },
+        TExtensionDamage{"PictureSectionTooLong", [] { return Block({{2, Longer(GoodPictures())}}); },
                          "the picture sources section goes on past its last abbreviation (1 bytes)"},
         TExtensionDamage{"PictureSectionChecksum",
                          [] { return Changed(Block({{2, GoodPictures()}}), 28 + 3, 'X'); },

@@ -30,9 +30,10 @@ deb=$(echo "$tmp"/out/ruzedo_*.deb)
 [[ -f "$deb" ]] || { echo "FAIL: no package in $tmp/out"; exit 1; }
 echo "built $(basename "$deb")"
 
-# The libraries come from dpkg-shlibdeps; the help's SQLite driver is named.
+# The libraries come from dpkg-shlibdeps; the help's SQLite driver and the
+# pictures' font are named.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6help6 libc6 libqt6sql6-sqlite; do
+for lib in libqt6widgets6 libqt6help6 libc6 libqt6sql6-sqlite fonts-dejavu-core; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "the package version is not $version"
