@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     // behind would change the tube shown.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", settings.path().toLocal8Bit()); // an empty stock, never the user's
     QApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: window_shots PACK OUTDIR TUBE...\n");
