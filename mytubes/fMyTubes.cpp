@@ -157,10 +157,10 @@ TfrmMyTubes::TfrmMyTubes(datapack::TDatabase& db, const QString& stockPath, QWid
         ui->labStockState->setText(tr("Your tubes are kept in %1.").arg(QDir::toNativeSeparators(stockPath)));
         ruzedo::Guarded([this] { Reload(); }, this);
     } else {
-        ui->labStockState->setText(
-            tr("Your stock cannot be opened: %1. The file is left as it is; nothing can be added or changed here "
-               "until it opens. The rest of the program works without it.")
-                .arg(Error.endsWith(QLatin1Char('.')) ? Error.chopped(1) : Error));
+        // The stock's own words name the file and the fault.
+        ui->labStockState->setText(tr("%1. Nothing can be added or changed here until the file opens; the rest of "
+                                      "the program works without it.")
+                                       .arg(Error.endsWith(QLatin1Char('.')) ? Error.chopped(1) : Error));
     }
     UpdateEnabling();
 }
@@ -615,8 +615,8 @@ void TfrmMyTubes::AddDesignator(const QString& designator)
 {
     ShowWindow();
     if (!Store) {
-        ruzedo::ShowMessage(ruzedo::TBoxKind::Warning, tr("%1 cannot be added: your stock cannot be opened: %2")
-                                                           .arg(designator, Error), this);
+        ruzedo::ShowMessage(ruzedo::TBoxKind::Warning,
+                            tr("%1 cannot be added to your tubes. %2").arg(designator, ruzedo::ErrorText(Error)), this);
         return;
     }
     stock::TItem item;
