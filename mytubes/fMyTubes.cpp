@@ -382,7 +382,7 @@ void TfrmMyTubes::FillSets(const stock::TItem* item)
     const QString type = Text(item->Type);
     TypeMeasurements = Store->MeasurementsOfType(item->Type);
     ui->labSetsType->setText(tr("Matching the %1 measured %2 tubes you have: pairs or quads whose Ia and S lie "
-                                "within the limit, least spread first.")
+                                "within the limit, least spread first; tubes in a stored set are left out.")
                                  .arg(TypeMeasurements.size())
                                  .arg(type));
     for (const auto& set : Store->SetsOfType(item->Type)) {
@@ -508,7 +508,16 @@ void TfrmMyTubes::ProposeSets()
     TypeMeasurements = Store->MeasurementsOfType(item->Type);
     const int size = ui->comSetSize->currentIndex() == 1 ? 4 : 2;
     const double limit = ui->spnLimit->value() / 100.0;
-    Proposals = stock::ProposeSets(TypeMeasurements, size, limit);
+    // A tube already in a stored set is matched: proposing it again would
+    // offer the same set twice, or split it.
+    std::vector<std::int64_t> matched;
+    for (const auto& set : Store->SetsOfType(item->Type))
+        matched.insert(matched.end(), set.Members.begin(), set.Members.end());
+    std::vector<stock::TMeasurement> free;
+    for (const auto& m : TypeMeasurements)
+        if (std::find(matched.begin(), matched.end(), m.Id) == matched.end())
+            free.push_back(m);
+    Proposals = stock::ProposeSets(free, size, limit);
     for (const auto& proposal : Proposals) {
         QStringList members;
         for (auto id : proposal.Members)
@@ -521,13 +530,17 @@ void TfrmMyTubes::ProposeSets()
     Fit(ui->lvwProposals);
     if (!Proposals.empty())
         ui->lvwProposals->setCurrentItem(ui->lvwProposals->topLevelItem(0));
-    const QString kind = size == 4 ? tr("quads") : tr("pairs");
-    ui->labStatus->setText(Proposals.empty()
-                               ? tr("No %1 of %2 within %3 %.").arg(kind, Text(item->Type)).arg(ui->spnLimit->value())
-                               : tr("%1 %2 of %3 within %4 %.")
-                                     .arg(Proposals.size())
-                                     .arg(kind, Text(item->Type))
-                                     .arg(ui->spnLimit->value()));
+    const QString type = Text(item->Type);
+    const QString within = QString::number(ui->spnLimit->value());
+    const auto count = int(Proposals.size());
+    if (size == 4)
+        ui->labStatus->setText(count == 0   ? tr("No quad of %1 within %2 %.").arg(type, within)
+                               : count == 1 ? tr("1 quad of %1 within %2 %.").arg(type, within)
+                                            : tr("%1 quads of %2 within %3 %.").arg(count).arg(type, within));
+    else
+        ui->labStatus->setText(count == 0   ? tr("No pair of %1 within %2 %.").arg(type, within)
+                               : count == 1 ? tr("1 pair of %1 within %2 %.").arg(type, within)
+                                            : tr("%1 pairs of %2 within %3 %.").arg(count).arg(type, within));
     UpdateEnabling();
 }
 

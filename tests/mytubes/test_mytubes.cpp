@@ -393,18 +393,27 @@ void TestMyTubes::pairsAreProposedStoredAndDeleted()
     QCOMPARE(sets->topLevelItem(0)->text(2), QStringLiteral("0.3 %"));
     QCOMPARE(w->StockLine(QStringLiteral("6L6-GT")), QStringLiteral("In your stock: 5 (one matched pair)"));
 
-    // Quads within a wider limit: the four closest of the five.
+    // The stored pair is matched: proposed again, only what is left.
+    Child<QPushButton>(w, "btnPropose")->click();
+    QCOMPARE(proposals->topLevelItemCount(), 0);
+    QCOMPARE(Child<QLabel>(w, "labStatus")->text(), QStringLiteral("No pair of 6L6-GT within 5 %."));
+
+    // Quads within a wider limit: none while 1 and 4 are a pair; the four
+    // closest of the five once the pair is gone.
     Child<QComboBox>(w, "comSetSize")->setCurrentIndex(1);
     Child<QDoubleSpinBox>(w, "spnLimit")->setValue(20);
     Child<QPushButton>(w, "btnPropose")->click();
-    QCOMPARE(proposals->topLevelItemCount(), 1);
-    QVERIFY(!proposals->topLevelItem(0)->text(0).contains(QLatin1String("GE")));
+    QCOMPARE(proposals->topLevelItemCount(), 0);
 
     sets->setCurrentItem(sets->topLevelItem(0));
     Child<QPushButton>(w, "btnDeleteSet")->click();
     QCOMPARE(sets->topLevelItemCount(), 0);
     QCOMPARE(w->Stock()->Measurements(four).size(), std::size_t(4));
     QCOMPARE(w->StockLine(QStringLiteral("6L6-GT")), QStringLiteral("In your stock: 5"));
+    Child<QPushButton>(w, "btnPropose")->click();
+    QCOMPARE(proposals->topLevelItemCount(), 1);
+    QVERIFY(!proposals->topLevelItem(0)->text(0).contains(QLatin1String("GE")));
+    QCOMPARE(Child<QLabel>(w, "labStatus")->text(), QStringLiteral("1 quad of 6L6-GT within 20 %."));
     QVERIFY(boxes.Boxes.empty());
 }
 
