@@ -9,6 +9,7 @@
 // build write the same pixels, so shots before and after a change to the
 // windows' code can be compared with `compare -metric AE`.
 #include "app/Program.h"
+#include "tests/app/ShotSupport.h"
 #include "app/fRuzeDo.h"
 #include "app/fStartup.h"
 #include "packwriter/PackFiles.h"
@@ -24,19 +25,7 @@
 
 #include <cstdio>
 
-namespace {
-
-void Save(QWidget* w, const QString& dir, const QString& name)
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    QTest::qWait(20);
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-} // namespace
+using shots::Save;
 
 int main(int argc, char** argv)
 {
@@ -50,13 +39,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: window_shots PACK OUTDIR TUBE...\n");
         return 2;
     }
-    ruzedo::SetMessageHook([](ruzedo::TBoxKind, const QString&, const QString& text) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
-    });
-    SetUpApplication();
-    const std::vector<std::uint8_t> pack = packwriter::ReadFileBytes(argv[1]);
-    const QString out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(out);
+    const shots::TShotRun run = shots::Start(argv[1], argv[2]);
+    const std::vector<std::uint8_t>& pack = run.Pack;
+    const QString& out = run.Out;
     QStringList tubes;
     for (int i = 3; i < argc; ++i)
         tubes << QString::fromLocal8Bit(argv[i]);

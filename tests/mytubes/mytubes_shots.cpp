@@ -10,6 +10,7 @@
 // mytubes-sets.png and tubeview-stock.png to OUTDIR. Run with
 // QT_SCALE_FACTOR=2 for the pictures at scale 2.
 #include "app/Program.h"
+#include "tests/app/ShotSupport.h"
 #include "app/fRuzeDo.h"
 #include "app/fStartup.h"
 #include "mytubes/fMyTubes.h"
@@ -26,17 +27,10 @@
 
 #include <cstdio>
 
+using shots::Save;
+
 namespace {
 
-void Save(QWidget* w, const QString& dir, const QString& name)
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    QTest::qWait(20);
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
 
 stock::TItem Item(const char* designator, int count, const char* maker, const char* condition, const char* location)
 {
@@ -74,13 +68,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mytubes_shots PACK OUTDIR\n");
         return 2;
     }
-    ruzedo::SetMessageHook([](ruzedo::TBoxKind, const QString&, const QString& text) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
-    });
-    SetUpApplication();
-    const std::vector<std::uint8_t> pack = packwriter::ReadFileBytes(argv[1]);
-    const QString out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(out);
+    const shots::TShotRun run = shots::Start(argv[1], argv[2]);
+    const std::vector<std::uint8_t>& pack = run.Pack;
+    const QString& out = run.Out;
 
     TRuzeDoProgram program(pack);
     program.frmRuzeDoStartup->hide();
@@ -93,6 +83,9 @@ int main(int argc, char** argv)
         const auto c = mine->AddMeasurement(Measured(el34, "3", 99.2, 10.7));
         mine->AddMeasurement(Measured(el34, "4", 86, 9.1));
         mine->Stock()->AddSet("EL34 pair", {a, c});
+        const auto more = mine->AddItem(Item("EL34", 2, "Svetlana", "used, tests good", "amp spares"));
+        mine->AddMeasurement(Measured(more, "A", 103.5, 11.3));
+        mine->AddMeasurement(Measured(more, "B", 87, 9.2));
         mine->AddItem(Item("ECC83", 2, "Telefunken", "used, tests good", "drawer 2"));
         mine->AddItem(Item("12AX7 WA", 1, "Sylvania", "NOS", "drawer 2"));
         mine->AddItem(Item("6L6GC", 2, "RCA", "used, tests good", "amp spares"));

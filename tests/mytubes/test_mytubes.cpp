@@ -40,6 +40,7 @@
 #include <memory>
 
 using widgettest::Child;
+using widgettest::Column;
 
 namespace {
 
@@ -75,14 +76,6 @@ stock::TMeasurement Measured(std::int64_t item, const QString& tube, double ia, 
     m.Ia = ia;
     m.S = s;
     return m;
-}
-
-QStringList Column(const QTreeWidget* list, int column)
-{
-    QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << list->topLevelItem(i)->text(column);
-    return texts;
 }
 
 QByteArray Bytes(const QString& path)
