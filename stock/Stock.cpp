@@ -470,9 +470,12 @@ std::unique_ptr<TStock> TStock::Open(const std::string& path)
         d.FailOpen("it is read-only");
 
     // Read before anything is written: whose file, which version, whole.
+    // One snapshot, since another process may be making the file meanwhile.
+    d.Run("BEGIN");
     const auto applicationId = d.Pragma("PRAGMA application_id");
     const auto version = d.Pragma("PRAGMA user_version");
     const auto objects = d.Pragma("SELECT count(*) FROM sqlite_schema");
+    d.Run("COMMIT");
     if (applicationId != ApplicationId && (applicationId != 0 || objects > 0 || version != 0))
         d.FailOpen("it is not a stock database (an SQLite file of another program)");
     if (version > CurrentVersion)
@@ -644,6 +647,8 @@ TDeleted TStock::DeleteItem(std::int64_t id)
 
 void TStock::Restore(const TDeleted& deleted)
 {
+    if (deleted.Item.Id <= 0)
+        throw TStockError("id: nothing deleted to put back");
     CheckItem(deleted.Item);
     for (const auto& m : deleted.Measurements)
         CheckMeasurement(m);

@@ -181,8 +181,9 @@ TEST(Stock, DeleteAndRestoreBringBackTheSameIds)
     EXPECT_EQ(after[1].Members, (std::vector<std::int64_t>{k1, k2, g1, g2}));
     EXPECT_EQ(after[1].Name, "quad");
 
-    // Twice is refused, and changes nothing.
+    // Twice is refused, and changes nothing; so is nothing deleted.
     EXPECT_THROW(s->Restore(deleted), TStockError);
+    EXPECT_EQ(ErrorOf([&] { s->Restore(TDeleted{}); }), "id: nothing deleted to put back");
     EXPECT_EQ(s->Items().size(), 3u);
 }
 

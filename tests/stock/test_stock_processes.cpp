@@ -187,23 +187,25 @@ TEST(StockProcesses, TwoWritersAndAReaderOnOneFile)
     const pid_t b = Spawn({"add", file.Path, std::to_string(n), "B"});
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
+    // The test writes too, for as long as either child runs.
     std::size_t seen = 0;
+    int own = 0, sa = -1, sb = -1;
     {
         auto s = file.Open();
-        for (int k = 0; k < n; ++k) {
-            const auto id = s->AddItem(Item("T-" + std::to_string(k)));
+        auto running = [](pid_t pid, int& status) { return status == -1 && ::waitpid(pid, &status, WNOHANG) == 0; };
+        while (own < n || running(a, sa) || running(b, sb)) {
+            const auto id = s->AddItem(Item("T-" + std::to_string(own++)));
             s->AddMeasurement(Measurement(id, 40, 10));
             seen = std::max(seen, s->Items().size());
         }
     }
-    const int sa = Wait(a), sb = Wait(b);
     ASSERT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "status " << sa;
     ASSERT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "status " << sb;
-    EXPECT_GT(seen, std::size_t(n)); // the others' items showed up while the test wrote
+    EXPECT_GT(seen, std::size_t(own)); // the others' items showed up while the test wrote
 
     auto s = file.Open();
     const auto items = s->Items();
-    ASSERT_EQ(items.size(), std::size_t(3 * n));
+    ASSERT_EQ(items.size(), std::size_t(2 * n + own));
     std::map<char, int> perTag;
     std::size_t measurements = 0;
     for (const auto& item : items) {
@@ -212,7 +214,7 @@ TEST(StockProcesses, TwoWritersAndAReaderOnOneFile)
     }
     EXPECT_EQ(perTag['A'], n);
     EXPECT_EQ(perTag['B'], n);
-    EXPECT_EQ(perTag['T'], n);
-    EXPECT_EQ(measurements, std::size_t(3 * n));
+    EXPECT_EQ(perTag['T'], own);
+    EXPECT_EQ(measurements, items.size());
     EXPECT_EQ(IntegrityCheck(file.Path), "ok");
 }
