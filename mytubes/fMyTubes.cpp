@@ -2,6 +2,7 @@
 #include "fMyTubes.h"
 #include "ui_fMyTubes.h"
 
+#include "ItemModel.h"
 #include "fMyTubeItem.h"
 #include "fMyTubeMeasurement.h"
 #include "platform/Files.h"
@@ -29,8 +30,6 @@ constexpr int MyTubesHelpContext = 73;
 constexpr int IdRole = Qt::UserRole;
 const char* const CsvFilter = QT_TRANSLATE_NOOP("TfrmMyTubes", "CSV files (*.csv);;All files (*)");
 
-enum TItemColumn { ColTube, ColType, ColCount, ColMaker, ColCondition, ColLocation, ColBought, ColNotes };
-
 QString Text(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -51,9 +50,9 @@ QString SetKind(std::size_t size)
     return size == 4 ? QObject::tr("quad") : size == 2 ? QObject::tr("pair") : QObject::tr("set");
 }
 
-void Fit(QTreeWidget* list)
+void Fit(QTreeView* list)
 {
-    for (int c = 0; c < list->columnCount() - 1; ++c)
+    for (int c = 0; c < list->model()->columnCount() - 1; ++c)
         list->resizeColumnToContents(c);
 }
 
@@ -66,14 +65,14 @@ TfrmMyTubes::TfrmMyTubes(datapack::TDatabase& db, const QString& stockPath, QWid
     ui->setupUi(this);
     ruzedo::SetHelpContext(this, MyTubesHelpContext);
 
-    ui->lvwItems->setHeaderLabels({tr("Tube"), tr("Type"), tr("Count"), tr("Maker"), tr("Condition"), tr("Location"),
-                                   tr("Bought"), tr("Notes")});
-    ui->lvwItems->headerItem()->setToolTip(ColType, tr("The database's type the name was found as; double-click to show it"));
+    Model = new TItemModel(this);
+    ui->lvwItems->setModel(Model);
     ui->lvwMeasurements->setHeaderLabels({tr("Tube"), tr("Date"), tr("Method"), tr("Va (V)"), tr("Vg2 (V)"),
                                           tr("Vg1 (V)"), tr("Ia (mA)"), tr("S (mA/V)"), tr("Against the reference")});
     ui->lvwProposals->setHeaderLabels({tr("Tubes"), tr("Ia spread"), tr("S spread")});
     ui->lvwSets->setHeaderLabels({tr("Set"), tr("Tubes"), tr("Ia spread"), tr("S spread")});
-    for (QTreeWidget* list : {ui->lvwItems, ui->lvwMeasurements, ui->lvwProposals, ui->lvwSets}) {
+    for (QTreeView* list : std::initializer_list<QTreeView*>{ui->lvwItems, ui->lvwMeasurements, ui->lvwProposals,
+                                                              ui->lvwSets}) {
         list->header()->setStretchLastSection(true);
         ruzedo::InstallListCopy(list);
     }
@@ -115,10 +114,10 @@ TfrmMyTubes::TfrmMyTubes(datapack::TDatabase& db, const QString& stockPath, QWid
             [this] { ruzedo::Guarded([this] { ExportMeasurements(); }, this); });
 
     connect(ui->edtFilter, &QLineEdit::textChanged, this, [this] { Refilter(); });
-    connect(ui->lvwItems, &QTreeWidget::itemSelectionChanged, this,
+    connect(ui->lvwItems->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ruzedo::Guarded([this] { ShowDetails(); }, this); });
-    connect(ui->lvwItems, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row, int column) {
-        ruzedo::Guarded([&] { ItemDoubleClicked(row, column); }, this);
+    connect(ui->lvwItems, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        ruzedo::Guarded([&] { ItemDoubleClicked(index.row(), index.column()); }, this);
     });
     connect(ui->lvwMeasurements, &QTreeWidget::itemSelectionChanged, this, &TfrmMyTubes::UpdateEnabling);
     connect(ui->lvwProposals, &QTreeWidget::itemSelectionChanged, this, &TfrmMyTubes::UpdateEnabling);
@@ -175,64 +174,59 @@ void TfrmMyTubes::Reload(std::int64_t select)
         return;
     if (select == 0)
         select = SelectedItemId();
-    Items = Store->Items();
+    ReadItems();
     Refilter();
     if (select != 0)
         SelectItem(select);
-    if (ui->lvwItems->selectedItems().isEmpty())
+    if (SelectedItemId() == 0)
         ShowDetails();
+}
+
+// The model shows rows of Items: it lets go of them before they change.
+void TfrmMyTubes::ReadItems()
+{
+    {
+        const QSignalBlocker quiet(ui->lvwItems->selectionModel());
+        Model->Show(Items, {});
+    }
+    Items = Store->Items();
 }
 
 void TfrmMyTubes::Refilter()
 {
     const std::int64_t selected = SelectedItemId();
-    const auto rows = stock::FilterItems(Items, ui->edtFilter->text().toStdString());
     {
-        const QSignalBlocker quiet(ui->lvwItems);
-        ui->lvwItems->setUpdatesEnabled(false);
-        ui->lvwItems->clear();
-        QList<QTreeWidgetItem*> shown;
-        shown.reserve(qsizetype(rows.size()));
-        for (std::size_t i : rows) {
-            const stock::TItem& item = Items[i];
-            auto* row = new QTreeWidgetItem(QStringList{Text(item.Designator), Text(item.Type),
-                                                        QString::number(item.Count), Text(item.Maker),
-                                                        Text(item.Condition), Text(item.Location), Text(item.Bought),
-                                                        Text(item.Notes)});
-            row->setData(0, IdRole, qlonglong(item.Id));
-            row->setTextAlignment(ColCount, Qt::AlignRight | Qt::AlignVCenter);
-            if (item.Type.empty())
-                row->setToolTip(ColType, tr("Not found in the database"));
-            shown << row;
-        }
-        ui->lvwItems->addTopLevelItems(shown);
-        ui->lvwItems->setUpdatesEnabled(true);
+        const QSignalBlocker quiet(ui->lvwItems->selectionModel());
+        Model->Show(Items, stock::FilterItems(Items, ui->edtFilter->text().toStdString()));
     }
-    if (ui->lvwItems->topLevelItemCount() <= 200)
+    // Fitting the columns reads every row: only for a short list.
+    if (Model->rowCount() <= 200)
         Fit(ui->lvwItems);
     if (selected != 0)
         SelectItem(selected);
-    if (ui->lvwItems->selectedItems().isEmpty())
+    if (SelectedItemId() == 0)
         ruzedo::Guarded([this] { ShowDetails(); }, this);
 }
 
 void TfrmMyTubes::SelectItem(std::int64_t id)
 {
-    for (int i = 0; i < ui->lvwItems->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = ui->lvwItems->topLevelItem(i);
-        if (row->data(0, IdRole).toLongLong() == id) {
-            ui->lvwItems->setCurrentItem(row);
-            row->setSelected(true);
-            ui->lvwItems->scrollToItem(row);
-            return;
-        }
-    }
+    SelectRow(Model->RowOf(id));
+}
+
+void TfrmMyTubes::SelectRow(int row)
+{
+    if (row < 0 || row >= Model->rowCount())
+        return;
+    const QModelIndex index = Model->index(row, 0);
+    ui->lvwItems->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+    ui->lvwItems->scrollTo(index);
 }
 
 std::int64_t TfrmMyTubes::SelectedItemId() const
 {
-    const auto selected = ui->lvwItems->selectedItems();
-    return selected.isEmpty() ? 0 : selected.first()->data(0, IdRole).toLongLong();
+    const auto selected = ui->lvwItems->selectionModel()->selectedRows();
+    return selected.isEmpty() ? 0 : Model->IdAt(selected.first().row());
 }
 
 const stock::TItem* TfrmMyTubes::ItemOf(std::int64_t id) const
@@ -435,24 +429,13 @@ void TfrmMyTubes::DeleteSelected()
     if (!Store || id == 0)
         return;
     // The row after it takes the selection, so that Delete can go on.
-    int next = -1;
-    for (int i = 0; i < ui->lvwItems->topLevelItemCount(); ++i)
-        if (ui->lvwItems->topLevelItem(i)->data(0, IdRole).toLongLong() == id)
-            next = i;
+    const int next = Model->RowOf(id);
     LastDeleted = Store->DeleteItem(id);
     const int measured = int(LastDeleted->Measurements.size());
     const int sets = int(LastDeleted->Sets.size());
-    {
-        const QSignalBlocker quiet(ui->lvwItems);
-        ui->lvwItems->clearSelection();
-    }
-    Items = Store->Items();
+    ReadItems();
     Refilter();
-    if (next >= 0 && ui->lvwItems->topLevelItemCount() > 0) {
-        QTreeWidgetItem* row = ui->lvwItems->topLevelItem(std::min(next, ui->lvwItems->topLevelItemCount() - 1));
-        ui->lvwItems->setCurrentItem(row);
-        row->setSelected(true);
-    }
+    SelectRow(std::min(next, Model->rowCount() - 1));
     QString status = tr("%1 deleted").arg(Text(LastDeleted->Item.Designator));
     if (measured > 0)
         status += measured == 1 ? tr(" with its measurement") : tr(" with its %1 measurements").arg(measured);
@@ -576,12 +559,12 @@ void TfrmMyTubes::DeleteSelectedSet()
     Changed(tr("Set \"%1\" deleted; its measurements stay.").arg(name));
 }
 
-void TfrmMyTubes::ItemDoubleClicked(QTreeWidgetItem* row, int column)
+void TfrmMyTubes::ItemDoubleClicked(int row, int column)
 {
-    const stock::TItem* item = row ? ItemOf(row->data(0, IdRole).toLongLong()) : nullptr;
+    const stock::TItem* item = row >= 0 && row < Model->rowCount() ? ItemOf(Model->IdAt(row)) : nullptr;
     if (!item)
         return;
-    if (column != ColType) {
+    if (column != TItemModel::ColType) {
         OpenItemDialog(*item);
         return;
     }

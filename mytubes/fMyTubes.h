@@ -29,7 +29,7 @@
 
 class QAction;
 class QSettings;
-class QTreeWidgetItem;
+class TItemModel;
 
 namespace tubeview {
 class TTubedataCore;
@@ -101,13 +101,15 @@ signals:
 
 private:
     void Reload(std::int64_t select = 0);
+    void ReadItems();
     void Refilter();
     void ShowDetails();
     void FillMeasurements(const stock::TItem* item);
     void FillSets(const stock::TItem* item);
     void UpdateEnabling();
     void Changed(const QString& status);
-    void ItemDoubleClicked(QTreeWidgetItem* row, int column);
+    void ItemDoubleClicked(int row, int column);
+    void SelectRow(int row);
     void OpenItemDialog(const stock::TItem& item);
     void OpenMeasurementDialog();
     QString MemberText(std::int64_t measurementId) const;
@@ -122,6 +124,7 @@ private:
     QString Path;
     QString Error;
     std::vector<stock::TItem> Items;
+    TItemModel* Model = nullptr; // the list's rows
     std::optional<stock::TDeleted> LastDeleted;
     // The measurements of the selected item's type, for the sets' members.
     std::vector<stock::TMeasurement> TypeMeasurements;

@@ -78,6 +78,16 @@ stock::TMeasurement Measured(std::int64_t item, const QString& tube, double ia, 
     return m;
 }
 
+// The texts of a column of a list that is a view over a model.
+QStringList Rows(const QAbstractItemView* view, int column)
+{
+    QStringList texts;
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, column).data().toString();
+    return texts;
+}
+
 QByteArray Bytes(const QString& path)
 {
     QFile file(path);
@@ -184,16 +194,16 @@ void TestMyTubes::itemsAddEditDeleteAndUndo()
     TfrmMyTubes* w = OpenWindow();
     QVERIFY(w->Stock());
     QCOMPARE(ruzedo::HelpContextOf(w), 73);
-    auto* items = Child<QTreeWidget>(w, "lvwItems");
+    auto* items = Child<QTreeView>(w, "lvwItems");
     auto* undo = Child<QPushButton>(w, "btnUndo");
 
     const auto ecc = w->AddItem(Item(QStringLiteral("ecc83"), 2, QStringLiteral("Mullard")));
     w->AddItem(Item(QStringLiteral("6V6-G"), 1, QStringLiteral("RCA")));
     w->AddItem(Item(QStringLiteral("6XYZ")));
     // The written name stays; the type is the database's, empty when it has none.
-    QCOMPARE(Column(items, 0), (QStringList{"6V6-G", "6XYZ", "ecc83"}));
-    QCOMPARE(Column(items, 1), (QStringList{"6V6-G", "", "ECC83"}));
-    QCOMPARE(Column(items, 0).at(items->indexOfTopLevelItem(items->currentItem())), QStringLiteral("6XYZ"));
+    QCOMPARE(Rows(items, 0), (QStringList{"6V6-G", "6XYZ", "ecc83"}));
+    QCOMPARE(Rows(items, 1), (QStringList{"6V6-G", "", "ECC83"}));
+    QCOMPARE(items->currentIndex().row(), 1); // the one added last
     w->SelectItem(ecc);
 
     stock::TItem edited = *w->ItemOf(ecc);
@@ -201,13 +211,13 @@ void TestMyTubes::itemsAddEditDeleteAndUndo()
     edited.Location = "drawer 2";
     w->UpdateItem(edited);
     QCOMPARE(w->Stock()->Item(ecc)->Count, 4);
-    QCOMPARE(items->selectedItems().first()->text(5), QStringLiteral("drawer 2"));
+    QCOMPARE(items->selectionModel()->selectedRows(5).first().data().toString(), QStringLiteral("drawer 2"));
 
     w->AddMeasurement(Measured(ecc, QStringLiteral("1"), 1.1, 1.5, {250, std::nullopt, -2}));
     QVERIFY(!undo->isEnabled());
     w->DeleteSelected();
     QVERIFY(!w->Stock()->Item(ecc));
-    QCOMPARE(Column(items, 0), (QStringList{"6V6-G", "6XYZ"}));
+    QCOMPARE(Rows(items, 0), (QStringList{"6V6-G", "6XYZ"}));
     QVERIFY(undo->isEnabled());
     QVERIFY2(Child<QLabel>(w, "labStatus")->text().startsWith(QLatin1String("ecc83 deleted with its measurement")),
              qPrintable(Child<QLabel>(w, "labStatus")->text()));
@@ -219,7 +229,7 @@ void TestMyTubes::itemsAddEditDeleteAndUndo()
     QTest::keyClick(items, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(w->Stock()->Item(ecc));
     QCOMPARE(w->Stock()->Measurements(ecc).size(), std::size_t(1));
-    QCOMPARE(Column(items, 0), (QStringList{"6V6-G", "6XYZ", "ecc83"}));
+    QCOMPARE(Rows(items, 0), (QStringList{"6V6-G", "6XYZ", "ecc83"}));
     QCOMPARE(w->SelectedItemId(), ecc);
     QVERIFY(!undo->isEnabled());
     // Only the last delete: a second Ctrl+Z does nothing.
@@ -306,7 +316,7 @@ void TestMyTubes::filterAsYouType()
     for (const auto& item : {ecc, beam, wa})
         w->AddItem(item);
     Child<QLineEdit>(w, "edtFilter")->setText(typed);
-    QCOMPARE(Column(Child<QTreeWidget>(w, "lvwItems"), 0), listed);
+    QCOMPARE(Rows(Child<QTreeView>(w, "lvwItems"), 0), listed);
 }
 
 void TestMyTubes::measurementsAreComparedWithTheReference_data()
@@ -474,7 +484,7 @@ void TestMyTubes::csvImportThatFailsImportsNothing()
              qPrintable(boxes.Boxes[0].Text));
     QVERIFY2(boxes.Boxes[0].Text.contains(named), qPrintable(boxes.Boxes[0].Text));
     QCOMPARE(w->Stock()->Items().size(), std::size_t(1));
-    QCOMPARE(Column(Child<QTreeWidget>(w, "lvwItems"), 0), QStringList{"ECC83"});
+    QCOMPARE(Rows(Child<QTreeView>(w, "lvwItems"), 0), QStringList{"ECC83"});
 }
 
 // ---- In the program -----------------------------------------------------------------
@@ -540,13 +550,13 @@ void TestMyTubes::doubleClickOnTheTypeShowsIt()
         return;
     TfrmMyTubes* w = Program->frmMyTubes.get();
     w->AddItem(Item(QStringLiteral("6l6gt")));
-    auto* items = Child<QTreeWidget>(w, "lvwItems");
-    QCOMPARE(items->topLevelItem(0)->text(1), QStringLiteral("6L6-GT"));
-    emit items->itemDoubleClicked(items->topLevelItem(0), 1);
+    auto* items = Child<QTreeView>(w, "lvwItems");
+    QCOMPARE(Rows(items, 1), QStringList{"6L6-GT"});
+    emit items->doubleClicked(items->model()->index(0, 1));
     QCOMPARE(Main->TubeFrame->ShownDesignator(), QStringLiteral("6L6-GT"));
     // Elsewhere on the row, a double-click edits the item.
     apptest::TOnModal edit([](QWidget* modal) { QVERIFY(qobject_cast<TfrmMyTubeItem*>(modal)); });
-    emit items->itemDoubleClicked(items->topLevelItem(0), 0);
+    emit items->doubleClicked(items->model()->index(0, 0));
     QVERIFY(edit.Seen);
     QVERIFY2(boxes.Boxes.empty(), boxes.Boxes.empty() ? "" : qPrintable(boxes.Boxes[0].Text));
 }
