@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -124,6 +125,8 @@ private slots:
     void csvExportImportsIntoAnotherStock();
     void csvImportThatFailsImportsNothing_data();
     void csvImportThatFailsImportsNothing();
+    void theLimitIsRemembered_data();
+    void theLimitIsRemembered();
 
     void ctrlMAndAddToMyTubes();
     void doubleClickOnTheTypeShowsIt();
@@ -215,7 +218,11 @@ void TestMyTubes::itemsAddEditDeleteAndUndo()
 
     w->AddMeasurement(Measured(ecc, QStringLiteral("1"), 1.1, 1.5, {250, std::nullopt, -2}));
     QVERIFY(!undo->isEnabled());
-    w->DeleteSelected();
+    // The Delete key on the list deletes the selected item.
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w, 30000));
+    items->setFocus();
+    QTest::keyClick(items, Qt::Key_Delete);
     QVERIFY(!w->Stock()->Item(ecc));
     QCOMPARE(Rows(items, 0), (QStringList{"6V6-G", "6XYZ"}));
     QVERIFY(undo->isEnabled());
@@ -223,9 +230,6 @@ void TestMyTubes::itemsAddEditDeleteAndUndo()
              qPrintable(Child<QLabel>(w, "labStatus")->text()));
 
     // Ctrl+Z in the window brings it back whole, under the same id.
-    w->show();
-    QVERIFY(QTest::qWaitForWindowActive(w, 30000));
-    items->setFocus();
     QTest::keyClick(items, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(w->Stock()->Item(ecc));
     QCOMPARE(w->Stock()->Measurements(ecc).size(), std::size_t(1));
@@ -485,6 +489,32 @@ void TestMyTubes::csvImportThatFailsImportsNothing()
     QVERIFY2(boxes.Boxes[0].Text.contains(named), qPrintable(boxes.Boxes[0].Text));
     QCOMPARE(w->Stock()->Items().size(), std::size_t(1));
     QCOMPARE(Rows(Child<QTreeView>(w, "lvwItems"), 0), QStringList{"ECC83"});
+}
+
+void TestMyTubes::theLimitIsRemembered_data()
+{
+    QTest::addColumn<QVariant>("stored"); // what the settings file holds
+    QTest::addColumn<double>("limit");    // what the window shows
+    QTest::newRow("a limit set before") << QVariant(7.5) << 7.5;
+    QTest::newRow("nothing stored: 5 %") << QVariant() << 5.0;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("wide")) << 5.0;
+    QTest::newRow("beyond the range") << QVariant(500.0) << 5.0;
+}
+
+void TestMyTubes::theLimitIsRemembered()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(double, limit);
+    QSettings settings(Dir->filePath(QStringLiteral("ruzedo.conf")), QSettings::IniFormat);
+    if (stored.isValid())
+        settings.setValue(QStringLiteral("MyTubes/Limit"), stored);
+    TfrmMyTubes* w = OpenWindow();
+    w->LoadSettings(settings);
+    QCOMPARE(Child<QDoubleSpinBox>(w, "spnLimit")->value(), limit);
+    // What the window shows is what it keeps.
+    Child<QDoubleSpinBox>(w, "spnLimit")->setValue(limit + 1);
+    w->SaveSettings(settings);
+    QCOMPARE(settings.value(QStringLiteral("MyTubes/Limit")).toDouble(), limit + 1);
 }
 
 // ---- In the program -----------------------------------------------------------------
