@@ -856,8 +856,17 @@ void TStock::ExportMeasurementsCsv(std::ostream& out) const
 
 TImportResult TStock::ImportItemsCsv(std::istream& in)
 {
+    return ImportItemsCsv(in, nullptr);
+}
+
+TImportResult TStock::ImportItemsCsv(std::istream& in, const std::function<std::string(std::string_view)>& linkType)
+{
     std::vector<std::size_t> lines;
-    const auto items = ParseItemsCsv(ReadAll(in), &lines);
+    auto items = ParseItemsCsv(ReadAll(in), &lines);
+    if (linkType)
+        for (auto& item : items)
+            if (item.Type.empty())
+                item.Type = linkType(item.Designator);
     TWrite write(D->Db);
     TRowWriter rows(D->Db);
     for (std::size_t r = 0; r < items.size(); ++r) {
