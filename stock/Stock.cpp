@@ -297,6 +297,17 @@ private:
     sqlite3* Db;
 };
 
+// SQLite's report of damage, one finding a line, as one short line.
+std::string OneLine(std::string text)
+{
+    constexpr std::size_t Most = 200;
+    for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+        text.replace(at, 1, "; ");
+    if (text.size() > Most)
+        text = text.substr(0, Most) + "...";
+    return text;
+}
+
 std::string ReadAll(std::istream& in)
 {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -327,9 +338,8 @@ struct TStock::TData {
     {
         const int primary = rc & 0xff;
         const std::string detail = Db ? sqlite3_errmsg(Db) : sqlite3_errstr(rc);
-        if (primary == SQLITE_NOTADB)
-            FailOpen("it is not an SQLite database (" + detail + ")");
-        if (primary == SQLITE_CORRUPT)
+        // The first bytes were SQLite's: a file SQLite refuses then is damaged.
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
             FailOpen("it is damaged (" + detail + ")");
         if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
             primary == SQLITE_AUTH) {
@@ -491,7 +501,7 @@ std::unique_ptr<TStock> TStock::Open(const std::string& path)
         if (step != SQLITE_ROW)
             d.FailSqlite(step);
         if (verdict != "ok")
-            d.FailOpen("it is damaged (" + verdict + ")");
+            d.FailOpen("it is damaged (" + OneLine(verdict) + ")");
     }
 
     d.Run("PRAGMA foreign_keys = ON");
@@ -856,8 +866,17 @@ void TStock::ExportMeasurementsCsv(std::ostream& out) const
 
 TImportResult TStock::ImportItemsCsv(std::istream& in)
 {
+    return ImportItemsCsv(in, nullptr);
+}
+
+TImportResult TStock::ImportItemsCsv(std::istream& in, const std::function<std::string(std::string_view)>& linkType)
+{
     std::vector<std::size_t> lines;
-    const auto items = ParseItemsCsv(ReadAll(in), &lines);
+    auto items = ParseItemsCsv(ReadAll(in), &lines);
+    if (linkType)
+        for (auto& item : items)
+            if (item.Type.empty())
+                item.Type = linkType(item.Designator);
     TWrite write(D->Db);
     TRowWriter rows(D->Db);
     for (std::size_t r = 0; r < items.size(); ++r) {

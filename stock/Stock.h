@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -187,6 +188,10 @@ public:
     // line and the column ("line 12, count: -1 is not a count").
     void ExportItemsCsv(std::ostream& out) const;
     TImportResult ImportItemsCsv(std::istream& in);
+    // The same, with the type of every row that names none found by
+    // linkType from its designator (LinkType in PackLink.h, for one):
+    // a spreadsheet's rows come in linked to the pack.
+    TImportResult ImportItemsCsv(std::istream& in, const std::function<std::string(std::string_view)>& linkType);
     void ExportMeasurementsCsv(std::ostream& out) const;
     TImportResult ImportMeasurementsCsv(std::istream& in);
 

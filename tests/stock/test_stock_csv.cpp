@@ -225,3 +225,20 @@ TEST(StockCsv, AFailingImportStoresNothing)
     EXPECT_EQ(s->ImportItemsCsv(in).Rows, 99999u);
     EXPECT_EQ(s->Items().size(), 100000u);
 }
+
+TEST(StockCsv, ASpreadsheetsRowsAreLinkedToThePacksTypes)
+{
+    TStockFile file("stock-import-link");
+    auto s = file.Open();
+    std::istringstream in("designator,type,count\n12ax7 wa,,2\nECC83,ECC83,1\nKT-999,,1\n");
+    const auto link = [](std::string_view written) {
+        return written == "12ax7 wa" ? std::string("12AX7") : std::string();
+    };
+    EXPECT_EQ(s->ImportItemsCsv(in, link).Rows, 3u);
+    const auto items = s->Items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].Type, "12AX7");   // found
+    EXPECT_EQ(items[1].Type, "ECC83");   // given
+    EXPECT_EQ(items[2].Type, "");        // the pack lacks it
+    EXPECT_EQ(s->Summary("12AX7").Tubes, 2);
+}

@@ -114,14 +114,14 @@ TEST(StockFiles, RefusedFilesAreLeftAsTheyWere)
                  bytes[i] = char(i * 37);
              WriteBytes(p, bytes);
          },
-         "it is damaged"},
+         "it is damaged (*** in database main ***; Page "},
         {"cut short",
          [](const std::string& p) {
              FillStock(p);
              const std::string bytes = FileBytes(p);
              WriteBytes(p, bytes.substr(0, bytes.size() / 2));
          },
-         "it is damaged"},
+         "it is damaged (database disk image is malformed)"},
         {"damaged header",
          [](const std::string& p) {
              FillStock(p);
@@ -130,7 +130,7 @@ TEST(StockFiles, RefusedFilesAreLeftAsTheyWere)
              bytes[17] = 0x01;
              WriteBytes(p, bytes);
          },
-         "it is not an SQLite database"},
+         "it is damaged (file is not a database)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
