@@ -703,7 +703,7 @@ void TestMyTubes::aStockThatCannotBeOpenedLeavesTheProgramWorking_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("why"); // in the stock's own words
     QTest::newRow("not a database") << 0 << "not an SQLite file";
-    QTest::newRow("a damaged database") << 1 << "not an SQLite database";
+    QTest::newRow("a damaged database") << 1 << "damaged";
     QTest::newRow("a newer schema") << 2 << "newer";
     QTest::newRow("a folder that cannot be made") << 3 << "cannot be made";
 }
