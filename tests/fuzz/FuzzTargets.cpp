@@ -7,6 +7,7 @@
 #include "packwriter/PackWriter.h"
 #include "packwriter/Sources.h"
 #include "paramsearch/core/QueryModel.h"
+#include "stock/StockCsv.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <cstdio>
@@ -380,6 +381,41 @@ void SourceReader(const std::uint8_t* data, std::size_t size)
         Fault("a pack written from accepted sources does not load: " + message);
     if (db->Designators().Count != std::int32_t(sources.Pack.Designators.size()))
         Fault("the loaded pack does not hold every designator of the sources");
+}
+
+namespace {
+
+// Parse, export, parse again: the second export must be the first.
+template <typename Parse, typename Export>
+void RoundTrip(const std::string& text, Parse parse, Export write, const char* what)
+{
+    std::string refusal;
+    decltype(parse(text)) rows;
+    refusal = MessageOf([&] { rows = parse(text); });
+    if (!refusal.empty()) {
+        if (refusal.rfind("line ", 0) != 0)
+            Fault(std::string("a refused ") + what + " file without its line: " + refusal);
+        return;
+    }
+    const std::string exported = write(rows);
+    decltype(rows) again;
+    const std::string second = MessageOf([&] { again = parse(exported); });
+    if (!second.empty())
+        Fault(std::string("exported ") + what + " do not read back: " + second);
+    if (again.size() != rows.size() || write(again) != exported)
+        Fault(std::string("exported ") + what + " read back differently");
+}
+
+} // namespace
+
+void StockCsv(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    RoundTrip(text, [](const std::string& t) { return stock::ParseItemsCsv(t); },
+              [](const std::vector<stock::TItem>& rows) { return stock::ItemsCsv(rows); }, "items");
+    RoundTrip(text, [](const std::string& t) { return stock::ParseMeasurementsCsv(t); },
+              [](const std::vector<stock::TMeasurement>& rows) { return stock::MeasurementsCsv(rows); },
+              "measurements");
 }
 
 } // namespace fuzzing
