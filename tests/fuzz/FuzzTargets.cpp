@@ -6,9 +6,11 @@
 #include "packwriter/PackPictures.h"
 #include "packwriter/PackWriter.h"
 #include "packwriter/Sources.h"
+#include "stock/Stock.h"
 #include "paramsearch/core/QueryModel.h"
 #include "tubeview/core/TubedataCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -380,6 +382,103 @@ void SourceReader(const std::uint8_t* data, std::size_t size)
         Fault("a pack written from accepted sources does not load: " + message);
     if (db->Designators().Count != std::int32_t(sources.Pack.Designators.size()))
         Fault("the loaded pack does not hold every designator of the sources");
+}
+
+namespace {
+
+// The stock files of one run, in a folder of this process (in memory where
+// the system has /dev/shm: a run is a fresh file, and the disk would make
+// the fuzzer crawl).
+std::filesystem::path StockFile(const char* name)
+{
+    static const std::filesystem::path dir = [] {
+        std::error_code ec;
+        const std::filesystem::path shm = "/dev/shm";
+        const auto base = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+        auto d = base / ("ruzedo-fuzz-stock-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    const auto file = dir / name;
+    for (const char* end : {"", "-wal", "-shm", "-journal"}) {
+        std::error_code ignored;
+        std::filesystem::remove(file.string() + end, ignored);
+    }
+    return file;
+}
+
+// An item as the CSV carries it, without its id (a second import numbers
+// afresh).
+std::string ItemText(const stock::TItem& i)
+{
+    std::ostringstream o;
+    o << i.Designator << '|' << i.Type << '|' << i.Maker << '|' << i.Count << '|' << i.Condition << '|' << i.Location
+      << '|' << i.Bought << '|' << i.Notes;
+    return o.str();
+}
+
+std::vector<std::string> ItemTexts(const stock::TStock& s)
+{
+    std::vector<std::string> texts;
+    for (const auto& i : s.Items())
+        texts.push_back(ItemText(i));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// A step of the stock library: its message, "" when it did not fail. The
+// library's own error is the only exception it may raise.
+std::string StockMessage(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const stock::TStockError& e) {
+        const std::string what = e.what();
+        return what.empty() ? std::string("(empty message)") : what;
+    } catch (const std::bad_alloc&) {
+        Fault("out of memory");
+    } catch (const std::exception& e) {
+        Fault(std::string("the stock library raised something other than its error: ") + e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+void StockCsv(const std::uint8_t* data, std::size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::unique_ptr<stock::TStock> first;
+    const std::string openFailure = StockMessage([&] { first = stock::TStock::Open(StockFile("first.sqlite").string()); });
+    if (!openFailure.empty())
+        Fault("a fresh stock file does not open: " + openFailure);
+
+    std::istringstream in(input);
+    stock::TImportResult result;
+    const std::string failure = StockMessage([&] { result = first->ImportItemsCsv(in); });
+    const auto items = ItemTexts(*first);
+    if (!failure.empty()) {
+        if (!items.empty())
+            Fault("an import that failed (" + failure + ") left " + std::to_string(items.size()) + " items");
+        return;
+    }
+    if (items.size() != result.Rows)
+        Fault("the import counted " + std::to_string(result.Rows) + " rows and stored " + std::to_string(items.size()));
+
+    std::ostringstream csv;
+    const std::string exportFailure = StockMessage([&] { first->ExportItemsCsv(csv); });
+    if (!exportFailure.empty())
+        Fault("an imported stock does not export: " + exportFailure);
+    std::unique_ptr<stock::TStock> second;
+    std::istringstream back(csv.str());
+    const std::string againFailure = StockMessage([&] {
+        second = stock::TStock::Open(StockFile("second.sqlite").string());
+        second->ImportItemsCsv(back);
+    });
+    if (!againFailure.empty())
+        Fault("the export of an imported stock does not import: " + againFailure);
+    if (ItemTexts(*second) != items)
+        Fault("the items changed on the way through an export and an import");
 }
 
 } // namespace fuzzing

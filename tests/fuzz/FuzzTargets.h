@@ -24,6 +24,11 @@ void PictureDecoder(const std::uint8_t* data, std::size_t size);
 // of a data folder, read, written to a pack and loaded back.
 void SourceReader(const std::uint8_t* data, std::size_t size);
 
+// The stock's CSV import: the input as an items CSV imported into a fresh
+// stock file, which holds every row or none; what it took comes back the
+// same through an export and a second import.
+void StockCsv(const std::uint8_t* data, std::size_t size);
+
 inline constexpr std::uint8_t SourceSeparator = 0;
 // The files the parts of a SourceReader input become, in order.
 inline constexpr const char* SourceFiles[] = {"tubes.csv",   "basings.csv", "bases.csv",
