@@ -427,7 +427,7 @@ int Match(const TParsedArgs& a, std::ostream& out, std::ostream&)
     if (a.Has("--save")) {
         if (proposals.empty())
             throw std::runtime_error("nothing to save: no " + std::string(size == 2 ? "pair" : "quad") + " of " +
-                                     type + " within " + Percent(limit));
+                                     type + " within " + Figure(limit * 100) + " %");
         saved = s->AddSet(a.Value("--save"), proposals.front().Members);
     }
 
@@ -443,6 +443,7 @@ int Match(const TParsedArgs& a, std::ostream& out, std::ostream&)
     };
 
     const char* noun = size == 2 ? "pair" : "quad";
+    const std::string within = Figure(limit * 100) + " %";
     if (format == "json") {
         json list = json::array();
         for (const auto& p : proposals) {
@@ -470,7 +471,7 @@ int Match(const TParsedArgs& a, std::ostream& out, std::ostream&)
         return 0;
     }
     out << type << ": " << proposals.size() << " " << noun << (proposals.size() == 1 ? "" : "s") << " within "
-        << Percent(limit) << " from " << measurements.size() << " measurement" << (measurements.size() == 1 ? "" : "s")
+        << within << " from " << measurements.size() << " measurement" << (measurements.size() == 1 ? "" : "s")
         << "\n";
     for (std::size_t n = 0; n < proposals.size(); ++n) {
         const auto& p = proposals[n];
