@@ -83,6 +83,7 @@ struct TSpread {
     std::optional<double> Ia;
     std::optional<double> S;
 };
+TSpread SpreadOf(const std::vector<TMeasurement>& members);
 
 struct TMatchedSet {
     std::int64_t Id = 0;                 // 0 until stored
