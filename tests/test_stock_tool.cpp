@@ -205,11 +205,11 @@ TEST_F(StockTool, MeasureComparesWithThePacksTestPoint)
 {
     const std::string db = Db();
     const auto id = std::to_string(AddItem(db, {"ecc83", "--pack", Pack}));
-    auto r = Stock({"measure", id, "--va", "250", "--vg1", "-2", "--s", "1.35", "--tube", "1", "--date", "2026-12-16",
+    auto r = Stock({"measure", id, "--va", "250", "--vg1", "0", "--s", "1.35", "--tube", "1", "--date", "2026-12-16",
                     "--method", "tester", "--pack", Pack},
                    db);
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, "measurement 1 of item " + id + " (ecc83): Va 250 V, Vg1 -2 V, S 1.35 mA/V\n"
+    EXPECT_EQ(r.Out, "measurement 1 of item " + id + " (ecc83): Va 250 V, Vg1 0 V, S 1.35 mA/V\n"
                      "S 1.35 mA/V = 84 % of the data sheet's 1.6\n");
 
     r = Stock({"measure", id, "--va", "250", "--vg1", "-2", "--ia", "1.2", "--s", "1.6", "--format", "json", "--pack",
@@ -220,7 +220,9 @@ TEST_F(StockTool, MeasureComparesWithThePacksTestPoint)
     EXPECT_EQ(j["measurement"]["vg2"], nullptr);
     EXPECT_EQ(j["measurement"]["ia"], 1.2);
     EXPECT_EQ(j["reference"]["origin"], "data sheet");
-    EXPECT_EQ(j["comparison"], json::array({"S 1.6 mA/V = 100 % of the data sheet's 1.6"}));
+    ASSERT_EQ(j["comparison"].size(), 1u);
+    EXPECT_EQ(j["comparison"][0].get<std::string>().rfind("S 1.6 mA/V = 100 % of the data sheet's 1.6 (", 0), 0u)
+        << "and the two test points, which differ";
     EXPECT_EQ(ListJson(db, "measurements").size(), 2u);
 
     // A measurement without --pack is stored and compared with nothing.
@@ -329,43 +331,46 @@ TEST_F(StockTool, ImportLinksRowsWithoutATypeThroughThePack)
     EXPECT_EQ(ListJson(db)[0]["type"], "6L6-GT");
 }
 
-// A bad row: nothing imported, the line named, the stock as it was.
+// A bad file: nothing imported, the line named, the stock as it was.
 TEST_F(StockTool, ABadCsvImportsNothingAndNamesTheLine)
 {
-    const std::string db = Db(), source = Db("source.sqlite"), csv = Db("bad.csv");
-    AddItem(source, {"EL34", "--count", "2"});
-    AddItem(source, {"EL84"});
-    ASSERT_EQ(Stock({"export", "--output", csv}, source).Status, 0);
+    const std::string db = Db(), csv = Db("bad.csv");
     AddItem(db, {"6V6-G"});
-    const std::string good = ReadText(csv);
-    // The EL84 row (line 3) with a count of -1.
-    std::string bad = good;
-    const auto el84 = bad.find("EL84");
-    ASSERT_NE(el84, std::string::npos);
-    WriteText(csv, bad.substr(0, el84) + "EL84," + "x" + bad.substr(bad.find('\n', el84)));
-    std::string line3 = good.substr(el84, good.find('\n', el84) - el84);
-    // Count is a column of the heading: put -1 where the row has 1.
-    std::string broken = line3;
-    const auto one = broken.find(",1,");
-    ASSERT_NE(one, std::string::npos) << line3;
-    broken.replace(one, 3, ",-1,");
-    WriteText(csv, good.substr(0, el84) + broken + good.substr(el84 + line3.size()));
+    const struct {
+        const char* What;
+        std::string Text;
+        std::string Line; // what standard error says after the file's name
+    } cases[] = {
+        {"items", "designator,count\r\nEL34,2\r\nEL84,-1\r\n", "line 3, count"},
+        {"items", "maker,count\nRCA,2\n", "line 1, designator"},
+        {"items", "designator,count\nEL34,2\n\"EL84,1\n", "line 3"},
+        {"items", "designator,count\nEL34,2\nEL84,1,extra\n", "line 3"},
+        {"items", "designator,colour\nEL34,red\n", "line 1"},
+        {"items", "id,designator\n2,EL34\n1,EL84\n", "line 3, id"},
+        {"items", "", "line 1"},
+        {"measurements", "item,va,ia\n1,250,72\n7,250,70\n", "line 3, item"},
+        {"measurements", "item,va,ia\n1,250,72\n1,,70\n", "line 3, va"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        WriteText(csv, c.Text);
+        const auto r = Stock({"import", csv, "--what", c.What}, db);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.rfind("tubepack: " + csv + ": " + c.Line, 0), 0u) << r.Err;
+        EXPECT_NE(r.Err.find("; nothing imported\n"), std::string::npos) << r.Err;
+        EXPECT_EQ(ListJson(db).size(), 1u);
+        EXPECT_TRUE(ListJson(db, "measurements").empty());
+    }
 
-    auto r = Stock({"import", csv}, db);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "");
-    EXPECT_NE(r.Err.find("tubepack: " + csv + ": line 3"), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("nothing imported"), std::string::npos) << r.Err;
-    EXPECT_EQ(ListJson(db).size(), 1u);
+    // Into a stock not yet made: no empty file left behind.
+    WriteText(csv, cases[0].Text);
+    EXPECT_EQ(Stock({"import", csv}, Db("fresh.sqlite")).Status, 1);
+    EXPECT_FALSE(fs::exists(Db("fresh.sqlite")));
 
-    WriteText(csv, good.substr(0, good.size() - 1) + ",\"open quote\n");
-    r = Stock({"import", csv}, db);
+    const auto r = Stock({"import", Db("missing.csv")}, db);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(ListJson(db).size(), 1u) << r.Err;
-
-    r = Stock({"import", Db("missing.csv")}, db);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "tubepack: " + Db("missing.csv") + ": cannot be read\n");
+    EXPECT_EQ(r.Err, "tubepack: cannot open " + Db("missing.csv") + "\n");
 }
 
 // A stock file that is missing, damaged or not a stock: status 1, a message

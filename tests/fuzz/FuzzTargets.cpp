@@ -6,11 +6,10 @@
 #include "packwriter/PackPictures.h"
 #include "packwriter/PackWriter.h"
 #include "packwriter/Sources.h"
-#include "stock/Stock.h"
 #include "paramsearch/core/QueryModel.h"
+#include "stock/StockCsv.h"
 #include "tubeview/core/TubedataCore.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +18,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -386,99 +387,89 @@ void SourceReader(const std::uint8_t* data, std::size_t size)
 
 namespace {
 
-// The stock files of one run, in a folder of this process (in memory where
-// the system has /dev/shm: a run is a fresh file, and the disk would make
-// the fuzzer crawl).
-std::filesystem::path StockFile(const char* name)
-{
-    static const std::filesystem::path dir = [] {
-        std::error_code ec;
-        const std::filesystem::path shm = "/dev/shm";
-        const auto base = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
-        auto d = base / ("ruzedo-fuzz-stock-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    const auto file = dir / name;
-    for (const char* end : {"", "-wal", "-shm", "-journal"}) {
-        std::error_code ignored;
-        std::filesystem::remove(file.string() + end, ignored);
-    }
-    return file;
-}
-
-// An item as the CSV carries it, without its id (a second import numbers
-// afresh).
-std::string ItemText(const stock::TItem& i)
-{
-    std::ostringstream o;
-    o << i.Designator << '|' << i.Type << '|' << i.Maker << '|' << i.Count << '|' << i.Condition << '|' << i.Location
-      << '|' << i.Bought << '|' << i.Notes;
-    return o.str();
-}
-
-std::vector<std::string> ItemTexts(const stock::TStock& s)
-{
-    std::vector<std::string> texts;
-    for (const auto& i : s.Items())
-        texts.push_back(ItemText(i));
-    std::sort(texts.begin(), texts.end());
-    return texts;
-}
-
-// A step of the stock library: its message, "" when it did not fail. The
-// library's own error is the only exception it may raise.
+// A step of the stock's CSV reader: its message, "" when it did not fail.
+// The library's own error is the only exception it may raise, and it names
+// the line.
 std::string StockMessage(const std::function<void()>& step)
 {
     try {
         step();
     } catch (const stock::TStockError& e) {
         const std::string what = e.what();
-        return what.empty() ? std::string("(empty message)") : what;
+        if (what.rfind("line ", 0) != 0)
+            Fault("a CSV error that names no line: " + what);
+        return what;
     } catch (const std::bad_alloc&) {
         Fault("out of memory");
     } catch (const std::exception& e) {
-        Fault(std::string("the stock library raised something other than its error: ") + e.what());
+        Fault(std::string("the stock's CSV reader raised something other than its error: ") + e.what());
     }
     return {};
+}
+
+std::string Text(const stock::TItem& i)
+{
+    std::ostringstream o;
+    o << i.Id << '|' << i.Designator << '|' << i.Type << '|' << i.Maker << '|' << i.Count << '|' << i.Condition
+      << '|' << i.Location << '|' << i.Bought << '|' << i.Notes;
+    return o.str();
+}
+
+std::string Text(const stock::TMeasurement& m)
+{
+    // Figures by their bits: the export must give back the very double.
+    auto figure = [](const std::optional<double>& v) {
+        std::uint64_t bits = 0;
+        if (v)
+            std::memcpy(&bits, &*v, sizeof bits);
+        return v ? std::to_string(bits) : std::string("-");
+    };
+    std::ostringstream o;
+    o << m.Id << '|' << m.ItemId << '|' << m.Tube << '|' << m.Date << '|' << m.Method << '|' << figure(m.Point.Va)
+      << '|' << figure(m.Point.Vg2) << '|' << figure(m.Point.Vg1) << '|' << figure(m.Ia) << '|' << figure(m.S) << '|'
+      << m.Notes;
+    return o.str();
+}
+
+// Rows the reader took pass the checks a stored row passes, and come back
+// the same through the export's text and a second read.
+template <typename TRow>
+void RoundTrip(const char* what, std::string_view input,
+               std::vector<TRow> (*parse)(std::string_view, std::vector<std::size_t>*),
+               std::string (*write)(const std::vector<TRow>&), std::optional<std::string> (*fault)(const TRow&))
+{
+    std::vector<TRow> rows;
+    std::vector<std::size_t> lines;
+    if (!StockMessage([&] { rows = parse(input, &lines); }).empty())
+        return;
+    if (lines.size() != rows.size())
+        Fault(std::string(what) + ": a line number for each row expected");
+    for (const auto& row : rows)
+        if (const auto f = fault(row))
+            Fault(std::string(what) + ": a row taken that may not be stored: " + *f);
+    const std::string text = write(rows);
+    std::vector<TRow> again;
+    const std::string failure = StockMessage([&] { again = parse(text, nullptr); });
+    if (!failure.empty())
+        Fault(std::string(what) + ": the export of rows read does not read back: " + failure);
+    if (again.size() != rows.size())
+        Fault(std::string(what) + ": the export read back holds another number of rows");
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (Text(again[r]) != Text(rows[r]))
+            Fault(std::string(what) + ": a row changed through the export: " + Text(rows[r]) + " became " +
+                  Text(again[r]));
+    if (write(again) != text)
+        Fault(std::string(what) + ": a second export differs from the first");
 }
 
 } // namespace
 
 void StockCsv(const std::uint8_t* data, std::size_t size)
 {
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    std::unique_ptr<stock::TStock> first;
-    const std::string openFailure = StockMessage([&] { first = stock::TStock::Open(StockFile("first.sqlite").string()); });
-    if (!openFailure.empty())
-        Fault("a fresh stock file does not open: " + openFailure);
-
-    std::istringstream in(input);
-    stock::TImportResult result;
-    const std::string failure = StockMessage([&] { result = first->ImportItemsCsv(in); });
-    const auto items = ItemTexts(*first);
-    if (!failure.empty()) {
-        if (!items.empty())
-            Fault("an import that failed (" + failure + ") left " + std::to_string(items.size()) + " items");
-        return;
-    }
-    if (items.size() != result.Rows)
-        Fault("the import counted " + std::to_string(result.Rows) + " rows and stored " + std::to_string(items.size()));
-
-    std::ostringstream csv;
-    const std::string exportFailure = StockMessage([&] { first->ExportItemsCsv(csv); });
-    if (!exportFailure.empty())
-        Fault("an imported stock does not export: " + exportFailure);
-    std::unique_ptr<stock::TStock> second;
-    std::istringstream back(csv.str());
-    const std::string againFailure = StockMessage([&] {
-        second = stock::TStock::Open(StockFile("second.sqlite").string());
-        second->ImportItemsCsv(back);
-    });
-    if (!againFailure.empty())
-        Fault("the export of an imported stock does not import: " + againFailure);
-    if (ItemTexts(*second) != items)
-        Fault("the items changed on the way through an export and an import");
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    RoundTrip<stock::TItem>("items", input, stock::ParseItemsCsv, stock::ItemsCsv, stock::ItemFault);
+    RoundTrip<stock::TMeasurement>("measurements", input, stock::ParseMeasurementsCsv, stock::MeasurementsCsv,
+                                   stock::MeasurementFault);
 }
 
 } // namespace fuzzing

@@ -24,9 +24,10 @@ void PictureDecoder(const std::uint8_t* data, std::size_t size);
 // of a data folder, read, written to a pack and loaded back.
 void SourceReader(const std::uint8_t* data, std::size_t size);
 
-// The stock's CSV import: the input as an items CSV imported into a fresh
-// stock file, which holds every row or none; what it took comes back the
-// same through an export and a second import.
+// The stock's CSV reader: the input read as an items CSV and as a
+// measurements CSV; either an error naming the line, or rows that pass the
+// checks of a stored row and come back the same through an export and a
+// second read.
 void StockCsv(const std::uint8_t* data, std::size_t size);
 
 inline constexpr std::uint8_t SourceSeparator = 0;

@@ -7,6 +7,7 @@
 
 #include "stock/PackLink.h"
 #include "stock/Stock.h"
+#include "stock/StockCsv.h"
 
 #include "datapack/TextHelpers.h"
 #include "tubeview/core/TubedataCore.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -522,37 +522,46 @@ int Import(const TParsedArgs& a, std::ostream& out, std::ostream&)
     const std::string what = WhatOf(a);
     const std::string& file = a.Positional[0];
     const auto pack = PackOf(a);
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw std::runtime_error(file + ": cannot be read");
-    const auto s = OpenToWrite(a);
-    std::int64_t lastBefore = 0;
-    if (pack)
-        for (const auto& i : s->Items())
-            lastBefore = std::max(lastBefore, i.Id);
-    stock::TImportResult result;
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        throw std::runtime_error("cannot open " + file + ": it is a folder");
+    const auto bytes = ReadFileBytes(file);
+    const std::string text(bytes.begin(), bytes.end());
     try {
-        result = what == "items" ? s->ImportItemsCsv(in) : s->ImportMeasurementsCsv(in);
-    } catch (const stock::TStockError& e) {
-        throw std::runtime_error(file + ": " + e.what() + "; nothing imported");
-    }
-    // The file's rows with no type of their own get the pack's, as add
-    // gives it.
-    std::size_t linked = 0;
-    if (pack)
-        for (auto& i : s->Items())
-            if (i.Id > lastBefore && i.Type.empty()) {
-                i.Type = stock::LinkType(*pack->Core, i.Designator);
-                if (!i.Type.empty()) {
-                    s->UpdateItem(i);
-                    ++linked;
+        // A file that fails leaves no new, empty stock behind either.
+        if (!std::filesystem::exists(DbPath(a), ec))
+            what == "items" ? (void)stock::ParseItemsCsv(text) : (void)stock::ParseMeasurementsCsv(text);
+        const auto s = OpenToWrite(a);
+        std::int64_t lastBefore = 0;
+        if (pack)
+            for (const auto& i : s->Items())
+                lastBefore = std::max(lastBefore, i.Id);
+        std::istringstream rows(text);
+        const auto result = what == "items" ? s->ImportItemsCsv(rows) : s->ImportMeasurementsCsv(rows);
+        // The file's rows with no type of their own get the pack's, as add
+        // gives it.
+        std::size_t linked = 0;
+        if (pack)
+            for (auto& i : s->Items())
+                if (i.Id > lastBefore && i.Type.empty()) {
+                    i.Type = stock::LinkType(*pack->Core, i.Designator);
+                    if (!i.Type.empty()) {
+                        s->UpdateItem(i);
+                        ++linked;
+                    }
                 }
-            }
-    out << "imported " << result.Rows << " " << (what == "items" ? "item" : "measurement")
-        << (result.Rows == 1 ? "" : "s") << " from " << file;
-    if (pack)
-        out << ", " << linked << " linked to the pack's types";
-    out << "\n";
+        out << "imported " << result.Rows << " " << (what == "items" ? "item" : "measurement")
+            << (result.Rows == 1 ? "" : "s") << " from " << file;
+        if (pack)
+            out << ", " << linked << " linked to the pack's types";
+        out << "\n";
+    } catch (const stock::TStockError& e) {
+        const std::string message = e.what();
+        // A row's fault names its line; the file is named here.
+        if (message.rfind("line ", 0) == 0)
+            throw std::runtime_error(file + ": " + message + "; nothing imported");
+        throw;
+    }
     return 0;
 }
 
@@ -563,17 +572,16 @@ int Delete(const TParsedArgs& a, std::ostream& out, std::ostream&)
     const int kinds = int(!a.Positional.empty()) + int(a.Has("--measurement")) + int(a.Has("--set"));
     if (kinds != 1 || a.Positional.size() > 1)
         throw EUsage("stock delete takes one ITEM, --measurement ID or --set ID");
+    const std::string what = a.Has("--measurement") ? "--measurement" : a.Has("--set") ? "--set" : "ITEM";
+    const auto id = ParseId(what, what == "ITEM" ? a.Positional[0] : a.Value(what));
     const auto s = OpenToRead(a);
-    if (a.Has("--measurement")) {
-        const auto id = ParseId("--measurement", a.Value("--measurement"));
+    if (what == "--measurement") {
         s->DeleteMeasurement(id);
         out << "deleted measurement " << id << "\n";
-    } else if (a.Has("--set")) {
-        const auto id = ParseId("--set", a.Value("--set"));
+    } else if (what == "--set") {
         s->DeleteSet(id);
         out << "deleted set " << id << "\n";
     } else {
-        const auto id = ParseId("ITEM", a.Positional[0]);
         ItemOf(*s, id);
         const auto gone = s->DeleteItem(id);
         out << "deleted item " << id << " (" << gone.Item.Designator << ") with " << gone.Measurements.size()
