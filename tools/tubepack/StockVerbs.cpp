@@ -416,7 +416,7 @@ int Match(const TParsedArgs& a, std::ostream& out, std::ostream&)
     if (a.Has("--save") && a.Value("--save").empty())
         throw EUsage("--save needs a name for the set");
     const auto pack = PackOf(a);
-    const auto s = a.Has("--save") ? OpenToWrite(a) : OpenToRead(a);
+    const auto s = OpenToRead(a);
     const std::string type = ResolveType(*s, pack.get(), a.Positional[0]);
     const auto measurements = s->MeasurementsOfType(type);
     if (measurements.empty())
@@ -481,7 +481,7 @@ int Match(const TParsedArgs& a, std::ostream& out, std::ostream&)
             const auto& m = *byId.at(id);
             const auto& item = itemOf(m.ItemId);
             out << "  measurement " << id << ": item " << item.Id << " (" << item.Designator
-                << (item.Maker.empty() ? "" : ", " + item.Maker) << ")" << (m.Tube.empty() ? "" : " tube " + m.Tube)
+                << (item.Maker.empty() ? "" : ", " + item.Maker) << ")" << (m.Tube.empty() ? "" : ", tube " + m.Tube)
                 << (m.Ia ? ", Ia " + Figure(*m.Ia) + " mA" : "") << (m.S ? ", S " + Figure(*m.S) + " mA/V" : "")
                 << "\n";
         }
