@@ -21,6 +21,7 @@ namespace {
 using fixtures::Invoke;
 using fixtures::TRun;
 using nlohmann::json;
+using nlohmann::to_string;
 namespace fs = std::filesystem;
 
 std::string ReadText(const std::string& file)
@@ -282,9 +283,21 @@ TEST_F(StockTool, MatchProposesPairsAndQuadsAndSavesTheBest)
     EXPECT_EQ(sets[0]["name"], "quad for the amp");
     EXPECT_EQ(sets[0]["members"].size(), 4u);
 
+    EXPECT_EQ(Stock({"list", "--what", "sets", "--type", "6L6GT"}, db).Out, Stock({"list", "--what", "sets"}, db).Out);
+
     r = Stock({"match", "EL34"}, db);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "tubepack: " + db + ": no measurements of EL34\n");
+
+    // A set deleted leaves its tubes; a measurement deleted is gone.
+    r = Stock({"delete", "--set", to_string(saved)}, db);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "deleted set " + to_string(saved) + "\n");
+    EXPECT_TRUE(ListJson(db, "sets").empty());
+    const auto first = ListJson(db, "measurements")[0]["id"];
+    r = Stock({"delete", "--measurement", to_string(first)}, db);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(ListJson(db, "measurements").size(), 4u);
 }
 
 TEST_F(StockTool, ExportImportRoundTripAndDelete)
