@@ -344,12 +344,22 @@ struct TStock::TData {
         if (version >= CurrentVersion)
             return;
         // A file with something in it is copied before the first change.
+        std::string copy;
         if (Pragma("SELECT count(*) FROM sqlite_schema") > 0 || Pragma("PRAGMA application_id") != 0)
-            CopyAside(version);
+            copy = CopyAside(version);
         Run("BEGIN IMMEDIATE");
         try {
-            // Another process may have updated it meanwhile.
+            // Another process may have updated it meanwhile; then this
+            // copy may already show the new layout under the old name.
             version = int(Pragma("PRAGMA user_version"));
+            if (version >= CurrentVersion) {
+                Run("ROLLBACK");
+                if (!copy.empty()) {
+                    std::error_code ec;
+                    fs::remove(copy, ec);
+                }
+                return;
+            }
             for (; version < CurrentVersion; ++version)
                 Run(Migrations[version]);
             Run(("PRAGMA application_id = " + std::to_string(ApplicationId)).c_str());
@@ -404,7 +414,7 @@ std::unique_ptr<TStock> TStock::Open(const std::string& path)
             d.FailOpen(std::string("it cannot be written (") + std::strerror(errno) + ")");
     }
 
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.c_str(), &d.Db, flags, nullptr);
     if (rc != SQLITE_OK)
         d.FailSqlite(rc);

@@ -37,24 +37,26 @@ bool HoldsFolded(std::string_view text, std::string_view folded)
                        [](char a, char b) { return Fold(a) == b; }) != text.end();
 }
 
-// (max - min) / mean of one figure; empty when a member lacks it.
+// (max - min) / mean of one figure; empty when a member lacks it. Summed
+// in order of size, so that the same members in any order give the same bits.
 std::optional<double> FigureSpread(const std::vector<const TMeasurement*>& members,
                                    std::optional<double> TMeasurement::*figure)
 {
     if (members.empty())
         return std::nullopt;
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo, sum = 0;
+    std::vector<double> values;
+    values.reserve(members.size());
     for (const auto* m : members) {
         const auto& v = m->*figure;
         if (!v)
             return std::nullopt;
-        lo = std::min(lo, *v);
-        hi = std::max(hi, *v);
-        sum += *v;
+        values.push_back(*v);
     }
+    std::sort(values.begin(), values.end());
+    const double lo = values.front(), hi = values.back();
     if (hi == lo)
         return 0.0;
-    const double mean = sum / double(members.size());
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
     return mean > 0 ? (hi - lo) / mean : std::numeric_limits<double>::infinity();
 }
 

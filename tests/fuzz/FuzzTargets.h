@@ -24,17 +24,17 @@ void PictureDecoder(const std::uint8_t* data, std::size_t size);
 // of a data folder, read, written to a pack and loaded back.
 void SourceReader(const std::uint8_t* data, std::size_t size);
 
-// The stock's CSV reader: the input read as an items CSV and as a
-// measurements CSV; either an error naming the line, or rows that pass the
-// checks of a stored row and come back the same through an export and a
-// second read.
-void StockCsv(const std::uint8_t* data, std::size_t size);
-
 inline constexpr std::uint8_t SourceSeparator = 0;
 // The files the parts of a SourceReader input become, in order.
 inline constexpr const char* SourceFiles[] = {"tubes.csv",   "basings.csv", "bases.csv",
                                               "pinfunctions.csv", "ratings.csv", "shortdata.csv",
                                               "sites.csv",   "sheets.csv",  "substitutes.csv"};
+
+// The stock's CSV import without a database: the input read as items and
+// as measurements; a refusal is the library's error and names its line,
+// and rows it takes pass the checks of a stored row and come back the
+// same, field by field, through the export and a second read.
+void StockCsv(const std::uint8_t* data, std::size_t size);
 
 // Stops the process with the fault's description.
 [[noreturn]] void Fault(const std::string& what);
