@@ -606,8 +606,8 @@ const TSubverbs& Subverbs()
          {"list [--what items|measurements|sets] [--filter TEXT] [--type NAME] [--pack PACK] [--format json|text]",
           "the items (or measurements, or matched sets), as JSON or a text table",
           "  --what WHAT         items (the default), measurements or sets\n"
-          "  --filter TEXT       only items whose designator, maker, location, condition or notes\n"
-          "                      hold TEXT, as the window's filter\n"
+          "  --filter TEXT       only items whose designator, type, maker, location, condition or\n"
+          "                      notes hold TEXT, as the window's filter\n"
           "  --type NAME         only those of one type\n" +
               std::string(PackOption) +
               "  --format json|text  a JSON array (the default), or a table with a heading line\n",
