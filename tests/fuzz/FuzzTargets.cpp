@@ -417,10 +417,11 @@ std::string Text(const stock::TItem& i)
 
 std::string Text(const stock::TMeasurement& m)
 {
-    // Figures by their bits: the export must give back the very double.
+    // Figures by their bits: the export must give back the very double
+    // (-0 as 0: a voltage of minus nothing is nothing).
     auto figure = [](const std::optional<double>& v) {
         std::uint64_t bits = 0;
-        if (v)
+        if (v && *v != 0)
             std::memcpy(&bits, &*v, sizeof bits);
         return v ? std::to_string(bits) : std::string("-");
     };
