@@ -244,12 +244,58 @@ void CheckMeasurement(const TMeasurement& m)
         throw TStockError(*fault);
 }
 
-bool Exists(sqlite3* db, const char* sql, std::int64_t id)
-{
-    TStatement s(db, sql);
-    s.Bind(1, id);
-    return s.Step();
-}
+// The statements that store rows and ask for ids, prepared once per
+// transaction: an import runs them for every row.
+class TRowWriter {
+public:
+    explicit TRowWriter(sqlite3* db)
+        : ItemThere(db, "SELECT 1 FROM items WHERE id = ?1"),
+          MeasurementThere(db, "SELECT 1 FROM measurements WHERE id = ?1"),
+          SetThere(db, "SELECT 1 FROM sets WHERE id = ?1"),
+          NewItem(db, "INSERT INTO items(designator, type, maker, count, condition, location, bought, notes) "
+                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+          ItemWithId(db, "INSERT INTO items(designator, type, maker, count, condition, location, bought, notes, id) "
+                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"),
+          NewMeasurement(db, "INSERT INTO measurements(item, tube, date, method, va, vg2, vg1, ia, s, notes) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"),
+          MeasurementWithId(db, "INSERT INTO measurements(item, tube, date, method, va, vg2, vg1, ia, s, notes, "
+                                "id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
+          Db(db)
+    {
+    }
+
+    bool HasItem(std::int64_t id) { return Has(ItemThere, id); }
+    bool HasMeasurement(std::int64_t id) { return Has(MeasurementThere, id); }
+    bool HasSet(std::int64_t id) { return Has(SetThere, id); }
+
+    // The row under its own id when it has one, else under a new one.
+    std::int64_t Insert(const TItem& item)
+    {
+        auto& s = item.Id ? ItemWithId : NewItem;
+        BindItem(s, item);
+        s.Run();
+        return sqlite3_last_insert_rowid(Db);
+    }
+    std::int64_t Insert(const TMeasurement& m)
+    {
+        auto& s = m.Id ? MeasurementWithId : NewMeasurement;
+        BindMeasurement(s, m);
+        s.Run();
+        return sqlite3_last_insert_rowid(Db);
+    }
+
+private:
+    static bool Has(TStatement& s, std::int64_t id)
+    {
+        s.Bind(1, id);
+        const bool found = s.Step();
+        s.Reset();
+        return found;
+    }
+
+    TStatement ItemThere, MeasurementThere, SetThere, NewItem, ItemWithId, NewMeasurement, MeasurementWithId;
+    sqlite3* Db;
+};
 
 std::string ReadAll(std::istream& in)
 {
@@ -481,11 +527,7 @@ std::int64_t TStock::AddItem(const TItem& item)
     fresh.Id = 0;
     CheckItem(fresh);
     TWrite write(D->Db);
-    TStatement s(D->Db, "INSERT INTO items(designator, type, maker, count, condition, location, bought, notes) "
-                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    BindItem(s, fresh);
-    s.Run();
-    const std::int64_t id = sqlite3_last_insert_rowid(D->Db);
+    const std::int64_t id = TRowWriter(D->Db).Insert(fresh);
     write.Commit();
     return id;
 }
@@ -558,16 +600,6 @@ void RemoveSets(sqlite3* db, const std::vector<TMatchedSet>& sets)
     }
 }
 
-void InsertMeasurement(sqlite3* db, const TMeasurement& m)
-{
-    TStatement s(db, m.Id ? "INSERT INTO measurements(item, tube, date, method, va, vg2, vg1, ia, s, notes, id) "
-                            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"
-                          : "INSERT INTO measurements(item, tube, date, method, va, vg2, vg1, ia, s, notes) "
-                            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    BindMeasurement(s, m);
-    s.Run();
-}
-
 std::int64_t InsertSet(sqlite3* db, const TMatchedSet& set)
 {
     TStatement s(db, set.Id ? "INSERT INTO sets(name, id) VALUES(?1, ?2)" : "INSERT INTO sets(name) VALUES(?1)");
@@ -616,20 +648,18 @@ void TStock::Restore(const TDeleted& deleted)
     for (const auto& m : deleted.Measurements)
         CheckMeasurement(m);
     TWrite write(D->Db);
-    if (Exists(D->Db, "SELECT 1 FROM items WHERE id = ?1", deleted.Item.Id))
+    TRowWriter rows(D->Db);
+    if (rows.HasItem(deleted.Item.Id))
         throw TStockError("id: item " + std::to_string(deleted.Item.Id) + " is in the stock already");
-    TStatement s(D->Db, "INSERT INTO items(designator, type, maker, count, condition, location, bought, notes, id) "
-                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    BindItem(s, deleted.Item);
-    s.Run();
+    rows.Insert(deleted.Item);
     for (const auto& m : deleted.Measurements)
-        InsertMeasurement(D->Db, m);
+        rows.Insert(m);
     // A set whose other members went away since is not brought back half.
     for (const auto& set : deleted.Sets) {
         bool whole = true;
         for (auto member : set.Members)
-            whole = whole && Exists(D->Db, "SELECT 1 FROM measurements WHERE id = ?1", member);
-        if (whole && !Exists(D->Db, "SELECT 1 FROM sets WHERE id = ?1", set.Id))
+            whole = whole && rows.HasMeasurement(member);
+        if (whole && !rows.HasSet(set.Id))
             InsertSet(D->Db, set);
     }
     write.Commit();
@@ -658,10 +688,10 @@ std::int64_t TStock::AddMeasurement(const TMeasurement& m)
     fresh.Id = 0;
     CheckMeasurement(fresh);
     TWrite write(D->Db);
-    if (!Exists(D->Db, "SELECT 1 FROM items WHERE id = ?1", m.ItemId))
+    TRowWriter rows(D->Db);
+    if (!rows.HasItem(m.ItemId))
         throw TStockError("item: no item " + std::to_string(m.ItemId) + " in the stock");
-    InsertMeasurement(D->Db, fresh);
-    const std::int64_t id = sqlite3_last_insert_rowid(D->Db);
+    const std::int64_t id = rows.Insert(fresh);
     write.Commit();
     return id;
 }
@@ -670,7 +700,7 @@ void TStock::UpdateMeasurement(const TMeasurement& m)
 {
     CheckMeasurement(m);
     TWrite write(D->Db);
-    if (!Exists(D->Db, "SELECT 1 FROM items WHERE id = ?1", m.ItemId))
+    if (!TRowWriter(D->Db).HasItem(m.ItemId))
         throw TStockError("item: no item " + std::to_string(m.ItemId) + " in the stock");
     TStatement s(D->Db, "UPDATE measurements SET item = ?1, tube = ?2, date = ?3, method = ?4, va = ?5, vg2 = ?6, "
                         "vg1 = ?7, ia = ?8, s = ?9, notes = ?10 WHERE id = ?11");
@@ -824,24 +854,13 @@ TImportResult TStock::ImportItemsCsv(std::istream& in)
     std::vector<std::size_t> lines;
     const auto items = ParseItemsCsv(ReadAll(in), &lines);
     TWrite write(D->Db);
-    TStatement taken(D->Db, "SELECT 1 FROM items WHERE id = ?1");
-    TStatement withId(D->Db, "INSERT INTO items(designator, type, maker, count, condition, location, bought, "
-                             "notes, id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    TStatement withoutId(D->Db, "INSERT INTO items(designator, type, maker, count, condition, location, bought, "
-                                "notes) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    TRowWriter rows(D->Db);
     for (std::size_t r = 0; r < items.size(); ++r) {
         const auto& item = items[r];
-        if (item.Id) {
-            taken.Bind(1, item.Id);
-            const bool exists = taken.Step();
-            taken.Reset();
-            if (exists)
-                throw TStockError("line " + std::to_string(lines[r]) + ", id: item " + std::to_string(item.Id) +
-                                  " is in the stock already (leave the id empty to add the row as a new item)");
-        }
-        auto& s = item.Id ? withId : withoutId;
-        BindItem(s, item);
-        s.Run();
+        if (item.Id && rows.HasItem(item.Id))
+            throw TStockError("line " + std::to_string(lines[r]) + ", id: item " + std::to_string(item.Id) +
+                              " is in the stock already (leave the id empty to add the row as a new item)");
+        rows.Insert(item);
     }
     write.Commit();
     return {items.size()};
@@ -852,29 +871,16 @@ TImportResult TStock::ImportMeasurementsCsv(std::istream& in)
     std::vector<std::size_t> lines;
     const auto measurements = ParseMeasurementsCsv(ReadAll(in), &lines);
     TWrite write(D->Db);
-    TStatement item(D->Db, "SELECT 1 FROM items WHERE id = ?1");
-    TStatement taken(D->Db, "SELECT 1 FROM measurements WHERE id = ?1");
-    TStatement withId(D->Db, "INSERT INTO measurements(item, tube, date, method, va, vg2, vg1, ia, s, notes, id) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-    TStatement withoutId(D->Db, "INSERT INTO measurements(item, tube, date, method, va, vg2, vg1, ia, s, notes) "
-                                "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    auto exists = [](TStatement& s, std::int64_t id) {
-        s.Bind(1, id);
-        const bool found = s.Step();
-        s.Reset();
-        return found;
-    };
+    TRowWriter rows(D->Db);
     for (std::size_t r = 0; r < measurements.size(); ++r) {
         const auto& m = measurements[r];
         const std::string line = "line " + std::to_string(lines[r]);
-        if (!exists(item, m.ItemId))
+        if (!rows.HasItem(m.ItemId))
             throw TStockError(line + ", item: no item " + std::to_string(m.ItemId) + " in the stock");
-        if (m.Id && exists(taken, m.Id))
+        if (m.Id && rows.HasMeasurement(m.Id))
             throw TStockError(line + ", id: measurement " + std::to_string(m.Id) +
                               " is in the stock already (leave the id empty to add the row as a new measurement)");
-        auto& s = m.Id ? withId : withoutId;
-        BindMeasurement(s, m);
-        s.Run();
+        rows.Insert(m);
     }
     write.Commit();
     return {measurements.size()};

@@ -47,7 +47,10 @@ std::string Quoted(std::string_view text)
     return "\"" + shown + (text.size() > Most ? "...\"" : "\"");
 }
 
-std::optional<double> ReadFigure(std::string_view text, bool& ok)
+// A number of the whole field (spaces around and a leading "+" aside);
+// nothing for an empty field, ok false for anything else.
+template <typename Number>
+std::optional<Number> ReadNumber(std::string_view text, bool& ok)
 {
     ok = true;
     text = Trim(text);
@@ -55,27 +58,12 @@ std::optional<double> ReadFigure(std::string_view text, bool& ok)
         return std::nullopt;
     if (text.front() == '+')
         text.remove_prefix(1);
-    double value = 0;
+    Number value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        ok = false;
-        return std::nullopt;
-    }
-    return value;
-}
-
-template <typename Int>
-std::optional<Int> ReadInteger(std::string_view text, bool& ok)
-{
-    ok = true;
-    text = Trim(text);
-    if (text.empty())
-        return std::nullopt;
-    if (text.front() == '+')
-        text.remove_prefix(1);
-    Int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
+    bool finite = true;
+    if constexpr (std::is_floating_point_v<Number>)
+        finite = std::isfinite(value);
+    if (ec != std::errc() || end != text.data() + text.size() || !finite) {
         ok = false;
         return std::nullopt;
     }
@@ -148,7 +136,7 @@ struct TFieldReader {
     {
         bool ok = true;
         const auto field = Columns.Field(Record, name);
-        auto value = ReadFigure(field, ok);
+        auto value = ReadNumber<double>(field, ok);
         if (!ok)
             Fail(Record.Line, name + ": " + Quoted(field) + " is not a number");
         return value;
@@ -158,7 +146,7 @@ struct TFieldReader {
     {
         bool ok = true;
         const auto field = Columns.Field(Record, name);
-        auto value = ReadInteger<Int>(field, ok);
+        auto value = ReadNumber<Int>(field, ok);
         if (!ok)
             Fail(Record.Line, name + ": " + Quoted(field) + " is not " + what);
         return value;
@@ -219,12 +207,6 @@ std::string IdText(std::int64_t id)
 std::string OptionalFigure(const std::optional<double>& value)
 {
     return value ? FigureText(*value) : std::string();
-}
-
-void EndLine(std::string& out)
-{
-    out.back() = '\r';
-    out += '\n';
 }
 
 } // namespace
@@ -406,37 +388,43 @@ std::vector<TMeasurement> ParseMeasurementsCsv(std::string_view text, std::vecto
     });
 }
 
-std::string ItemsCsv(const std::vector<TItem>& items)
+namespace {
+
+// The heading line and one line per row, CRLF as RFC 4180 has it.
+template <typename Row, typename Fields>
+std::string WriteCsv(const std::vector<std::string>& columns, const std::vector<Row>& rows, Fields fields)
 {
     std::string out;
-    for (const auto& c : ItemColumns)
-        out += c + ",";
-    EndLine(out);
-    for (const auto& item : items) {
-        for (const std::string& field :
-             {IdText(item.Id), item.Designator, item.Type, item.Maker, std::to_string(item.Count),
-              item.Condition, item.Location, item.Bought, item.Notes})
-            out += CsvField(field) + ",";
-        EndLine(out);
-    }
+    auto line = [&](const std::vector<std::string>& cells, bool quote) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            out += (i ? "," : "") + (quote ? CsvField(cells[i]) : cells[i]);
+        out += "\r\n";
+    };
+    line(columns, false);
+    for (const auto& row : rows)
+        line(fields(row), true);
     return out;
+}
+
+} // namespace
+
+std::string ItemsCsv(const std::vector<TItem>& items)
+{
+    return WriteCsv(ItemColumns, items, [](const TItem& item) {
+        return std::vector<std::string>{IdText(item.Id),     item.Designator, item.Type,
+                                        item.Maker,          std::to_string(item.Count), item.Condition,
+                                        item.Location,       item.Bought,     item.Notes};
+    });
 }
 
 std::string MeasurementsCsv(const std::vector<TMeasurement>& measurements)
 {
-    std::string out;
-    for (const auto& c : MeasurementColumns)
-        out += c + ",";
-    EndLine(out);
-    for (const auto& m : measurements) {
-        for (const std::string& field :
-             {IdText(m.Id), IdText(m.ItemId), m.Tube, m.Date, m.Method, FigureText(m.Point.Va),
-              OptionalFigure(m.Point.Vg2), FigureText(m.Point.Vg1), OptionalFigure(m.Ia), OptionalFigure(m.S),
-              m.Notes})
-            out += CsvField(field) + ",";
-        EndLine(out);
-    }
-    return out;
+    return WriteCsv(MeasurementColumns, measurements, [](const TMeasurement& m) {
+        return std::vector<std::string>{IdText(m.Id),          IdText(m.ItemId),           m.Tube,
+                                        m.Date,                m.Method,                   FigureText(m.Point.Va),
+                                        OptionalFigure(m.Point.Vg2), FigureText(m.Point.Vg1), OptionalFigure(m.Ia),
+                                        OptionalFigure(m.S),   m.Notes};
+    });
 }
 
 } // namespace stock

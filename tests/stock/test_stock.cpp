@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stock file: items, measurements, sets, delete and undo, summaries.
+#include "PackFixtures.h"
 #include "StockFixtures.h"
 #include "stock/StockCsv.h"
 
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 
+using fixtures::ErrorOf;
 using fixtures::Item;
 using fixtures::Measurement;
 using fixtures::TStockFile;
@@ -104,15 +106,8 @@ TEST(Stock, BadRowsAreRefusedNamingTheField)
         {"huge count", Item("EL34", 2000000), "count: 2000000 is not a count (1 to 1000000)"},
         {"no designator", blank, "designator: empty; an item needs the tube's designator"},
     };
-    for (const auto& c : items) {
-        SCOPED_TRACE(c.Name);
-        try {
-            s->AddItem(c.Row);
-            ADD_FAILURE() << "stored";
-        } catch (const TStockError& e) {
-            EXPECT_EQ(std::string(e.what()), c.Message);
-        }
-    }
+    for (const auto& c : items)
+        EXPECT_EQ(ErrorOf([&] { s->AddItem(c.Row); }), c.Message) << c.Name;
 
     struct TMCase {
         const char* Name;
@@ -138,15 +133,8 @@ TEST(Stock, BadRowsAreRefusedNamingTheField)
          "vg2: -5 is not a screen voltage (0 V or more)"},
         {"no such item", without([](TMeasurement& m) { m.ItemId = 77; }), "item: no item 77 in the stock"},
     };
-    for (const auto& c : measurements) {
-        SCOPED_TRACE(c.Name);
-        try {
-            s->AddMeasurement(c.Row);
-            ADD_FAILURE() << "stored";
-        } catch (const TStockError& e) {
-            EXPECT_EQ(std::string(e.what()), c.Message);
-        }
-    }
+    for (const auto& c : measurements)
+        EXPECT_EQ(ErrorOf([&] { s->AddMeasurement(c.Row); }), c.Message) << c.Name;
     EXPECT_EQ(s->Items().size(), 1u);
     EXPECT_TRUE(s->Measurements(item).empty());
 }

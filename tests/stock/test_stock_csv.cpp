@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stock's CSV: the strict reader, the rows it makes, the export, and
 // imports that store all rows or none.
+#include "PackFixtures.h"
 #include "StockFixtures.h"
 #include "stock/StockCsv.h"
 
@@ -8,22 +9,13 @@
 
 #include <sstream>
 
+using fixtures::ErrorOf;
 using fixtures::Item;
 using fixtures::Measurement;
 using fixtures::TStockFile;
 using namespace stock;
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const TStockError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 const char* const ItemHeading = "id,designator,type,maker,count,condition,location,bought,notes\r\n";
 
