@@ -146,18 +146,21 @@ TEST(StockProcesses, AWriterKilledAtRandomLosesNothingCommitted)
         return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
     };
     std::mt19937 random(20261216);
-    std::uniform_int_distribution<int> micros(0, 30000);
+    std::uniform_int_distribution<int> micros(0, 20000), changes(0, 4);
     const int runs = 200;
     for (int run = 0; run < runs; ++run) {
         const auto before = lines();
         const pid_t pid = Spawn({"crash", file.Path, log});
         ASSERT_GT(pid, 0);
         // Every other run is killed while it opens the file (or makes it);
-        // the others once it writes.
-        if (run % 2 == 1)
-            for (int wait = 0; wait < 4000 && lines() == before; ++wait)
+        // the others after "opened" and a few changes, however fast the
+        // machine, and then at a random moment.
+        if (run % 2 == 1) {
+            const auto target = before + 1 + changes(random);
+            for (int wait = 0; wait < 40000 && lines() < target; ++wait)
                 std::this_thread::sleep_for(std::chrono::microseconds(250));
-        std::this_thread::sleep_for(std::chrono::microseconds(micros(random)));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(micros(random) / (run % 2 ? 4 : 1)));
         ::kill(pid, SIGKILL);
         const int status = Wait(pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: status " << status;
@@ -173,7 +176,6 @@ TEST(StockProcesses, AWriterKilledAtRandomLosesNothingCommitted)
     // The kills fell among the changes, not only before the first.
     TCommitted committed;
     committed.Read(log);
-    // (A busy machine slows the writer; a quarter of the runs is plenty.)
     EXPECT_GT(committed.Items.size() + committed.Batches.size(), std::size_t(runs / 4));
     std::cout << lines() << " lines logged over " << runs << " kills\n";
 }
