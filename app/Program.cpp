@@ -7,8 +7,10 @@
 #include "fRuzeDo.h"
 #include "fStartup.h"
 #include "platform/Messages.h"
+#include "mytubes/fMyTubes.h"
 #include "paramsearch/fParam.h"
 #include "platform/UserSettings.h"
+#include "stock/Stock.h"
 #include "tubeview/fCompare.h"
 #include "tubeview/fTubedata.h"
 
@@ -23,6 +25,17 @@ void Step(const QString& step)
 {
     if (TRuzeDoProgram::Trace)
         TRuzeDoProgram::Trace(step + QStringLiteral(" (title: ") + ruzedo::ApplicationTitle() + QLatin1Char(')'));
+}
+
+QString MyStockPath()
+{
+    if (!TRuzeDoProgram::StockPath.isEmpty())
+        return TRuzeDoProgram::StockPath;
+    try {
+        return QString::fromStdString(stock::DefaultStockPath());
+    } catch (const std::exception&) {
+        return QString(); // no home folder: the window says the file cannot be opened
+    }
 }
 
 } // namespace
@@ -66,6 +79,19 @@ TRuzeDoProgram::TRuzeDoProgram(datapack::TPackBytes pack, const ruzedo::TVersion
     });
     frmRuzeDo->SetCompareWindow(frmCompare.get());
 
+    // The user's own tubes. A stock file that cannot be opened leaves the
+    // window saying why, and the rest as it is.
+    frmMyTubes = std::make_unique<TfrmMyTubes>(Db, MyStockPath(), frmRuzeDo.get());
+    QObject::connect(frmMyTubes.get(), &TfrmMyTubes::ShowDesignatorRequested, frame, &TframeTubedata::ShowDesignator);
+    QObject::connect(frame, &TframeTubedata::AddToMyTubesRequested, frmMyTubes.get(), &TfrmMyTubes::AddDesignator);
+    QObject::connect(frmCompare.get(), &TfrmCompare::AddToMyTubesRequested, frmMyTubes.get(),
+                     &TfrmMyTubes::AddDesignator);
+    QObject::connect(frmMyTubes.get(), &TfrmMyTubes::StockChanged, frame, &TframeTubedata::RefreshStock);
+    if (frmMyTubes->Stock())
+        frame->SetStock([w = frmMyTubes.get()](const QString& type) { return w->StockLine(type); },
+                        [w = frmMyTubes.get()] { return w->OwnedTypes(); });
+    frmRuzeDo->SetMyTubesWindow(frmMyTubes.get());
+
     // What the user had last time; saved when the main window closes.
     if (!frmRuzeDoStartup->LoadFailed) {
         LoadSettings();
@@ -79,6 +105,7 @@ void TRuzeDoProgram::LoadSettings()
     frmRuzeDo->LoadSettings(*settings);
     frmOrvaParam->LoadSettings(*settings);
     ruzedo::Guarded([&] { frmCompare->LoadSettings(*settings); });
+    frmMyTubes->LoadSettings(*settings);
 }
 
 void TRuzeDoProgram::SaveSettings()
@@ -87,11 +114,13 @@ void TRuzeDoProgram::SaveSettings()
     frmRuzeDo->SaveSettings(*settings);
     frmOrvaParam->SaveSettings(*settings);
     frmCompare->SaveSettings(*settings);
+    frmMyTubes->SaveSettings(*settings);
     settings->sync();
 }
 
 TRuzeDoProgram::~TRuzeDoProgram()
 {
+    frmMyTubes.reset();
     frmCompare.reset();
     frmOrvaParam.reset();
     frmRuzeDoFind.reset();

@@ -7,7 +7,8 @@
 //   3. the splash, which loads the pack while it alone is on screen;
 //   4. the application title "RUZEDO";
 //   5. the main window; 6. the find dialog, the parametric search
-//      window and the comparison window, hidden; what the user had last
+//      window, the comparison window and the "My tubes" window (which
+//      opens the user's stock file), hidden; what the user had last
 //      time (platform/UserSettings), saved again when the main window
 //      closes;
 //   7. the message loop, until the main window closes.
@@ -27,6 +28,7 @@ class TfrmRuzeDo;
 class TfrmRuzeDoFind;
 class TfrmOrvaParam;
 class TfrmCompare;
+class TfrmMyTubes;
 
 class TRuzeDoProgram {
 public:
@@ -50,6 +52,11 @@ public:
     std::unique_ptr<TfrmRuzeDoFind> frmRuzeDoFind;
     std::unique_ptr<TfrmOrvaParam> frmOrvaParam;
     std::unique_ptr<TfrmCompare> frmCompare;
+    std::unique_ptr<TfrmMyTubes> frmMyTubes;
+
+    // The user's stock file: stock::DefaultStockPath() (under
+    // $XDG_DATA_HOME); tests set their own before building the program.
+    static inline QString StockPath;
 
     // The windows' remembered state (also for tests of the round trip).
     void LoadSettings();

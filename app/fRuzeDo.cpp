@@ -14,6 +14,7 @@
 #include "platform/SettingKeys.h"
 #include "platform/Shell.h"
 #include "platform/UserSettings.h"
+#include "mytubes/fMyTubes.h"
 #include "tubeview/fCompare.h"
 #include "tubeview/fTubedata.h"
 #include "datapack/TextHelpers.h"
@@ -69,6 +70,13 @@ TfrmRuzeDo::TfrmRuzeDo(datapack::TDatabase& db, TfrmRuzeDoStartup& splash, QWidg
     // The separator below Info stands for the designed one that shows
     // nothing.
     File1->actions().at(1)->setVisible(false);
+    // The user's own tubes, below the comparison.
+    Tubes1->addSeparator();
+    MyTubes = Tubes1->addAction(tr("&My tubes"));
+    MyTubes->setObjectName(QStringLiteral("MyTubes"));
+    MyTubes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    MyTubes->setStatusTip(tr("Your own tubes, their measurements and matched sets"));
+    MyTubes->setProperty("category", QStringLiteral("Tubes"));
     QPalette black = pnlAdvert->palette();
     black.setColor(QPalette::Window, Qt::black);
     pnlAdvert->setPalette(black);
@@ -106,6 +114,7 @@ void TfrmRuzeDo::ConnectActions()
             [this] { ruzedo::Guarded([this] { AddToComparisonExecute(); }, this); });
     connect(CompareTubes, &QAction::triggered, this,
             [this] { ruzedo::Guarded([this] { CompareTubesExecute(); }, this); });
+    connect(MyTubes, &QAction::triggered, this, [this] { ruzedo::Guarded([this] { MyTubesExecute(); }, this); });
     connect(imgAdvert, &TAdvertImage::clicked, this, [this] { ruzedo::Guarded([this] { imgAdvertClick(); }, this); });
 }
 
@@ -270,6 +279,12 @@ void TfrmRuzeDo::CompareTubesExecute()
     CompareWindow->show();
     CompareWindow->raise();
     CompareWindow->activateWindow();
+}
+
+void TfrmRuzeDo::MyTubesExecute()
+{
+    if (MyTubesWindow)
+        MyTubesWindow->ShowWindow();
 }
 
 void TfrmRuzeDo::SaveSettings(QSettings& settings) const

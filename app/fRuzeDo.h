@@ -17,6 +17,7 @@ class QFrame;
 class QMenu;
 class QSettings;
 class TfrmCompare;
+class TfrmMyTubes;
 class TframeTubedata;
 
 namespace Ui {
@@ -50,6 +51,8 @@ public:
     void SetParamWindow(QWidget* window) { ParamWindow = window; }
     // The comparison window that Ctrl+K shows.
     void SetCompareWindow(TfrmCompare* window) { CompareWindow = window; }
+    // The "My tubes" window that Ctrl+M shows.
+    void SetMyTubesWindow(TfrmMyTubes* window) { MyTubesWindow = window; }
 
     // What the window remembers: its place and size, the splitter, the
     // filter and the tube shown. Loaded before the first showing; the
@@ -75,6 +78,7 @@ public:
     // more, else the comparison list as it is.
     void CompareTubesExecute();
     void AddToComparisonExecute();
+    void MyTubesExecute();
     void imgAdvertClick();
 
     TframeTubedata* TubeFrame = nullptr;
@@ -102,6 +106,8 @@ public:
     QMenu* Tubes1 = nullptr;
     QAction* AddToComparison = nullptr;
     QAction* CompareTubes = nullptr;
+    // Below a separator in the Tubes menu.
+    QAction* MyTubes = nullptr;
 
     // Tests follow the first activation here.
     static inline std::function<void(const QString&)> ActivationTrace;
@@ -124,6 +130,7 @@ private:
     TfrmRuzeDoStartup& Splash;
     QWidget* ParamWindow = nullptr;
     TfrmCompare* CompareWindow = nullptr;
+    TfrmMyTubes* MyTubesWindow = nullptr;
     QString StartFilter = QStringLiteral("0");
     QString StartTube;
     bool Activated = false;

@@ -9,6 +9,7 @@
 #include "app/fStartup.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <chrono>
 #include <cstdio>
@@ -68,6 +69,9 @@ int main(int argc, char** argv)
             std::_Exit(0);
         }
     };
+    // A stock file of the probe's own, kept between runs as a user's is:
+    // never the user's.
+    TRuzeDoProgram::StockPath = QDir::temp().filePath(QStringLiteral("ruzedo-startup-probe/stock.sqlite"));
     TRuzeDoProgram program(pack);
     return program.Run();
 }

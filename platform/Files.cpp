@@ -2,6 +2,7 @@
 #include "Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QSaveFile>
 
@@ -17,6 +18,12 @@ TSaveFileHook& Hook()
     return hook;
 }
 
+TOpenFileHook& OpenHook()
+{
+    static TOpenFileHook hook;
+    return hook;
+}
+
 } // namespace
 
 void SetSaveFileHook(TSaveFileHook hook)
@@ -29,6 +36,31 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
     if (Hook())
         return Hook()(caption, suggested);
     return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+void SetOpenFileHook(TOpenFileHook hook)
+{
+    OpenHook() = std::move(hook);
+}
+
+QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& filter)
+{
+    if (OpenHook())
+        return OpenHook()(caption);
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(
+            QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()).toStdString());
+    return bytes;
 }
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)

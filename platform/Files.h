@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Files the user names: the save dialog and writing a file whole.
+// Files the user names: the save and open dialogs, writing a file whole
+// and reading one.
 //
 // A file is written to a temporary file beside it and renamed into place,
 // so a failure (a folder that cannot be written, a full disk) leaves no
@@ -21,6 +22,16 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 // Tests answer the dialog here (nullptr: back to the real dialog).
 using TSaveFileHook = std::function<QString(const QString& caption, const QString& suggested)>;
 void SetSaveFileHook(TSaveFileHook hook);
+
+// The open dialog: the chosen path, or empty when the user cancels.
+QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& filter);
+// Tests answer the dialog here (nullptr: back to the real dialog).
+using TOpenFileHook = std::function<QString(const QString& caption)>;
+void SetOpenFileHook(TOpenFileHook hook);
+
+// Reads the whole file. Throws std::runtime_error "Cannot read PATH:
+// REASON".
+QByteArray ReadWholeFile(const QString& path);
 
 // Writes bytes to path whole or not at all. Throws std::runtime_error
 // "Cannot write PATH: REASON".

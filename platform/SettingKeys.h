@@ -21,6 +21,11 @@ inline constexpr char TubeShown[] = "Tube/Shown";
 inline constexpr char CompareTubes[] = "Compare/Tubes";
 inline constexpr char CompareGeometry[] = "Compare/Geometry";
 
+// The "My tubes" window (mytubes/fMyTubes): its size and the matching
+// limit.
+inline constexpr char MyTubesGeometry[] = "MyTubes/Geometry";
+inline constexpr char MyTubesSplitter[] = "MyTubes/Splitter";
+inline constexpr char MyTubesLimit[] = "MyTubes/Limit";
 // The parametric search window (paramsearch/fParam).
 inline constexpr char SearchGeometry[] = "Search/Geometry";
 inline constexpr char SearchTolerance[] = "Search/Tolerance";

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -74,7 +75,9 @@ struct TReference {
 };
 
 // "S 1.35 mA/V = 84 % of the tester's 1.6", "Ia 48 mA = 96 % of the data
-// sheet's 50": one line per figure both have, empty when none.
+// sheet's 50": one line per figure both have, empty when none. A
+// measurement taken at another test point than the reference's says both
+// points at the end of its lines, since the fraction then means little.
 std::vector<std::string> CompareWithReference(const TMeasurement& m, const TReference& ref);
 
 // The spread of a figure over a set: (max - min) / mean, 0.05 for 5 %.
@@ -83,6 +86,8 @@ struct TSpread {
     std::optional<double> Ia;
     std::optional<double> S;
 };
+// The spread of the members' figures; the same whatever their order.
+TSpread SpreadOf(const std::vector<TMeasurement>& members);
 
 struct TMatchedSet {
     std::int64_t Id = 0;                 // 0 until stored
@@ -115,8 +120,9 @@ struct TStockSummary {
 std::string SummaryText(const TStockSummary& summary);
 
 // Filter as you type over a list already read: the indexes of items whose
-// designator (without regard to case, spaces and hyphens), maker, location,
-// condition or notes hold text, in list order. The empty text keeps all.
+// designator or pack type (without regard to case, spaces and hyphens),
+// maker, location, condition or notes (without regard to case) hold text,
+// in list order. The empty text keeps all.
 std::vector<std::size_t> FilterItems(const std::vector<TItem>& items, std::string_view text);
 
 // What a delete removed, to put back with Restore (undo of the last delete).
@@ -126,7 +132,10 @@ struct TDeleted {
     std::vector<TMatchedSet> Sets; // sets that lost a member were removed whole
 };
 
-// The outcome of an import: all rows or none.
+// The outcome of an import: all rows or none. Items come first: a
+// measurement row names its item by the id the item has in the stock (the
+// export's id column). A row's id is kept when given, and refused when the
+// stock has it already; a row without one gets a new id.
 struct TImportResult {
     std::size_t Rows = 0;
 };
@@ -179,6 +188,10 @@ public:
     // line and the column ("line 12, count: -1 is not a count").
     void ExportItemsCsv(std::ostream& out) const;
     TImportResult ImportItemsCsv(std::istream& in);
+    // The same, with the type of every row that names none found by
+    // linkType from its designator (LinkType in PackLink.h, for one):
+    // a spreadsheet's rows come in linked to the pack.
+    TImportResult ImportItemsCsv(std::istream& in, const std::function<std::string(std::string_view)>& linkType);
     void ExportMeasurementsCsv(std::ostream& out) const;
     TImportResult ImportMeasurementsCsv(std::istream& in);
 

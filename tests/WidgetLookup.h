@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QStringList>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace widgettest {
@@ -21,6 +23,15 @@ T* Child(const QObject* parent, const char* name)
         qFatal("%s", what.constData());
     }
     return child;
+}
+
+// The texts of one column of a tree's top-level rows, in their order.
+inline QStringList Column(const QTreeWidget* list, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(column);
+    return texts;
 }
 
 } // namespace widgettest

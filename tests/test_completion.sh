@@ -40,7 +40,7 @@ while IFS='|' read -r line want; do
     eval "words=($line)"
     expect "tubepack ${words[*]}" "$(complete_line tubepack "${words[@]}")" "$want"
 done <<CASES
-'s'|search show stats synth
+'s'|search show stats stock synth
 '--'|--help --version
 'search' 'p' '--b'|--base --basing --blank-ok
 'search' 'p' '--where' 'V'|VaMax Vg2Max Vh
@@ -54,6 +54,17 @@ done <<CASES
 'fits' 'p' 'EL34' '--'|--format --help --limit
 'fits' 'p' 'EL34' '--format' ''|json text
 'fits' 'p' 'EL34' '--limit' ''|
+'stock' ''|--help add delete export import list match measure
+'stock' 'm'|match measure
+'stock' 'add' '6L6GC' '--c'|--condition --count
+'stock' 'list' '--what' ''|items measurements sets
+'stock' 'export' '--what' ''|items measurements
+'stock' 'match' '6L6GC' '--size' ''|2 4
+'stock' 'match' '6L6GC' '--format' ''|json text
+'stock' 'measure' '1' '--va' ''|
+'stock' 'list' '--db' '$dir/tubes'|$dir/tubes two.pack $dir/tubes.pack
+'stock' 'import' '$dir/tubes.'|$dir/tubes.pack
+'stock' 'add' '6L'|
 CASES
 
 # The verbs the tool lists.
@@ -65,6 +76,15 @@ for verb in $tool_verbs; do
     listed=$("$tubepack" "$verb" --help | sed -n '/^options:/,$p' | awk '$1 ~ /^-/ {print $1}' | sort | paste -sd' ' -)
     offered=$(_tubepack_options "$verb" | tr ' ' '\n' | sort | paste -sd' ' -)
     expect "the options of $verb" "$offered" "$listed"
+done
+
+# The subverbs of stock, and the options each one's help lists.
+stock_subverbs=$("$tubepack" stock --help | sed -n '/^subverbs:/,/^options:/p' | grep -E '^  [a-z]' | awk '{print $1}' | sort | paste -sd' ' -)
+expect "the subverbs of stock" "$(complete_line tubepack stock '' | tr ' ' '\n' | grep -v '^-' | sort | paste -sd' ' -)" "$stock_subverbs"
+for sub in $stock_subverbs; do
+    listed=$("$tubepack" stock "$sub" --help | sed -n '/^options:/,$p' | awk '$1 ~ /^-/ {print $1}' | sort | paste -sd' ' -)
+    offered=$(_tubepack_stock_options "$sub" | tr ' ' '\n' | sort | paste -sd' ' -)
+    expect "the options of stock $sub" "$offered" "$listed"
 done
 
 # The headings of --where.

@@ -56,10 +56,10 @@ fuzz() {
   local seconds="${1:-60}"
   local dir="${FUZZ_DIR:-$here/build-fuzz}"
   CXX=clang++-14 cmake -S "$here" -B "$dir" -G Ninja -DRUZEDO_FUZZ=ON
-  cmake --build "$dir" --target fuzz_load fuzz_picture fuzz_sources
+  cmake --build "$dir" --target fuzz_load fuzz_picture fuzz_sources fuzz_stockcsv
   mkdir -p "$dir/findings"
   local t s
-  for t in load picture sources; do
+  for t in load picture sources stockcsv; do
     mkdir -p "$dir/corpus/$t"
     local seeds=()
     for s in "$here/tests/fuzz/corpus/$t" "$here/tests/fuzz/regressions/$t"; do

@@ -247,11 +247,15 @@ void TfrmCompare::HeadingMenu(const QPoint& at)
     QAction* show = popCompareHeading->addAction(tr("Show %1").arg(tube));
     QAction* remove = popCompareHeading->addAction(tr("Remove from comparison"));
     remove->setObjectName(QStringLiteral("RemoveFromComparison1"));
+    QAction* mine = popCompareHeading->addAction(tr("Add %1 to my tubes").arg(tube));
+    mine->setObjectName(QStringLiteral("AddToMyTubes2"));
     QAction* chosen = popCompareHeading->exec(ui->lvwCompare->header()->mapToGlobal(at));
     ruzedo::Guarded([&] {
         if (chosen == show)
             emit ShowDesignatorRequested(tube);
         else if (chosen == remove)
             RemoveTube(int(List.indexOf(tube)));
+        else if (chosen == mine)
+            emit AddToMyTubesRequested(tube);
     }, this);
 }

@@ -61,6 +61,8 @@ public:
 
 signals:
     void ShowDesignatorRequested(const QString& designator);
+    // "Add to my tubes" in a column heading's menu.
+    void AddToMyTubesRequested(const QString& designator);
     void TubesChanged(const QStringList& designators);
     // After each AddTubes, with its AddedReport.
     void TubesAdded(const QString& report);

@@ -142,6 +142,7 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     ui->Splitter1->setSizes({100, 600});
 
     BuildComparison();
+    BuildStockLine();
 }
 
 TframeTubedata::~TframeTubedata() = default;
@@ -333,6 +334,7 @@ void TframeTubedata::ShowDesignator(const QString& designator)
         TframeTubedata* Frame;
         ~TCopyBack() { Frame->CopyTabState(); }
     } copyBack{this};
+    ShowStockLine();
     tubeview::TShownTube tube(*Core, designator);
     for (auto* tab : Tabs)
         tab->Fill(tube);
@@ -533,6 +535,7 @@ void TframeTubedata::popFilterPopup(const QPoint& at)
     PopupDesignator = item != nullptr ? item->text() : QString();
     AddToComparison1->setEnabled(!SelectedDesignators().isEmpty() || item != nullptr);
     SearchWeb1->setEnabled(item != nullptr);
+    AddToMyTubes1->setEnabled(item != nullptr);
     MenuPoint = at;
     popFilter->exec(ui->lbFilter->viewport()->mapToGlobal(at));
     MenuPoint = QPoint(-1, -1);
@@ -565,6 +568,60 @@ void TframeTubedata::BuildComparison()
     popFilter->insertAction(SearchWeb1, AddToComparison1);
     popFilter->insertSeparator(SearchWeb1);
     connect(AddToComparison1, &QAction::triggered, this, [this] { popFilterAddToComparison(MenuPoint); });
+}
+
+// ---- The user's own tubes -------------------------------------------------------
+
+// The line stands between the lamps and the tabs, hidden unless the tube
+// shown is in the user's stock, so that the frame looks as it always did
+// for everything else.
+void TframeTubedata::BuildStockLine()
+{
+    labStock = new QLabel(ui->pnlRight);
+    labStock->setObjectName(QStringLiteral("labStock"));
+    labStock->setContentsMargins(4, 2, 4, 2);
+    QFont bold = labStock->font();
+    bold.setBold(true);
+    labStock->setFont(bold);
+    labStock->setToolTip(tr("Your own tubes of this type: Tubes > My tubes (Ctrl+M)"));
+    labStock->hide();
+    auto* column = static_cast<QVBoxLayout*>(ui->pnlRight->layout());
+    column->insertWidget(column->indexOf(ui->pgeData), labStock);
+
+    AddToMyTubes1 = new QAction(tr("Add to my tubes"), popFilter);
+    AddToMyTubes1->setObjectName(QStringLiteral("AddToMyTubes1"));
+    // After "Add to comparison", above the separator before the web search.
+    const auto actions = popFilter->actions();
+    popFilter->insertAction(actions.at(actions.indexOf(AddToComparison1) + 1), AddToMyTubes1);
+    connect(AddToMyTubes1, &QAction::triggered, this, [this] {
+        if (!PopupDesignator.isEmpty())
+            emit AddToMyTubesRequested(PopupDesignator);
+    });
+}
+
+void TframeTubedata::SetStock(TStockLine line, TOwnedTypes owned)
+{
+    StockLine = std::move(line);
+    TabOf<tubeview::TSubstitutesTab>()->SetOwnedTypes(std::move(owned));
+    ShowStockLine();
+}
+
+void TframeTubedata::RefreshStock()
+{
+    ShowStockLine();
+    ruzedo::Guarded([this] { TabOf<tubeview::TSubstitutesTab>()->RefreshOwned(); }, this);
+}
+
+void TframeTubedata::ShowStockLine()
+{
+    const QString text = StockLine && !Shown.isEmpty() ? StockLine(Shown) : QString();
+    labStock->setText(text);
+    labStock->setVisible(!text.isEmpty());
+}
+
+QString TframeTubedata::StockText() const
+{
+    return labStock->isHidden() ? QString() : labStock->text();
 }
 
 QStringList TframeTubedata::SelectedDesignators() const

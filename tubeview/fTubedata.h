@@ -106,6 +106,19 @@ public:
     // the one under the mouse when none is selected.
     void popFilterAddToComparison(const QPoint& at);
 
+    // The user's own tubes, as the shell sees them: the line over the tabs
+    // for the tube shown ("In your stock: 4 (one matched pair)", empty for
+    // none) and the types the user has (for "Only my tubes" under "Fits
+    // the same socket"). Not set: no line and no check box.
+    using TStockLine = std::function<QString(const QString& designator)>;
+    using TOwnedTypes = std::function<QStringList()>;
+    void SetStock(TStockLine line, TOwnedTypes owned);
+    // The stock has changed: the line and the fits list again, for the
+    // tube shown.
+    void RefreshStock();
+    // The line over the tabs as shown; empty when hidden.
+    QString StockText() const;
+
     // Event handlers.
     void lbFilterClick();
     void pnlLeftTopClick();
@@ -134,6 +147,8 @@ public:
 signals:
     // "Add to comparison" in the filter list's menu.
     void AddToComparisonRequested(const QStringList& designators);
+    // "Add to my tubes" in the filter list's menu.
+    void AddToMyTubesRequested(const QString& designator);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -156,6 +171,11 @@ private:
     QString PopupDesignator;
     QString Shown;
     QAction* AddToComparison1 = nullptr;
+    QAction* AddToMyTubes1 = nullptr;
+    QLabel* labStock = nullptr;
+    TStockLine StockLine;
+    void BuildStockLine();
+    void ShowStockLine();
     QPoint MenuPoint{-1, -1}; // where the filter list's menu was asked for
     std::optional<QString> Prefix;
 

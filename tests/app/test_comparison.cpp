@@ -80,7 +80,10 @@ void TestComparison::tubesMenuHoldsTheComparison()
     for (QAction* action : Main->Tubes1->actions())
         items << action->text();
     QCOMPARE(Main->Tubes1->title(), QStringLiteral("&Tubes"));
-    QCOMPARE(items, (QStringList{"&Add to comparison", "&Compare"}));
+    // The comparison first; what came later (My tubes) below a separator.
+    QCOMPARE(items.mid(0, 2), (QStringList{"&Add to comparison", "&Compare"}));
+    if (items.size() > 2)
+        QVERIFY(Main->Tubes1->actions().at(2)->isSeparator());
     QCOMPARE(Main->CompareTubes->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
     QCOMPARE(List->selectionMode(), QAbstractItemView::ExtendedSelection);
 }

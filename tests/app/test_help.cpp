@@ -167,6 +167,7 @@ void TestHelp::everyContextNumberHasItsTopic_data()
     QTest::newRow("70") << 70 << "Comparing tubes";
     QTest::newRow("71") << 71 << "Copying and exporting";
     QTest::newRow("72") << 72 << "What the program remembers";
+    QTest::newRow("73") << 73 << "My tubes";
 }
 
 void TestHelp::everyContextNumberHasItsTopic()

@@ -11,6 +11,7 @@
 // is 900 x 600 unless WINDOW_SHOTS_SIZE says otherwise ("1500x950"); run
 // with QT_SCALE_FACTOR=2 for a screen of device pixel ratio 2.
 #include "app/Program.h"
+#include "tests/app/ShotSupport.h"
 #include "app/fRuzeDo.h"
 #include "app/fStartup.h"
 #include "packwriter/PackFiles.h"
@@ -26,19 +27,7 @@
 
 #include <cstdio>
 
-namespace {
-
-void Save(QWidget* w, const QString& dir, const QString& name)
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    QTest::qWait(20);
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-}
-
-} // namespace
+using shots::Save;
 
 int main(int argc, char** argv)
 {
@@ -46,18 +35,15 @@ int main(int argc, char** argv)
     // behind would change the tube shown.
     QTemporaryDir settings;
     qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", settings.path().toLocal8Bit()); // an empty stock, never the user's
     QApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: window_shots PACK OUTDIR TUBE...\n");
         return 2;
     }
-    ruzedo::SetMessageHook([](ruzedo::TBoxKind, const QString&, const QString& text) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
-    });
-    SetUpApplication();
-    const std::vector<std::uint8_t> pack = packwriter::ReadFileBytes(argv[1]);
-    const QString out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(out);
+    const shots::TShotRun run = shots::Start(argv[1], argv[2]);
+    const std::vector<std::uint8_t>& pack = run.Pack;
+    const QString& out = run.Out;
     QStringList tubes;
     for (int i = 3; i < argc; ++i)
         tubes << QString::fromLocal8Bit(argv[i]);

@@ -7,6 +7,7 @@
 #include "packwriter/PackWriter.h"
 #include "packwriter/Sources.h"
 #include "paramsearch/core/QueryModel.h"
+#include "stock/StockCsv.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <cstdio>
@@ -17,7 +18,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -380,6 +383,94 @@ void SourceReader(const std::uint8_t* data, std::size_t size)
         Fault("a pack written from accepted sources does not load: " + message);
     if (db->Designators().Count != std::int32_t(sources.Pack.Designators.size()))
         Fault("the loaded pack does not hold every designator of the sources");
+}
+
+namespace {
+
+// A step of the stock's CSV reader: its message, "" when it did not fail.
+// The library's own error is the only exception it may raise, and it names
+// the line.
+std::string StockMessage(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const stock::TStockError& e) {
+        const std::string what = e.what();
+        if (what.rfind("line ", 0) != 0)
+            Fault("a CSV error that names no line: " + what);
+        return what;
+    } catch (const std::bad_alloc&) {
+        Fault("out of memory");
+    } catch (const std::exception& e) {
+        Fault(std::string("the stock's CSV reader raised something other than its error: ") + e.what());
+    }
+    return {};
+}
+
+std::string Text(const stock::TItem& i)
+{
+    std::ostringstream o;
+    o << i.Id << '|' << i.Designator << '|' << i.Type << '|' << i.Maker << '|' << i.Count << '|' << i.Condition
+      << '|' << i.Location << '|' << i.Bought << '|' << i.Notes;
+    return o.str();
+}
+
+std::string Text(const stock::TMeasurement& m)
+{
+    // Figures by their bits: the export must give back the very double
+    // (-0 as 0: a voltage of minus nothing is nothing).
+    auto figure = [](const std::optional<double>& v) {
+        std::uint64_t bits = 0;
+        if (v && *v != 0)
+            std::memcpy(&bits, &*v, sizeof bits);
+        return v ? std::to_string(bits) : std::string("-");
+    };
+    std::ostringstream o;
+    o << m.Id << '|' << m.ItemId << '|' << m.Tube << '|' << m.Date << '|' << m.Method << '|' << figure(m.Point.Va)
+      << '|' << figure(m.Point.Vg2) << '|' << figure(m.Point.Vg1) << '|' << figure(m.Ia) << '|' << figure(m.S) << '|'
+      << m.Notes;
+    return o.str();
+}
+
+// Rows the reader took pass the checks a stored row passes, and come back
+// the same through the export's text and a second read.
+template <typename TRow>
+void RoundTrip(const char* what, std::string_view input,
+               std::vector<TRow> (*parse)(std::string_view, std::vector<std::size_t>*),
+               std::string (*write)(const std::vector<TRow>&), std::optional<std::string> (*fault)(const TRow&))
+{
+    std::vector<TRow> rows;
+    std::vector<std::size_t> lines;
+    if (!StockMessage([&] { rows = parse(input, &lines); }).empty())
+        return;
+    if (lines.size() != rows.size())
+        Fault(std::string(what) + ": a line number for each row expected");
+    for (const auto& row : rows)
+        if (const auto f = fault(row))
+            Fault(std::string(what) + ": a row taken that may not be stored: " + *f);
+    const std::string text = write(rows);
+    std::vector<TRow> again;
+    const std::string failure = StockMessage([&] { again = parse(text, nullptr); });
+    if (!failure.empty())
+        Fault(std::string(what) + ": the export of rows read does not read back: " + failure);
+    if (again.size() != rows.size())
+        Fault(std::string(what) + ": the export read back holds another number of rows");
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (Text(again[r]) != Text(rows[r]))
+            Fault(std::string(what) + ": a row changed through the export: " + Text(rows[r]) + " became " +
+                  Text(again[r]));
+    if (write(again) != text)
+        Fault(std::string(what) + ": a second export differs from the first");
+}
+
+} // namespace
+
+void StockCsv(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    RoundTrip<stock::TItem>("items", input, stock::ParseItemsCsv, stock::ItemsCsv, stock::ItemFault);
+    RoundTrip<stock::TMeasurement>("measurements", input, stock::ParseMeasurementsCsv, stock::MeasurementsCsv,
+                                   stock::MeasurementFault);
 }
 
 } // namespace fuzzing

@@ -141,5 +141,17 @@ int main(int argc, char** argv)
               }
               return added;
           }));
+    // The stock's CSV: items and measurements as the export writes them,
+    // quotes, line breaks and all.
+    auto text = [](const std::string& t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+    Write(out / "stockcsv" / "items.csv",
+          text("id,designator,type,maker,count,condition,location,bought,notes\r\n"
+               "1,12ax7 wa,12AX7,\"Sylvania, \"\"gold\"\"\",2,NOS,\"drawer 3\r\nback\",2024-05-01,\r\n"
+               "4,EL34,EL34,Mullard,4,used,shelf,,matched quad\r\n"));
+    Write(out / "stockcsv" / "measurements.csv",
+          text("id,item,tube,date,method,va,vg2,vg1,ia,s,notes\r\n"
+               "1,1,A,2026-12-16,tester,250,,-2,1.2,1.35,\r\n"
+               "2,4,1,2026-12-16,curve tracer,250,250,-13.5,48,10.5,\"hum, a little\"\r\n"));
+    Write(out / "stockcsv" / "spreadsheet.csv", text("Location,Designator,Count\ndrawer 1,6V6GT,2\n\ndrawer 2,EF86,1"));
     return 0;
 }

@@ -24,6 +24,7 @@ const TTarget Targets[] = {
     {"load", fuzzing::LoadPath},
     {"picture", fuzzing::PictureDecoder},
     {"sources", fuzzing::SourceReader},
+    {"stockcsv", fuzzing::StockCsv},
 };
 
 std::vector<fs::path> Inputs(const char* target)

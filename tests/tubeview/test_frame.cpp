@@ -26,6 +26,7 @@
 namespace {
 
 using TBoxes = QList<QPair<ruzedo::TBoxKind, QString>>;
+using widgettest::Column;
 
 std::unique_ptr<datapack::TDatabase> LoadView(const packwriter::TPackSource& source = viewfixtures::ViewSource())
 {
@@ -37,14 +38,6 @@ QStringList Items(const QListWidget* list)
     QStringList texts;
     for (int i = 0; i < list->count(); ++i)
         texts << list->item(i)->text();
-    return texts;
-}
-
-QStringList Column(const QTreeWidget* list, int column)
-{
-    QStringList texts;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << list->topLevelItem(i)->text(column);
     return texts;
 }
 

@@ -37,6 +37,8 @@ import os
 import re
 import sys
 
+import tubeimport as ti
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.normpath(os.path.join(HERE, '..', '..', 'data'))
 
@@ -68,17 +70,6 @@ FAMILY_CLASSES = {
 }
 
 
-def num(text):
-    try:
-        return float(text)
-    except (TypeError, ValueError):
-        return None
-
-
-def fold(s):
-    return s.casefold()
-
-
 def read(path):
     with open(path, newline='', encoding='utf-8') as f:
         return list(csv.DictReader(f))
@@ -102,7 +93,7 @@ class Data:
     def __init__(self, folder):
         t = lambda n: read(os.path.join(folder, n))  # noqa: E731
         self.tubes = t('tubes.csv')
-        self.basings = {fold(r['basing']): r for r in t('basings.csv')}
+        self.basings = {ti.fold(r['basing']): r for r in t('basings.csv')}
         self.ratings = t('ratings.csv')
         self.shorts = t('shortdata.csv')
         self.subs = t('substitutes.csv')
@@ -110,22 +101,22 @@ class Data:
         self.tester_vh = collections.defaultdict(set)
         self.tester_class = {}
         for r in (read(info) if os.path.exists(info) else []):
-            self.tester_vh[fold(r['designator'])].add(r['Vh'])
-            self.tester_class[fold(r['designator'])] = r['class']
-        self.basing_of = {fold(r['designator']): r['basing'] for r in self.tubes}
+            self.tester_vh[ti.fold(r['designator'])].add(r['Vh'])
+            self.tester_class[ti.fold(r['designator'])] = r['class']
+        self.basing_of = {ti.fold(r['designator']): r['basing'] for r in self.tubes}
         common = os.path.join(folder, 'curated', 'common.csv')
         for r in (read(common) if os.path.exists(common) else []):
             cls = FAMILY_CLASSES.get(r.get('family', '').strip().lower())
             if cls:
-                self.tester_class[fold(r['designator'])] = cls
+                self.tester_class[ti.fold(r['designator'])] = cls
             else:
-                self.tester_class.pop(fold(r['designator']), None)
+                self.tester_class.pop(ti.fold(r['designator']), None)
 
 
 def same_heater(a, b):
     """The tester's table writes some heaters rounded (12.5 V for 12.6 V,
     0.6 V for 0.625 V): within 2.5 % or 0.05 V is the same heater."""
-    a, b = num(a), num(b)
+    a, b = ti.number(a), ti.number(b)
     return a is not None and b is not None and abs(a - b) <= max(0.05, 0.025 * max(a, b)) + 1e-9
 
 
@@ -136,7 +127,7 @@ def check_heater(d):
         if is_hand(r) and r['Vh']:
             hand[r['designator']].append(r['Vh'])
     for name, vhs in sorted(hand.items()):
-        tvh = d.tester_vh.get(fold(name))
+        tvh = d.tester_vh.get(ti.fold(name))
         if not tvh:
             continue
         n += 1
@@ -150,7 +141,7 @@ def check_mu(d):
     out, n = [], 0
     for r in d.shorts:
         m = MU_NOTE.search(r['Notes'])
-        ra, s = num(r['Ra']), num(r['S'])
+        ra, s = ti.number(r['Ra']), ti.number(r['S'])
         if not is_hand(r) or not m or ra is None or s is None:
             continue
         n += 1
@@ -164,9 +155,9 @@ def check_mu(d):
 def max_rating(d, heading):
     best = {}
     for r in d.ratings:
-        v = num(r[heading])
+        v = ti.number(r[heading])
         if is_hand(r) and v is not None:
-            k = fold(r['designator'])
+            k = ti.fold(r['designator'])
             best[k] = max(best.get(k, v), v)
     return best
 
@@ -178,7 +169,7 @@ def check_dissipation(d, volts, amps, limit_heading):
         cls = r['Class'].strip().upper()
         if not is_hand(r) or not cls.startswith('A') or cls.startswith('AB'):
             continue
-        v, i, lim = num(r[volts]), num(r[amps]), limits.get(fold(r['designator']))
+        v, i, lim = ti.number(r[volts]), ti.number(r[amps]), limits.get(ti.fold(r['designator']))
         if v is None or i is None or lim is None:
             continue
         n += 1
@@ -194,14 +185,14 @@ def check_dissipation(d, volts, amps, limit_heading):
 def heaters_of(d, name):
     """The tester's heaters and the hand-keyed ones (a centre-tapped heater
     has two)."""
-    vh = {v for v in d.tester_vh.get(fold(name), ())}
+    vh = {v for v in d.tester_vh.get(ti.fold(name), ())}
     vh |= {r['Vh'] for r in d.ratings
-           if fold(r['designator']) == fold(name) and is_hand(r) and num(r['Vh']) is not None}
+           if ti.fold(r['designator']) == ti.fold(name) and is_hand(r) and ti.number(r['Vh']) is not None}
     return vh
 
 
 def pinout(d, name):
-    b = d.basings.get(fold(d.basing_of.get(fold(name), '')))
+    b = d.basings.get(ti.fold(d.basing_of.get(ti.fold(name), '')))
     if not b:
         return None
     return (b['base'],) + tuple(unsectioned(b.get(p, '')) for p in
@@ -238,11 +229,11 @@ def check_identical(d):
         diff = pa and pb and pinout_difference(pa, pb)
         if diff:
             out.append(('%s/%s' % (a, b), 'pinouts differ (%s, %s: %s)'
-                        % (d.basing_of[fold(a)], d.basing_of[fold(b)], diff)))
+                        % (d.basing_of[ti.fold(a)], d.basing_of[ti.fold(b)], diff)))
         ha, hb = heaters_of(d, a), heaters_of(d, b)
         if ha and hb and not any(same_heater(x, y) for x in ha for y in hb):
             out.append(('%s/%s' % (a, b), 'heaters differ (%s V, %s V)' % (
-                ' / '.join(sorted(ha, key=num)), ' / '.join(sorted(hb, key=num)))))
+                ' / '.join(sorted(ha, key=ti.number)), ' / '.join(sorted(hb, key=ti.number)))))
     return n, out
 
 
@@ -252,12 +243,12 @@ def check_pairs(d):
     links = collections.defaultdict(set)
     for r in d.subs:
         if r['kind'] == 'identical':
-            links[fold(r['tube'])].add(fold(r['substitute']))
-            links[fold(r['substitute'])].add(fold(r['tube']))
+            links[ti.fold(r['tube'])].add(ti.fold(r['substitute']))
+            links[ti.fold(r['substitute'])].add(ti.fold(r['tube']))
     spelt = {}
     for r in d.subs:
-        spelt.setdefault(fold(r['tube']), r['tube'])
-        spelt.setdefault(fold(r['substitute']), r['substitute'])
+        spelt.setdefault(ti.fold(r['tube']), r['tube'])
+        spelt.setdefault(ti.fold(r['substitute']), r['substitute'])
 
     def chain(a, b):
         prev, todo = {a: None}, [a]
@@ -281,7 +272,7 @@ def check_pairs(d):
         if r['kind'] == 'identical':
             continue
         n += 1
-        path = chain(fold(r['tube']), fold(r['substitute']))
+        path = chain(ti.fold(r['tube']), ti.fold(r['substitute']))
         if path:
             out.append(('%s/%s' % (r['tube'], r['substitute']), 'listed as %s, but identical '
                         'pairs make them one type: %s' % (r['kind'], path)))
@@ -294,9 +285,9 @@ def check_range(d):
         if not is_hand(r):
             continue
         n += 1
-        cls = d.tester_class.get(fold(r['designator']), '')
+        cls = d.tester_class.get(ti.fold(r['designator']), '')
         for h, (lo, hi) in RANGES.items():
-            v = num(r.get(h, ''))
+            v = ti.number(r.get(h, ''))
             if r.get(h, '') and v is None:
                 out.append((r['designator'], '%s %r is not a number' % (h, r[h])))
             elif v is not None and not lo <= v <= hi:
@@ -305,10 +296,10 @@ def check_range(d):
             for h in ('Vg2Max', 'Pg2Max'):
                 if r[h]:
                     out.append((r['designator'], '%s given for a %s' % (h, cls.lower())))
-            if num(r['Cga']) is not None and num(r['Cga']) < 0.1:
+            if ti.number(r['Cga']) is not None and ti.number(r['Cga']) < 0.1:
                 out.append((r['designator'], 'Cga %s pF is a screen-grid value, not a %s\'s'
                             % (r['Cga'], cls.lower())))
-        if cls in SCREEN_CLASSES and num(r['Cga']) is not None and num(r['Cga']) > 2:
+        if cls in SCREEN_CLASSES and ti.number(r['Cga']) is not None and ti.number(r['Cga']) > 2:
             out.append((r['designator'], 'Cga %s pF is a triode value, not a %s\'s'
                         % (r['Cga'], cls.lower())))
         if cls == 'Regulator' and r['Vh']:
@@ -322,7 +313,7 @@ def check_range(d):
             continue
         n += 1
         for h, (lo, hi) in SHORT_RANGES.items():
-            v = num(r.get(h, ''))
+            v = ti.number(r.get(h, ''))
             if r.get(h, '') and v is None:
                 out.append((r['designator'], '%s %r is not a number' % (h, r[h])))
             elif v is not None and not lo <= v <= hi:
@@ -345,7 +336,7 @@ def run_checks(d):
 
 def exception_key(check, name):
     """A pair is excused in either order."""
-    name = fold(name)
+    name = ti.fold(name)
     if '/' in name:
         name = '/'.join(sorted(name.split('/', 1)))
     return (check, name)
@@ -367,9 +358,9 @@ def read_exceptions(path):
 
 
 def counts(d):
-    lim = {fold(r['designator']) for r in d.ratings if r['VaMax'] or r['PaMax']}
-    ras = {fold(r['designator']) for r in d.shorts if r['Ra'] and r['S']}
-    cap = {fold(r['designator']) for r in d.ratings if r['Cgk'] or r['Cak'] or r['Cga']}
+    lim = {ti.fold(r['designator']) for r in d.ratings if r['VaMax'] or r['PaMax']}
+    ras = {ti.fold(r['designator']) for r in d.shorts if r['Ra'] and r['S']}
+    cap = {ti.fold(r['designator']) for r in d.ratings if r['Cgk'] or r['Cak'] or r['Cga']}
     return [('designators with limiting values (VaMax or PaMax)', len(lim)),
             ('designators with an operating point giving both Ra and S', len(ras)),
             ('designators with a capacitance (Cgk, Cak or Cga)', len(cap)),
@@ -396,7 +387,7 @@ def origin_counts(d):
     """Per origin: designators whose ratings or short-data rows come from it."""
     names = collections.defaultdict(set)
     for r in d.ratings + d.shorts:
-        names[origin_of(r)].add(fold(r['designator']))
+        names[origin_of(r)].add(ti.fold(r['designator']))
     return [('designators with rows of origin: %s' % o, len(names[o])) for o in sorted(names)]
 
 

@@ -100,19 +100,12 @@ def search_key(s):
     return re.sub(r'[^0-9A-Z]', '', s.upper())
 
 
-def number(text):
-    try:
-        return float(text)
-    except (TypeError, ValueError):
-        return None
-
-
 def fmt(x):
     return ('%.6f' % x).rstrip('0').rstrip('.')
 
 
 def agree(a, b):
-    a, b = number(a), number(b)
+    a, b = ti.number(a), ti.number(b)
     if a is None or b is None:
         return False
     return abs(a - b) <= TOLERANCE * max(abs(a), abs(b)) + 1e-12
@@ -361,7 +354,7 @@ def build(records, names, hand_ratings, hand_shorts, result):
                 f, v = r['field'], r['value']
                 if f in RATING_FIELDS:
                     if f == 'Ih':
-                        v = fmt(number(v) / 1000.0)
+                        v = fmt(ti.number(v) / 1000.0)
                     if rk == 'amp-calculator-pa-max' and ambiguous_total(r):
                         result.left_out.append((rk, d, f, r['value'], 'double type: per section '
                                                 'or for both sections is not known'))

@@ -455,6 +455,14 @@ def csv_text(columns, rows):
     return buf.getvalue()
 
 
+def number(text):
+    """A figure as a float, None when the text is not a number."""
+    try:
+        return float(text)
+    except (TypeError, ValueError):
+        return None
+
+
 def read_csv(path):
     with open(path, newline='', encoding='utf-8') as f:
         reader = csv.DictReader(f)

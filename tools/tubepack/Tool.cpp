@@ -84,6 +84,7 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
     AddViewVerbs(verbs);
     AddSearchVerbs(verbs);
     AddFitsVerb(verbs);
+    AddStockVerbs(verbs);
     const TVerbEntry* verb = nullptr; // once the verb is known, its usage alone
     try {
         if (args.empty())
@@ -101,8 +102,8 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
             throw EUsage("unknown verb \"" + args[0] + "\"");
         verb = &found->second;
         const std::vector<std::string> rest(args.begin() + 1, args.end());
-        const bool help = verb->HelpFirstOnly ? !rest.empty() && IsHelp(rest[0])
-                                              : std::any_of(rest.begin(), rest.end(), IsHelp);
+        const bool help = !verb->OwnHelp && (verb->HelpFirstOnly ? !rest.empty() && IsHelp(rest[0])
+                                                                 : std::any_of(rest.begin(), rest.end(), IsHelp));
         if (help) {
             PrintVerbUsage(*verb, out);
             return 0;

@@ -77,6 +77,9 @@ struct TVerbEntry {
     // "--help" asks for help only as the first argument: later ones may be
     // text taken as typed (find's TEXT).
     bool HelpFirstOnly = false;
+    // The verb answers --help itself (stock: its subverbs, each with its own
+    // usage).
+    bool OwnHelp = false;
 };
 using TVerbTable = std::map<std::string, TVerbEntry>;
 
@@ -90,6 +93,7 @@ void AddBuildVerbs(TVerbTable& verbs);  // build, lint
 void AddViewVerbs(TVerbTable& verbs);   // find, pinout, show
 void AddSearchVerbs(TVerbTable& verbs); // search
 void AddFitsVerb(TVerbTable& verbs);    // fits
+void AddStockVerbs(TVerbTable& verbs);  // stock and its subverbs
 
 // --help (also after a verb) prints the usage to out and returns 0;
 // --version prints "tubepack VERSION"; a command line the tool cannot take

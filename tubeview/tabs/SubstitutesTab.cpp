@@ -8,6 +8,8 @@
 #include "tubeview/core/TubedataCore.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -64,7 +66,18 @@ TSubstitutesTab::TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& c
     QFont bold = labFits->font();
     bold.setBold(true);
     labFits->setFont(bold);
-    fitsBox->addWidget(labFits);
+    // "Only my tubes" beside the heading, shown once the shell says what
+    // the user has.
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->addWidget(labFits, 1);
+    chkOnlyMine = new QCheckBox(tr("Only my tubes"), fits);
+    chkOnlyMine->setObjectName(QStringLiteral("chkOnlyMine"));
+    chkOnlyMine->setToolTip(tr("List only the tubes of types you have in My tubes"));
+    chkOnlyMine->hide();
+    heading->addWidget(chkOnlyMine);
+    fitsBox->addLayout(heading);
+    connect(chkOnlyMine, &QCheckBox::toggled, this, [this] { ShowFits(); });
     lvwFits = tabs::MakeList(fits, "lvwFits");
     lvwFits->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvwFits->setHeaderLabels({tr("Tube"), tr("Grade"), tr("Reasons")});
@@ -113,6 +126,8 @@ void TSubstitutesTab::Fill(TShownTube& tube)
     // The fits are graded when the tab is seen: the first grading builds an
     // index, which start-up and a tube looked at on another tab do without.
     FitsFor = tube.Designator();
+    FitRows.clear(); // "Only my tubes" has nothing to narrow until then
+    FitsListed = false;
     if (isVisible())
         FillWaitingFits();
 }
@@ -140,33 +155,68 @@ void TSubstitutesTab::FillWaitingFits()
 
 void TSubstitutesTab::FillFits(const QString& designator)
 {
-    tabs::TUpdateBracket bracket(lvwFits);
+    FitRows.clear();
+    FitsListed = false;
     lvwFits->clear();
     if (!Finder)
         Finder = std::make_unique<TFitFinder>(Db);
     const auto list = Finder->Find(designator.toStdString());
-    std::vector<QStringList> rows;
     for (const auto& fit : list.Candidates) {
         QStringList reasons;
         for (const auto& r : fit.Reasons)
             reasons << tabs::Text(r);
-        rows.push_back({tabs::Text(fit.Designator),
-                        tabs::Text(FitGradeText(fit.Grade)) + (fit.Contradicts ? tr(" (see reasons)") : QString()),
-                        reasons.join(QStringLiteral("; "))});
+        const QString joined = reasons.join(QStringLiteral("; "));
+        // The reasons can run long: the whole text as the cell's tip.
+        FitRows.push_back({{tabs::Text(fit.Designator),
+                            tabs::Text(FitGradeText(fit.Grade)) + (fit.Contradicts ? tr(" (see reasons)") : QString()),
+                            joined},
+                           reasons.isEmpty() ? QString() : QStringLiteral("- ") + reasons.join(QStringLiteral("\n- "))});
     }
+    FitsListed = !list.BasingName.empty();
+    if (!FitsListed) {
+        labFits->setText(tr("Fits the same socket: the pinout of %1 is not known").arg(designator));
+        return;
+    }
+    ShowFits();
+}
+
+void TSubstitutesTab::ShowFits()
+{
+    if (!FitsListed)
+        return;
+    const bool onlyMine = !chkOnlyMine->isHidden() && chkOnlyMine->isChecked() && OwnedTypes;
+    const QStringList owned = onlyMine ? OwnedTypes() : QStringList();
+    tabs::TUpdateBracket bracket(lvwFits);
+    lvwFits->clear();
+    std::vector<QStringList> rows;
+    std::vector<const TFitRow*> shown;
+    for (const auto& row : FitRows)
+        if (!onlyMine || owned.contains(row.Texts[0], Qt::CaseInsensitive)) {
+            rows.push_back(row.Texts);
+            shown.push_back(&row);
+        }
     tabs::FillFitted(lvwFits, rows, SubstituteMinWidth);
-    // The reasons can run long: the whole text as the cell's tip.
-    for (int i = 0; i < lvwFits->topLevelItemCount(); ++i) {
-        auto* item = lvwFits->topLevelItem(i);
-        item->setToolTip(2, list.Candidates[std::size_t(i)].Reasons.empty()
-                                ? QString()
-                                : QStringLiteral("- ") + item->text(2).replace(QStringLiteral("; "), QStringLiteral("\n- ")));
-    }
-    labFits->setText(list.BasingName.empty()
-                         ? tr("Fits the same socket: the pinout of %1 is not known").arg(designator)
-                         : lvwFits->topLevelItemCount() == 1
-                             ? tr("Fits the same socket (1 tube)")
-                             : tr("Fits the same socket (%1 tubes)").arg(lvwFits->topLevelItemCount()));
+    for (int i = 0; i < lvwFits->topLevelItemCount(); ++i)
+        lvwFits->topLevelItem(i)->setToolTip(2, shown[std::size_t(i)]->Tip);
+    const int count = lvwFits->topLevelItemCount();
+    if (onlyMine)
+        labFits->setText(count == 0 ? tr("Fits the same socket: none of your tubes (of %1)").arg(FitRows.size())
+                                    : tr("Fits the same socket: %1 of your tubes (of %2)").arg(count).arg(FitRows.size()));
+    else
+        labFits->setText(count == 1 ? tr("Fits the same socket (1 tube)") : tr("Fits the same socket (%1 tubes)").arg(count));
+}
+
+void TSubstitutesTab::SetOwnedTypes(std::function<QStringList()> owned)
+{
+    OwnedTypes = std::move(owned);
+    chkOnlyMine->setVisible(bool(OwnedTypes));
+    ShowFits();
+}
+
+void TSubstitutesTab::RefreshOwned()
+{
+    if (chkOnlyMine->isChecked())
+        ShowFits();
 }
 
 void TSubstitutesTab::lvwSubsClick()

@@ -12,9 +12,14 @@
 #include "TabSupport.h"
 #include "TubeTab.h"
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
+class QCheckBox;
 class QLabel;
 class QMenu;
 class QTreeWidget;
@@ -36,6 +41,11 @@ public:
     // A click on a tube that fits the socket: asks for it.
     void lvwFitsClick();
 
+    // The types the user has; set, it shows "Only my tubes" (chkOnlyMine).
+    void SetOwnedTypes(std::function<QStringList()> owned);
+    // The user's tubes have changed: the list again when it is limited.
+    void RefreshOwned();
+
     // Whether the fits list has been filled once, and so its index built:
     // not before the tab is first looked at.
     bool FitsIndexBuilt() const { return Finder != nullptr; }
@@ -51,10 +61,20 @@ private:
     QMenu* popFits = nullptr;
     QAction* AddToComparison2 = nullptr;
     std::unique_ptr<TFitFinder> Finder; // built on the first fill: its index costs a little
+    QCheckBox* chkOnlyMine = nullptr;
+    std::function<QStringList()> OwnedTypes;
+    // The last fill's whole list, which "Only my tubes" narrows.
+    struct TFitRow {
+        QStringList Texts;
+        QString Tip;
+    };
+    std::vector<TFitRow> FitRows;
+    bool FitsListed = false; // the pinout was known: FitRows is a list
 
     QString FitsFor; // the tube whose fits wait for the tab to be shown
     void FillFits(const QString& designator);
     void FillWaitingFits();
+    void ShowFits();
 };
 
 } // namespace tubeview
