@@ -112,7 +112,9 @@ public:
         if (Open("bases.csv", {"base", "layout", "pins"}, bases)) {
             for (const auto& row : bases.Rows) {
                 TBaseSource b{Field(bases, row, "base"), Field(bases, row, "layout"), 0};
-                if (!CheckText(bases, row, "The base", b.Name))
+                // The name, layout and pin count also go into the pack, for
+                // the pictures drawn for the screen.
+                if (!CheckText(bases, row, "The base", b.Name) || !CheckText(bases, row, "The layout", b.Layout))
                     continue;
                 if (b.Name.empty()) {
                     Error(bases.Path, row.Line, "the base has no name");
@@ -123,6 +125,8 @@ public:
                 } catch (const std::exception&) {
                     Error(bases.Path, row.Line, "the pin count \"" + Field(bases, row, "pins") + "\" is not a number");
                 }
+                if (b.Pins < 0 || b.Pins > 0xFFFF)
+                    Error(bases.Path, row.Line, "the pin count " + std::to_string(b.Pins) + " is out of range");
                 const auto [it, fresh] = BaseByLower.emplace(datapack::LowerAscii(b.Name), b.Name);
                 if (!fresh) {
                     Error(bases.Path, row.Line,
@@ -143,7 +147,8 @@ public:
         if (Open("pinfunctions.csv", {"function", "abbreviation"}, functions)) {
             for (const auto& row : functions.Rows) {
                 const auto& f = Field(functions, row, "function");
-                if (!CheckText(functions, row, "The pin function", f))
+                if (!CheckText(functions, row, "The pin function", f) ||
+                    !CheckText(functions, row, "The abbreviation", Field(functions, row, "abbreviation")))
                     continue;
                 if (!Out.Abbreviations.emplace(f, Field(functions, row, "abbreviation")).second)
                     Error(functions.Path, row.Line, "the pin function \"" + f + "\" is listed twice");

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -591,4 +592,33 @@ TEST(PackExtension, TheCoreListsOriginsInTheOrderOfTheRows)
     tubeview::TTubedataCore core(*plain);
     EXPECT_TRUE(core.RatingOrigins(core.DesignatorKey("ECC83")).empty());
     EXPECT_TRUE(core.ShortDataOrigins(core.DesignatorKey("ECC83")).empty());
+}
+
+// The pictures' sources go into the pack too, so the reader holds them to
+// the pack's text rule and the writer's range: what reads without a problem
+// must write.
+TEST_F(OriginColumn, PictureSourcesTheWriterCannotHoldAreToldByFileAndLine)
+{
+    struct TCase {
+        const char* Name;
+        const char* File;
+        std::string Text;
+        std::string Problem;
+    };
+    const TCase cases[] = {
+        {"abbreviation with a control character", "pinfunctions.csv", "function,abbreviation\nAnode,\"a\x11\"\n",
+         "pinfunctions.csv:2: error: The abbreviation \"a\x11\" holds a control character"},
+        {"layout not ASCII", "bases.csv", "base,layout,pins,source\nB9A,g\xc3\xa4p,9,test\nOctal,key,8,test\n",
+         "bases.csv:2: error: The layout \"g\xc3\xa4p\" holds a character outside 7-bit ASCII"},
+        {"pin count out of range", "bases.csv", "base,layout,pins,source\nB9A,gap,70000,test\nOctal,key,8,test\n",
+         "bases.csv:2: error: the pin count 70000 is out of range"},
+    };
+    for (const auto& c : cases) {
+        const auto original = std::filesystem::path(TEST_DATA_DIR) / c.File;
+        Write(c.File, c.Text);
+        const auto s = Read();
+        const auto problems = Problems(s);
+        EXPECT_NE(std::find(problems.begin(), problems.end(), c.Problem), problems.end()) << c.Name;
+        std::filesystem::copy_file(original, Dir.File(c.File), std::filesystem::copy_options::overwrite_existing);
+    }
 }
