@@ -532,24 +532,17 @@ int Import(const TParsedArgs& a, std::ostream& out, std::ostream&)
         if (!std::filesystem::exists(DbPath(a), ec))
             what == "items" ? (void)stock::ParseItemsCsv(text) : (void)stock::ParseMeasurementsCsv(text);
         const auto s = OpenToWrite(a);
-        std::int64_t lastBefore = 0;
-        if (pack)
-            for (const auto& i : s->Items())
-                lastBefore = std::max(lastBefore, i.Id);
         std::istringstream rows(text);
-        const auto result = what == "items" ? s->ImportItemsCsv(rows) : s->ImportMeasurementsCsv(rows);
         // The file's rows with no type of their own get the pack's, as add
-        // gives it.
+        // gives it, in the import's own transaction.
         std::size_t linked = 0;
-        if (pack)
-            for (auto& i : s->Items())
-                if (i.Id > lastBefore && i.Type.empty()) {
-                    i.Type = stock::LinkType(*pack->Core, i.Designator);
-                    if (!i.Type.empty()) {
-                        s->UpdateItem(i);
-                        ++linked;
-                    }
-                }
+        const auto link = [&](std::string_view designator) {
+            auto type = stock::LinkType(*pack->Core, designator);
+            linked += !type.empty();
+            return type;
+        };
+        const auto result = what == "items" ? (pack ? s->ImportItemsCsv(rows, link) : s->ImportItemsCsv(rows))
+                                            : s->ImportMeasurementsCsv(rows);
         out << "imported " << result.Rows << " " << (what == "items" ? "item" : "measurement")
             << (result.Rows == 1 ? "" : "s") << " from " << file;
         if (pack)
