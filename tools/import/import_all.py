@@ -28,6 +28,7 @@ import crosscheck  # noqa: E402
 import derive  # noqa: E402
 import keying  # noqa: E402
 import published  # noqa: E402
+import pins as pinsrc  # noqa: E402
 
 TESTER_FILE = 'avo-vcm163/AVOcardmatic.csv'
 KICAD_FILE = 'kicad-valve/Valve.kicad_sym'
@@ -560,6 +561,26 @@ def main(argv=None):
     # Tubes without a pinout take the basing of a type the hand-checked
     # pairs make identical or the same electrodes with another heater.
     basing_copies = share_basings(tube_rows, subs)
+    # Then the other sources of pins, and their identical types once more.
+    by_basing = {r['basing']: r for r in basings}
+    reference = {}
+    for r in tube_rows:
+        b = by_basing.get(r['basing'])
+        if b is not None and r['source'].startswith(SRC_TESTER) and 'basing as' not in r['source']:
+            reference[ti.fold(r['designator'])] = (b['base'], {p: b.get(p, '') for p in tables.POSITIONS})
+    pin_report = pinsrc.add_pins(tube_rows, basings, reference, src, data, eagle_view, problems)
+    basing_copies += share_basings(tube_rows, subs)
+    for r in basings:
+        if ti.fold(r['base']) not in have_bases and r['base'] in tables.BASES:
+            b = r['base']
+            bases.append({'base': b, 'layout': tables.BASES[b][0], 'pins': str(tables.BASES[b][1]),
+                          'source': 'import: tools/import/tables.py'})
+            have_bases.add(ti.fold(b))
+        for p in tables.POSITIONS:
+            f = r.get(p, '')
+            if f and f not in have_fns and tables.abbreviation(f):
+                fns.append({'function': f, 'abbreviation': tables.abbreviation(f)})
+                have_fns.add(f)
 
     # One row per operating point and per set of limits: a row whose figures
     # another row of the tube already gives goes.
@@ -624,6 +645,7 @@ def main(argv=None):
     report += derived_report(copied, refused, measured, implied_check, subs)
     report += published_report(pub, heater_check, heater_copied)
     report += repeats_report(repeats)
+    report += pins_report(pin_report)
     report += '\n## Basings shared with identical types\n\n' + '\n'.join(
         '- %s: %s %s' % x for x in basing_copies) + '\n'
     report += names_report(os.path.join(data, 'name_exceptions.csv'))
@@ -789,6 +811,43 @@ def share_basings(tube_rows, subs):
             r['source'] += '; basing ' + found[1]
             out.append((r['designator'], found[0], found[1]))
     return out
+
+
+def pins_report(rep):
+    """The pinouts of the other sources: what went in, what stayed out and
+    the measured rules."""
+    out = ['', '## Pinouts from published maps, the board library, keyings and near names', '']
+    out += ['Published pin maps taken (%d):' % len(rep['published']), '']
+    out += ['- %s: %s (%s)' % x for x in rep['published']]
+    out += ['', 'Published pin maps left out (%d):' % len(rep['published_out']), '']
+    out += ['- %s: %s' % x for x in rep['published_out']]
+    out += ['', 'Published pin maps of types with a tester pinout that disagree with it:', '']
+    out += ['- %s (%s)' % x for x in rep['published_cmp']] or ['- none']
+    out += ['', 'Board library packages taken (%d):' % len(rep['eagle']), '']
+    out += ['- %s: %s (%s)' % x for x in rep['eagle']]
+    out += ['', 'Keyings from memory measured on the types the tester table covers:', '',
+            '| rule | basings given | match the tester | do not | precision |', '|---|---|---|---|---|']
+    for rule, _, _ in pinsrc.RULES:
+        if rule in rep['measured']:
+            h, m = rep['measured'][rule]
+            out.append('| %s | %d | %d | %d | %s |' % (
+                rule, len(h) + len(m), len(h), len(m),
+                '%.1f %%' % (100.0 * len(h) / (len(h) + len(m))) if h or m else '-'))
+    out += ['', 'Rule taken: %s' % (rep['rule'] or 'none'), '']
+    for rule, _, _ in pinsrc.RULES:
+        if rule in rep['measured'] and rep['measured'][rule][1]:
+            out.append('- misses of "%s": %s' % (rule, ', '.join(rep['measured'][rule][1])))
+    out += ['', 'Basings from the keyings (%d):' % len(rep['keyed']), '']
+    out += ['- %s: %s' % x for x in rep['keyed']]
+    out += ['', 'Keyed types that have a basing from another source (not replaced):', '']
+    out += ['- %s: %s' % (d, b) for d, b, g in rep['keyed_cmp']] or ['- none']
+    h, m = rep['near_measured']
+    out += ['', 'Near names (a version letter A-D): of %d pairs whose two names both have a pinout '
+            'of their own, %d have the same basing, %d not%s.' % (
+                len(h) + len(m), len(h), len(m),
+                ' (%s)' % ', '.join('%s/%s' % x for x in m) if m else ''), '']
+    out += ['- %s: as %s (%s)' % x for x in rep['near']]
+    return '\n'.join(out) + '\n'
 
 
 def names_report(path):
