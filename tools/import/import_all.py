@@ -13,6 +13,7 @@ Output is byte-identical for identical input.
 """
 import argparse
 import collections
+import csv
 import os
 import re
 import sys
@@ -433,6 +434,14 @@ def main(argv=None):
     keyed = {name: keyed.get(name, []) for name in ('ratings.csv', 'shortdata.csv',
                                                     'substitutes.csv')}
     add_keyed_tubes(tube_rows, keyed, problems)
+    # Every name of the list of common types is a tube, whatever else
+    # knows it: a user looks these up first.
+    known_names = {ti.fold(r['designator']) for r in tube_rows}
+    for r in read_common(os.path.join(data, 'curated', 'common.csv')):
+        if ti.fold(r) not in known_names:
+            tube_rows.append({'designator': r, 'basing': '',
+                              'source': 'list of common types (data/curated/common.csv)'})
+            known_names.add(ti.fold(r))
     disputes = read_disputes(os.path.join(data, 'curated', 'keyed', keying.DISPUTED))
     hand_shorts = ti.overlay_keyed(cur('shortdata.csv'), keyed['shortdata.csv'],
                                    ti.same_point, ti.SHORT_HEADINGS,
@@ -539,6 +548,7 @@ def main(argv=None):
             heater_check['agree'] >= derive.MIN_PRECISION * heater_check['figures']:
         ratings, shorts, heater_copied = derive.heater_copies(ratings, shorts, subs, spelling)
     sheet_rows = ti.merge_keyed(sheets, cur('sheets.csv'), lambda r: r['designator'])
+    sheet_rows += sheets_of_named_types(sheet_rows, spelling)
     site_rows = ti.merge_keyed([{'site': s, 'address': a} for s, a in sorted(sites.items())],
                                cur('sites.csv'), lambda r: r['site'])
 
@@ -602,6 +612,8 @@ def main(argv=None):
     ratings = stable_by_designator(ratings)
     sheet_rows = stable_by_designator(sheet_rows)
 
+    for r in ratings + shorts:
+        r['Notes'] = marked_notes(r.get('Notes', ''))
     origin_column = [] if args.no_origin or not WRITE_ORIGIN else ['origin']
     for r in ratings + shorts:
         if not r.get('origin'):
@@ -937,6 +949,57 @@ def read_disputes(path):
             else:
                 out.add(('shortdata', ti.fold(r['designator']), r['Class'], r['Va'], r['figure']))
     return out
+
+
+TWO_TUBES = re.compile(r'[,;]?\s*(push-pull[,;]\s*)?values for two tubes[,;]?\s*', re.I)
+NAMED_SECTION = re.compile(r'(?<![\w-])(triode|pentode|tetrode|diode|hexode|heptode|power|preamp) '
+                           r'section(?![\w-])|(?<![\w-])section [123](?![\w-])', re.I)
+# The markers the program reads (data/README.md): a row for two tubes
+# begins its Notes with "Two tubes"; a row of one named section of a
+# compound tube begins them with that section ("Triode section").
+TWO_TUBES_MARK = 'Two tubes'
+
+
+def marked_notes(notes):
+    """Notes with the pair and section markers put first, in one spelling."""
+    if TWO_TUBES.search(notes):
+        push = 'push-pull' in notes.lower()
+        rest = TWO_TUBES.sub('; ', notes).strip('; ,')
+        rest = re.sub(r'^push-pull[,;]?\s*', '', rest, flags=re.I)
+        head = TWO_TUBES_MARK + (', push-pull' if push else '')
+        return head + ('; ' + rest if rest else '')
+    m = NAMED_SECTION.search(notes)
+    if m and not notes.lower().startswith(('per section', 'each section')) and \
+            'sections in' not in notes.lower():
+        sec = m.group(0)[0].upper() + m.group(0)[1:].lower()
+        rest = (notes[:m.start()] + notes[m.end():]).strip(' ;,')
+        rest = re.sub(r'\s*;\s*;\s*', '; ', rest)
+        return sec + ('; ' + rest if rest else '')
+    return notes
+
+
+def sheets_of_named_types(sheets, spelling):
+    """A sheet filed under one name whose file is named after another type
+    of the tables (6V6GT.pdf under 6V6) is that type's own sheet too, so the
+    program does not offer it as a substitute's."""
+    have = {(ti.fold(r['designator']), r['address']) for r in sheets}
+    out = []
+    for r in sheets:
+        stem = r['address'].rsplit('/', 1)[-1].rsplit('.', 1)[0]
+        k = ti.fold(stem)
+        if k in spelling and k != ti.fold(r['designator']) and (k, r['address']) not in have:
+            x = dict(r, designator=spelling[k])
+            x['source'] = r['source'] + '; file named after ' + spelling[k]
+            out.append(x)
+            have.add((k, r['address']))
+    return out
+
+
+def read_common(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, newline='', encoding='utf-8') as f:
+        return [r['designator'] for r in csv.DictReader(f)]
 
 
 def add_keyed_tubes(tube_rows, keyed, problems):
