@@ -618,9 +618,9 @@ def main(argv=None):
     for r in ratings + shorts:
         if not r.get('origin'):
             r['origin'] = origin_of(r)
-        if 'from recall' in r['source'] and 'recall' not in r['origin']:
+        if 'from recall' in r['source'] and 'keying from memory' not in r['origin']:
             # A figure keyed from recall says so wherever it is shown.
-            r['origin'] += '; some figures keyed from recall, agreed by two of three keyings'
+            r['origin'] = (r['origin'] + '; ' + recall_words(r['source']))[:255]
     errors = validate(tube_rows, basings, bases, fns, shorts, ratings, subs, sheet_rows, site_rows)
 
     outputs = {
@@ -749,8 +749,7 @@ def origin_of(r):
     if s.startswith('published: '):
         return published.words_for(r) or s
     if 'from recall' in s:
-        return ("maker's data sheet, keyed twice; some figures keyed from recall, agreed by "
-                "two of three keyings")
+        return "maker's data sheet, keyed twice; " + recall_words(s)
     if 'keyed twice' in s and 'keyed earlier' in s:
         return "maker's data sheet, keyed twice; some figures settled by an earlier keying"
     if 'keyed twice' in s and 'keyed once' in s:
@@ -758,6 +757,26 @@ def origin_of(r):
     if 'keyed twice' in s:
         return "maker's data sheet, keyed twice"
     return "maker's data sheet, keyed once"
+
+
+# Headings as the user reads them.
+HEADING_WORDS = {'VaMax': 'Va max', 'Vg2Max': 'Vg2 max', 'VhkMax': 'Vhk max', 'PaMax': 'Pa max',
+                 'Pg2Max': 'Pg2 max', 'IkMax': 'Ik max'}
+RECALL = re.compile(r'([A-Za-z0-9]+(?:, [A-Za-z0-9]+)*) keyed from recall, agreed by two of three')
+
+
+def recall_words(source):
+    """Which figures a third keying from memory settled, in the user's words."""
+    figs = []
+    for m in RECALL.finditer(source):
+        for f in m.group(1).split(', '):
+            w = HEADING_WORDS.get(f, f)
+            if w not in figs:
+                figs.append(w)
+    if not figs:
+        return 'some figures settled by a third keying from memory'
+    text = ', '.join(figs[:-1]) + (' and ' if len(figs) > 1 else '') + figs[-1]
+    return text + ' settled by a third keying from memory'
 
 
 GLASS_SUFFIX = re.compile(r'^(.*?\d)(GT|G)?$')

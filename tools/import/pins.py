@@ -394,7 +394,8 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
         origin = ORIGIN_PUBLISHED % short_origin(m['origin'])
         if m.get('suspect_ok'):
             origin += ', confirmed by %d of 3 keyings from memory' % m['suspect_ok']
-        report['published'].append((d, give(k, m['base'], m['pins'], m['origin'], origin), origin))
+        report['published'].append((d, give(k, m['base'], m['pins'], '%s: %s' % (origin, m['origin']),
+                                                 origin), origin))
 
     # 2. The board library's packages, where a second source agrees.
     for d in sorted(eagle_view):

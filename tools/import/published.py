@@ -18,13 +18,16 @@ import urllib.parse
 
 import tubeimport as ti
 
+# What a figure read from a simulation model is, in the user's words.
+MODEL_WORDS = "read from a published simulation model's parameters"
+
 # file -> (label in `source`, words the user reads in `origin`).
 ORIGINS = collections.OrderedDict([
     ('soviet-handbook-1981.csv', ('soviet-handbook-1981', '1981 handbook')),
     ('spice-library-comments.csv', ('spice-library-comments', None)),
     ('curve-tracer-limits.csv', ('curve-tracer-limits', "curve tracer's table of limits")),
     ('amp-calculator-pa-max.csv', ('amp-calculator-pa-max', 'calculator table')),
-    ('spice-ayumi-capacitances.csv', ('spice-ayumi-capacitances', 'simulation model')),
+    ('spice-ayumi-capacitances.csv', ('spice-ayumi-capacitances', MODEL_WORDS)),
     ('kicad-vacuum-tube-sheets.csv', ('kicad-vacuum-tube-sheets', 'symbol library')),
 ])
 CAPACITANCES = ('Cgk', 'Cga', 'Cak')
@@ -35,7 +38,7 @@ RANKS = ['soviet-handbook-1981', 'spice-library-comments:limits', 'curve-tracer-
          'amp-calculator-pa-max', 'spice-ayumi-capacitances', 'spice-library-comments:model',
          'kicad-vacuum-tube-sheets']
 ORIGIN_WORDS = {'spice-library-comments:limits': "rating table in a model's comments",
-                'spice-library-comments:model': 'simulation model'}
+                'spice-library-comments:model': MODEL_WORDS}
 
 RATING_FIELDS = ('Vh', 'Ih', 'VaMax', 'Vg2Max', 'PaMax', 'Pg2Max', 'IkMax') + CAPACITANCES
 SHORT_FIELDS = ('Va', 'Vg2', 'Vg1', 'Ia', 'Ig2', 'Ra', 'S')

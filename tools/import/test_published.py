@@ -108,7 +108,7 @@ class MergeRuleTest(unittest.TestCase):
                          [('published: amp-calculator-pa-max', '12', ''),
                           ('published: spice-ayumi-capacitances', '', '10.8')])
         self.assertEqual({r['origin'] for r in res.ratings},
-                         {'calculator table', 'simulation model'})
+                         {'calculator table', pub.MODEL_WORDS})
 
     def test_handbook_row(self):
         note = 'K&L 1981 p.140'
@@ -280,10 +280,15 @@ class OriginTest(unittest.TestCase):
             ({'source': 'RCA 6V6 data sheet'}, "maker's data sheet, keyed once"),
             ({'source': 'RCA 6V6 data sheet; keyed twice; Cgk keyed from recall, agreed by two '
                         'of three keyings'},
-             "maker's data sheet, keyed twice; some figures keyed from recall, agreed by two of "
-             "three keyings"),
+             "maker's data sheet, keyed twice; Cgk settled by a third keying from memory"),
+            # Which figures the third keying settled, named as the user reads them.
+            ({'source': 'RCA 6V6 data sheet; keyed twice; VaMax keyed from recall, agreed by two '
+                        'of three keyings; VaMax, PaMax keyed from recall, agreed by two of three '
+                        'keyings'},
+             "maker's data sheet, keyed twice; Va max and Pa max settled by a third keying from "
+             "memory"),
             ({'source': 'published: soviet-handbook-1981 p.140'}, '1981 handbook, p. 140'),
-            ({'source': 'published: spice-library-comments', 'Cgk': '3'}, 'simulation model'),
+            ({'source': 'published: spice-library-comments', 'Cgk': '3'}, pub.MODEL_WORDS),
             ({'source': 'published: spice-library-comments', 'PaMax': '3'},
              "rating table in a model's comments"),
             # A copy says whose it is and where the copied row came from.

@@ -1,0 +1,123 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Pinouts from published maps and keyings from memory; the Notes markers."""
+import csv
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import import_all  # noqa: E402
+import pins  # noqa: E402
+import tables  # noqa: E402
+
+
+def arr(*fns, **caps):
+    out = {p: '' for p in tables.POSITIONS}
+    out.update({str(i + 1): f for i, f in enumerate(fns)})
+    out.update(caps)
+    return out
+
+
+BEAM = arr('', 'Heater', 'Anode', 'Grid 2', 'Grid 1', '', 'Heater', 'Cathode')
+
+
+class TesterComparisonTest(unittest.TestCase):
+    def test_what_the_tester_can_and_cannot_tell(self):
+        tester = arr('Cathode', 'Heater', 'Anode', 'Grid 2', 'Grid 1', '', 'Heater', 'Cathode')
+        cases = [
+            # The tester ties a suppressor to the cathode: grid 3 on pin 1 is no fault.
+            (arr('Grid 3', 'Heater', 'Anode', 'Grid 2', 'Grid 1', '', 'Heater', 'Cathode'), True),
+            (arr('Cathode', 'Filament', 'Anode (1)', 'Grid 2', 'Grid 1', '', 'Heater', 'Cathode'),
+             True),
+            # Grids exchanged, an anode lost: faults.
+            (arr('Cathode', 'Heater', 'Anode', 'Grid 1', 'Grid 2', '', 'Heater', 'Cathode'), False),
+            (arr('Cathode', 'Heater', '', 'Grid 2', 'Grid 1', '', 'Heater', 'Cathode'), False),
+        ]
+        for keyed, want in cases:
+            with self.subTest(keyed=keyed):
+                self.assertEqual(pins.matches_tester('Octal', keyed, 'Octal', tester), want)
+        self.assertFalse(pins.matches_tester('Loctal', tester, 'Octal', tester))
+
+
+def keyings(*rows_by_keyer):
+    return {k: {'x': ('X', base, p, sure)} for k, (base, p, sure) in zip(pins.KEYERS, rows_by_keyer)
+            if p is not None}
+
+
+class AgreementTest(unittest.TestCase):
+    def test_rules(self):
+        other = dict(BEAM, **{'4': 'Grid 1', '5': 'Grid 2'})
+        two = keyings(('Octal', BEAM, True), ('Octal', BEAM, False), ('Octal', other, True))
+        self.assertEqual(pins.agreed(two, 'x', 2, False)[:2], ('Octal', BEAM))
+        self.assertIsNone(pins.agreed(two, 'x', 3, False))
+        self.assertIsNone(pins.agreed(two, 'x', 2, True))   # only one of the two is sure
+        # A keying left blank is no vote.
+        self.assertIsNone(pins.agreed(keyings(('Octal', BEAM, True), ('Octal', None, True),
+                                              ('Octal', other, True)), 'x', 2, False))
+
+    def test_sections_written_differently_agree_without_them(self):
+        a = arr('', 'Heater', 'Diode anode (1)', '', 'Diode anode (2)', '', 'Heater')
+        b = arr('', 'Heater', 'Diode anode (2)', '', 'Diode anode (1)', '', 'Heater')
+        got = pins.agreed(keyings(('Octal', a, False), ('Octal', b, False), ('Octal', a, False)),
+                          'x', 3, False)
+        self.assertEqual(got[1]['3'], 'Diode anode')
+
+    def test_rule_chosen_only_at_97_percent_on_20_types(self):
+        def m(h, miss):
+            return (['t%d' % i for i in range(h)], ['m%d' % i for i in range(miss)])
+        measured = {'two of three agree': m(40, 1), 'two of three agree, both sure': m(20, 0),
+                    'all three agree': m(30, 0), 'all three agree, all sure': m(10, 0)}
+        self.assertEqual(pins.chosen_rule(measured), 'all three agree')
+        measured['all three agree'] = m(30, 2)   # 93.8 %
+        self.assertEqual(pins.chosen_rule(measured), 'two of three agree')
+        measured['two of three agree'] = m(19, 0)
+        measured['two of three agree, both sure'] = m(19, 0)
+        self.assertIsNone(pins.chosen_rule(measured))
+
+
+class AddPinsTest(unittest.TestCase):
+    """A plain published map goes in with its origin; one its finder flags
+    goes in only where the keyings agree with it."""
+
+    def test_published_maps(self):
+        with tempfile.TemporaryDirectory() as src, tempfile.TemporaryDirectory() as data:
+            os.mkdir(os.path.join(src, pins.PUBLISHED_DIR))
+            with open(os.path.join(src, pins.PUBLISHED_DIR, 'maps.csv'), 'w', newline='') as f:
+                w = csv.writer(f)
+                w.writerow(['designator', 'base', 'basing_code', 'pin', 'function', 'origin',
+                            'licence', 'note'])
+                for name, note in (('KT90', ''), ('6P45S', '')):
+                    for p, fn in BEAM.items():
+                        if fn:
+                            w.writerow([name, 'Octal', '', p, fn, 'some/cad db.js', 'MIT', note])
+            tubes = [{'designator': n, 'basing': '', 'source': 's'} for n in ('KT90', '6P45S')]
+            basings = [dict(BEAM, basing='7AC', base='Octal', description='', source='')]
+            rep = pins.add_pins(tubes, basings, {}, src, data, {}, None)
+        self.assertEqual([(r['designator'], r['basing']) for r in tubes],
+                         [('KT90', '7AC'), ('6P45S', '')])
+        self.assertIn('published pin map', tubes[0]['source'])
+        self.assertEqual([d for d, _ in rep['published_out']], ['6P45S'])
+
+
+class NotesMarkerTest(unittest.TestCase):
+    def test_markers_first(self):
+        cases = [
+            ('push-pull; values for two tubes; Zout anode to anode',
+             'Two tubes, push-pull; Zout anode to anode'),
+            ('push-pull, values for two tubes', 'Two tubes, push-pull'),
+            ('Two tubes, common cathode resistor', 'Two tubes, common cathode resistor'),
+            ('triode section', 'Triode section'),
+            ('rated point; pentode section', 'Pentode section; rated point'),
+            ('Per section; twin triode', 'Per section; twin triode'),
+            ('sections in series', 'sections in series'),
+            ('single tube', 'single tube'),
+        ]
+        for notes, want in cases:
+            with self.subTest(notes=notes):
+                self.assertEqual(import_all.marked_notes(notes), want)
+
+
+if __name__ == '__main__':
+    unittest.main()
