@@ -614,6 +614,7 @@ def main(argv=None):
 
     for r in ratings + shorts:
         r['Notes'] = marked_notes(r.get('Notes', ''))
+    sectioned = section_from_partners(ratings, subs)
     origin_column = [] if args.no_origin or not WRITE_ORIGIN else ['origin']
     for r in ratings + shorts:
         if not r.get('origin'):
@@ -658,6 +659,8 @@ def main(argv=None):
     report += published_report(pub, heater_check, heater_copied)
     report += repeats_report(repeats)
     report += pins_report(pin_report)
+    report += '\n## Sections taken from an identical type\n\n' + ('\n'.join(
+        '- %s: %s, as the same figures of %s' % x for x in sectioned) or '- none') + '\n'
     report += '\n## Basings shared with identical types\n\n' + '\n'.join(
         '- %s: %s %s' % x for x in basing_copies) + '\n'
     report += names_report(os.path.join(data, 'name_exceptions.csv'))
@@ -995,6 +998,41 @@ def marked_notes(notes):
         rest = re.sub(r'\s*;\s*;\s*', '; ', rest)
         return sec + ('; ' + rest if rest else '')
     return notes
+
+
+SECTION_MARK = re.compile(r'^((Triode|Pentode|Tetrode|Diode|Hexode|Heptode|Power|Preamp) section'
+                          r'|Section \d)')
+CAPS = ('Cgk', 'Cak', 'Cga')
+
+
+def section_from_partners(ratings, subs):
+    """A compound tube's row of capacitances that names no section (a model
+    written for one section) gets the section whose figures an identical
+    type's sectioned row gives, so it is never read as the other section's.
+    Returns [(designator, section, partner)]."""
+    by = collections.defaultdict(list)
+    for r in ratings:
+        by[ti.fold(r['designator'])].append(r)
+    partners = collections.defaultdict(set)
+    for p in subs:
+        if p['kind'] == 'identical':
+            a, b = ti.fold(p['tube']), ti.fold(p['substitute'])
+            partners[a].add(b)
+            partners[b].add(a)
+    out = []
+    for k, rows in sorted(by.items()):
+        if not any(SECTION_MARK.match(r['Notes']) for r in rows):
+            continue
+        for r in rows:
+            if r['Notes'] or not all(r.get(c) for c in CAPS):
+                continue
+            found = sorted({(m.group(0), x['designator']) for p in partners[k] for x in by.get(p, ())
+                            for m in [SECTION_MARK.match(x['Notes'])]
+                            if m and all(ti.number(x.get(c)) == ti.number(r[c]) for c in CAPS)})
+            if len({f[0] for f in found}) == 1:
+                r['Notes'] = found[0][0]
+                out.append((r['designator'], found[0][0], found[0][1]))
+    return out
 
 
 def sheets_of_named_types(sheets, spelling):

@@ -28,7 +28,12 @@ KEYERS = ('k1', 'k2', 'k3')
 # Words of the published maps and the keyings that are not ours.
 WORDS = {
     'No connection': '', 'Metal shell': '', 'Shell': '',
-    'Heater + Cathode': 'Heater and cathode',
+    'Heater + Cathode': 'Heater and cathode', 'Heater; Cathode': 'Heater and cathode',
+    'Grid 3 + Grid 5': 'Grids 3 and 5', 'Grid 3; Grid 5': 'Grids 3 and 5',
+    'Cathode; Grid 3': 'Cathode and grid 3', 'Cathode + Grid 3': 'Cathode and grid 3',
+    'Cathode; Beam plates': 'Cathode and beam plates',
+    'Cathode + Beam plates': 'Cathode and beam plates',
+    'Anode; Deflector (ray control electrode)': 'Anode and deflector',
 }
 # Base names of the published maps and the keyings -> ours.
 BASE_NAMES = {
@@ -53,6 +58,7 @@ PUBLISHED_SUSPECT = {
 }
 # Published maps left out whatever a second source says, with the reason.
 PUBLISHED_REFUSED = {
+    '35Z5GT': 'the symbol numbers only pins 2, 3, 5 and 7: the cathode is not drawn',
     'GU-50': 'its special base is not one the program draws; the map could not be checked',
     '6C33C': 'its special base is not one the program draws; the map could not be checked',
     '6P1P': 'a 7-pin map (the 6AQ5 layout) written onto a 9-pin base',
@@ -95,12 +101,14 @@ def unsection(f):
 # The tester's resolution: what a tester-derived pinout can say.
 _AS_TESTER = {'Filament': 'Heater', 'Filament centre tap': 'Heater centre tap',
               'Internal connection': '', 'Grids 2 and 4': 'Grid 2',
-              'Heater and cathode': 'Heater'}
+              'Heater and cathode': 'Heater', 'Heater tap': 'Heater',
+              'Grids 3 and 5': 'Grid 2', 'Cathode and beam plates': 'Cathode',
+              'Anode and deflector': 'Anode'}
 # A tester pin given as the first, and a pin keyed as any of the second: the
 # tester ties suppressors, beam plates and shields to the cathode, leaves
 # shields open and names every control grid grid 1.
 _TESTER_ALSO = {'Cathode': {'Grid 3', 'Beam plates', 'Internal shield', 'Cathode and grid 3'},
-                '': {'Internal shield'}, 'Grid 1': {'Grid 3'},
+                '': {'Internal shield'}, 'Grid 1': {'Grid 3', 'Grid 4'},
                 'Heater': {'Heater and grid 3'}}
 
 
