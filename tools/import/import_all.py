@@ -856,7 +856,7 @@ def pins_report(rep):
     out += ['', 'Published pin maps left out (%d):' % len(rep['published_out']), '']
     out += ['- %s: %s' % x for x in rep['published_out']]
     out += ['', 'Published pin maps of types with a tester pinout that disagree with it:', '']
-    out += ['- %s (%s)' % x for x in rep['published_cmp']] or ['- none']
+    out += ['- %s (%s): %s' % x for x in rep['published_cmp']] or ['- none']
     out += ['', 'Board library packages taken (%d):' % len(rep['eagle']), '']
     out += ['- %s: %s (%s)' % x for x in rep['eagle']]
     out += ['', 'Keyings from memory measured on the types the tester table covers:', '',

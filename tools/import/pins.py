@@ -56,6 +56,12 @@ PUBLISHED_SUSPECT = {
     '6S45P': 'its map was copied to 6S3P and 6S19P; not checked',
     '6P45S': 'not checked against a data sheet',
 }
+# Published maps of types the tester covers that disagree with it: which stands.
+PUBLISHED_AGAINST_TESTER = {
+    '6N2P': 'the tester stands: the double-keyed sheet gives a 12.6 V series heater, which needs '
+            'the centre tap on pin 9 the tester heats through; the map\'s shield there is wrong',
+    '6P1P': 'the map is the 7-pin 6AQ5 layout written onto a 9-pin base; the tester stands',
+}
 # Published maps left out whatever a second source says, with the reason.
 PUBLISHED_REFUSED = {
     '35Z5GT': 'the symbol numbers only pins 2, 3, 5 and 7: the cathode is not drawn',
@@ -381,7 +387,8 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
         if have is not None and have['basing']:
             ref = reference.get(k)
             if ref and not matches_tester(m['base'], m['pins'], ref[0], ref[1]):
-                report['published_cmp'].append((d, have['basing']))
+                report['published_cmp'].append((d, have['basing'], PUBLISHED_AGAINST_TESTER.get(
+                    d, 'not settled')))
             continue
         why = PUBLISHED_REFUSED.get(d)
         second = majority.get(k)
