@@ -303,6 +303,7 @@ class Basings:
             pins = {p: unsection(r.get(p, '')) for p in tables.POSITIONS}
             self.by_key.setdefault(ti.arrangement_key(r['base'], pins), r['basing'])
         self.names = {ti.fold(r['basing']) for r in basings}
+        self.created = {}
 
     def name_for(self, base, pins, description, source):
         flat = {p: unsection(pins.get(p, '')) for p in tables.POSITIONS}
@@ -322,6 +323,7 @@ class Basings:
         row = {'basing': name, 'base': base, 'description': description, 'source': source}
         row.update(pins)
         self.rows.append(row)
+        self.created[name] = row
         self.names.add(name.casefold())
         self.by_key.setdefault(ti.arrangement_key(base, flat), name)
         return name
@@ -333,7 +335,10 @@ def describe(pins):
     if 'Target' in fs:
         return 'Tuning indicator'
     if not any(f.startswith('Grid') for f in fs):
-        return 'Rectifier' if 'Diode anode' in fs else 'Diode'
+        flat = [unsection(f) for f in pins.values()]
+        if sum(f.startswith('Cathode') for f in flat) >= 2:
+            return 'Double diode'
+        return 'Full-wave rectifier' if flat.count('Diode anode') == 2 else 'Rectifier'
     sections = {f[:-1].rsplit(' (', 1)[1] for f in pins.values() if f.endswith(')') and ' (' in f}
     grids = {f for f in fs if f.startswith('Grid')}
     if 'Grid 4' in grids:
@@ -373,10 +378,14 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
         if got:
             majority[n] = got
 
+    origins = collections.defaultdict(list)
+
     def give(k, base, pins, how, origin):
         r = rows[k]
         r['basing'] = book.name_for(base, pins, describe(pins), origin)
         r['source'] += '; pins: ' + how
+        if origin not in origins[r['basing']]:
+            origins[r['basing']].append(origin)
         return r['basing']
 
     # 1. Published maps.
@@ -447,6 +456,12 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
                     report['keyed_cmp'].append((r['designator'], r['basing'], got))
                 continue
             report['keyed'].append((r['designator'], give(n, got[0], got[1], origin, origin)))
+
+    # A basing only these sources give says where its pins come from where
+    # the user reads its description, beside the picture.
+    for name, row in book.created.items():
+        row['description'] = (row['description'] + '; ' + '; or '.join(origins[name]))[:255]
+        row['source'] = '; '.join(origins[name])
 
     # 4. Near names, where measured to share their pins.
     basing = {k: r['basing'] for k, r in rows.items()}

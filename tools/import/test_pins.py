@@ -88,16 +88,21 @@ class AddPinsTest(unittest.TestCase):
                 w = csv.writer(f)
                 w.writerow(['designator', 'base', 'basing_code', 'pin', 'function', 'origin',
                             'licence', 'note'])
-                for name, note in (('KT90', ''), ('6P45S', '')):
-                    for p, fn in BEAM.items():
+                odd = dict(BEAM, **{'1': 'Grid 3'})
+                for name, m in (('KT90', BEAM), ('6P45S', BEAM), ('X1', odd)):
+                    for p, fn in m.items():
                         if fn:
-                            w.writerow([name, 'Octal', '', p, fn, 'some/cad db.js', 'MIT', note])
-            tubes = [{'designator': n, 'basing': '', 'source': 's'} for n in ('KT90', '6P45S')]
+                            w.writerow([name, 'Octal', '', p, fn, 'some/cad db.js', 'MIT', ''])
+            tubes = [{'designator': n, 'basing': '', 'source': 's'} for n in ('KT90', '6P45S', 'X1')]
             basings = [dict(BEAM, basing='7AC', base='Octal', description='', source='')]
             rep = pins.add_pins(tubes, basings, {}, src, data, {}, None)
-        self.assertEqual([(r['designator'], r['basing']) for r in tubes],
+        self.assertEqual([(r['designator'], r['basing']) for r in tubes][:2],
                          [('KT90', '7AC'), ('6P45S', '')])
         self.assertIn('published pin map', tubes[0]['source'])
+        # An arrangement only this source gives says so beside its picture.
+        new = [b for b in basings if b['basing'] == tubes[2]['basing']]
+        self.assertEqual(len(new), 1)
+        self.assertIn('published pin map', new[0]['description'])
         self.assertEqual([d for d, _ in rep['published_out']], ['6P45S'])
 
 
