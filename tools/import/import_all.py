@@ -444,11 +444,11 @@ def main(argv=None):
             known_names.add(ti.fold(r))
     disputes = read_disputes(os.path.join(data, 'curated', 'keyed', keying.DISPUTED))
     hand_shorts = ti.overlay_keyed(cur('shortdata.csv'), keyed['shortdata.csv'],
-                                   ti.same_point, ti.SHORT_HEADINGS,
+                                   same_section_point, ti.SHORT_HEADINGS,
                                    lambda r, h: ('shortdata', ti.fold(r['designator']), r['Class'],
                                                  r['Va'], h) in disputes)
     hand_ratings = ti.overlay_keyed(cur('ratings.csv'), keyed['ratings.csv'],
-                                    keying.same_rating_row, ti.RATING_HEADINGS,
+                                    same_section_rating_row, ti.RATING_HEADINGS,
                                     lambda r, h: ('ratings', ti.fold(r['designator']), r['Vh'],
                                                   h) in disputes)
     shorts = ti.merge_keyed(points, hand_shorts, lambda r: r['designator'])
@@ -1050,6 +1050,23 @@ def sheets_of_named_types(sheets, spelling):
             out.append(x)
             have.add((k, r['address']))
     return out
+
+
+def same_section_point(ra, rb):
+    """One operating point of one section: named sections must agree."""
+    sa, sb = ti.section_of_row(ra), ti.section_of_row(rb)
+    return ti.same_point(ra, rb) and (sa == sb or not sa or not sb)
+
+
+def same_section_rating_row(ra, rb):
+    """Rows of limits of one tube, heater and section: a triode section's
+    row never takes the pentode section's figures (PCL82's Pa max)."""
+    sa, sb = ti.section_of_row(ra), ti.section_of_row(rb)
+    if sa and sb:
+        # One section's rows: a row giving no heater is of that heater too.
+        return sa == sb and ti.fold(ra['designator']) == ti.fold(rb['designator']) and \
+            (not ra.get('Vh') or not rb.get('Vh') or keying.same_rating_row(ra, rb))
+    return keying.same_rating_row(ra, rb)
 
 
 def read_common(path):

@@ -106,6 +106,22 @@ class AddPinsTest(unittest.TestCase):
         self.assertEqual([d for d, _ in rep['published_out']], ['6P45S'])
 
 
+class SectionRowsTest(unittest.TestCase):
+    def test_a_section_never_takes_the_other_sections_limits(self):
+        def row(vh, notes, **f):
+            r = {'designator': 'PCL82', 'Vh': vh, 'Notes': notes}
+            r.update(f)
+            return r
+        keyed_triode = row('16', 'Triode section')
+        once_pentode = row('16', 'Pentode section', VaMax='250', PaMax='7')
+        once_triode = row('', 'Triode section', VaMax='250', PaMax='1')
+        self.assertFalse(import_all.same_section_rating_row(keyed_triode, once_pentode))
+        self.assertTrue(import_all.same_section_rating_row(keyed_triode, once_triode))
+        self.assertTrue(import_all.same_section_rating_row(row('16', ''), once_pentode))
+        self.assertFalse(import_all.same_section_rating_row(row('6.3', 'Triode section'),
+                                                            row('16', 'Triode section')))
+
+
 class NotesMarkerTest(unittest.TestCase):
     def test_markers_first(self):
         cases = [
