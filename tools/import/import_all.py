@@ -873,6 +873,8 @@ def pins_report(rep):
             out.append('- misses of "%s": %s' % (rule, ', '.join(rep['measured'][rule][1])))
     out += ['', 'Basings from the keyings (%d):' % len(rep['keyed']), '']
     out += ['- %s: %s' % x for x in rep['keyed']]
+    out += ['', 'Agreed by two keyings but not by the rule taken, left without a pinout: ' +
+            (', '.join(rep['short_of_rule']) or 'none')]
     out += ['', 'Keyed types that have a basing from another source (not replaced):', '']
     out += ['- %s: %s' % (d, b) for d, b, g in rep['keyed_cmp']] or ['- none']
     h, m = rep['near_measured']

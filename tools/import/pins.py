@@ -360,7 +360,7 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
     rows = {ti.fold(r['designator']): r for r in tube_rows}
     report = {'published': [], 'published_out': [], 'published_cmp': [], 'eagle': [],
               'eagle_out': [], 'keyed': [], 'near': [], 'measured': {}, 'rule': None,
-              'near_measured': ([], []), 'keyed_cmp': []}
+              'near_measured': ([], []), 'keyed_cmp': [], 'short_of_rule': []}
     maps = read_published(os.path.join(sources, PUBLISHED_DIR))
     keyings = read_keyings(os.path.join(data, 'keyings'))
     names_path = os.path.join(data, 'keyings', 'names.txt')
@@ -438,6 +438,10 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
                                         else 'the keyings from memory give other pins'))
 
     # 3. Keyings from memory, under the measured rule.
+    report['short_of_rule'] = sorted(
+        rows[n]['designator'] for n in majority
+        if n in rows and not rows[n]['basing'] and n not in reference and
+        (rule is None or agreed(keyings, n, need, sure) is None))
     if rule:
         words = 'three keyings agree' if need == 3 else 'two of three keyings agree'
         if sure:
