@@ -222,11 +222,14 @@ def agreed(keyings, name, need, sure):
     for i, g in enumerate(got):
         alike = [h for h in got if same_arrangement((g[1], g[2]), (h[1], h[2]))]
         if len(alike) >= need:
+            # Where keyers name one layout either way, the named large base
+            # (a 211's jumbo base has the UX4 layout) is the one meant.
+            base = next((h[1] for h in alike if h[1] in _SAME_BASE), g[1])
             exact = collections.Counter(tuple(h[2][p] for p in tables.POSITIONS) for h in alike)
             pins, n = exact.most_common(1)[0]
             if n >= need:
-                return g[1], dict(zip(tables.POSITIONS, pins)), len(alike)
-            return g[1], {p: unsection(g[2][p]) for p in tables.POSITIONS}, len(alike)
+                return base, dict(zip(tables.POSITIONS, pins)), len(alike)
+            return base, {p: unsection(g[2][p]) for p in tables.POSITIONS}, len(alike)
     return None
 
 
