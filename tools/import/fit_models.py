@@ -1,0 +1,876 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The tube models behind the plate curves: data/models.csv and data/MODELS.md.
+
+    /usr/bin/python3 tools/import/fit_models.py --models DIR [--data data]
+
+DIR holds the collected published model sets (parameters.csv, models.csv).
+For each type (or each section of a compound tube) the candidates are
+
+  - the shippable published parameter sets of a Koren triode or pentode or a
+    3/2-power law, measured at the type's published points;
+  - our own Koren fit where the type has two or more published points,
+    measured by leaving each point out of the fit and predicting it;
+  - where one point is all there is, a 3/2-power law through that point and
+    its S;
+
+and the one with the least worst error at the published points is kept.
+A model that misses its own type's published Ia by more than 50 % is never
+shipped. A type with no model of its own may carry an identical type's.
+
+The fits are deterministic: fixed starting points, no random numbers. The
+least squares come from scipy (Debian's python3-scipy), which is why this
+runs under /usr/bin/python3.
+"""
+import argparse
+import collections
+import csv
+import io
+import math
+import os
+import re
+import sys
+
+import numpy as np
+from scipy.optimize import least_squares
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+COLUMNS = ['designator', 'section', 'family', 'origin_kind', 'pentode', 'mu', 'ex', 'kg1', 'kg2', 'kp', 'kvb',
+           'vct', 'k', 'worst_error_pct', 'points', 'source', 'origin']
+
+SHIP_LIMIT = 50.0    # never ship a model that misses its own type by more
+APPROX_LIMIT = 20.0  # the program calls such a model approximate
+
+# Priors of the fits, from the shippable published Koren sets (308 triode,
+# 142 pentode sets): the median exponent and its spread, kp against mu on a
+# log scale, the median knee. They keep a fit through two or three points
+# from wandering where the points say nothing (the knee, the cut-off shape).
+# The triode's kp is centred 2.7 times (e^1) above the published sets': the
+# published sets follow whole curves down to cut-off, while our points sit
+# where tubes are used, and with the published centre a fit through one
+# point predicted the other far worse (44 % against 63 % of the triode
+# types within 20 % when left out).
+TRIODE_PRIOR = {'ex': (1.36, 0.25), 'kp': (3.32, 0.85, 0.87), 'kvb': (math.log(300.0), 1.0),
+                'mu': (math.log(30.0), 1.0)}
+PENTODE_PRIOR = {'ex': (1.35, 0.18), 'kp': (1.37, 1.03, 0.78), 'kvb': (math.log(21.0), 0.54),
+                 'mu': (math.log(17.5), 0.70)}
+# The weights of the published figures against the priors: log Ia to about
+# 3 %, log S to about 10 % (S is read off a slope and rounder).
+IA_SIGMA = 0.03
+S_SIGMA = 0.10
+MU_SIGMA = 0.05
+# The contact potential (vct) of a triode: a volt or so either way.
+VCT_SIGMA = 1.0
+
+# A one-point model whose mu comes out beyond these is no tube's.
+ONE_POINT_MU = (0.5, 1000.0)
+
+MU_NOTE = re.compile(r'\bmu\s+(\d+(?:\.\d+)?)', re.IGNORECASE)
+TESTER_NOTE = 'Tester test point'
+
+
+# ------------------------------------------------------------------ models
+
+def _log_softplus(z):
+    """log(ln(1 + e^z)), also where e^z underflows."""
+    z = np.asarray(z, dtype=float)
+    sp = np.logaddexp(0.0, z)
+    with np.errstate(divide='ignore'):
+        return np.where(z > -30.0, np.log(np.maximum(sp, 1e-300)), z)
+
+
+def _log_sigmoid(z):
+    return -np.logaddexp(0.0, -np.asarray(z, dtype=float))
+
+
+def koren_triode_log(va, vg, mu, ex, kg1, kp, kvb, vct=0.0):
+    """log Ia [A] and log S [A/V] of a Koren triode (E1 > 0 everywhere in
+    this form, so the logs always exist)."""
+    va = np.asarray(va, dtype=float)
+    root = np.sqrt(kvb + va * va)
+    z = kp * (1.0 / mu + (np.asarray(vg, dtype=float) + vct) / root)
+    log_e1 = np.log(va / kp) + _log_softplus(z)
+    log_ia = math.log(2.0) + ex * log_e1 - math.log(kg1)
+    log_s = log_ia + math.log(ex) + _log_sigmoid(z) + np.log(va) - np.log(root) - log_e1
+    return log_ia, log_s
+
+
+def koren_pentode_log(va, vg2, vg1, mu, ex, kg1, kp, kvb):
+    va = np.asarray(va, dtype=float)
+    vg2 = np.asarray(vg2, dtype=float)
+    z = kp * (1.0 / mu + np.asarray(vg1, dtype=float) / vg2)
+    log_e1 = np.log(vg2 / kp) + _log_softplus(z)
+    log_ia = math.log(2.0) + ex * log_e1 - math.log(kg1) + np.log(np.arctan(va / kvb))
+    log_s = log_ia + math.log(ex) + _log_sigmoid(z) - log_e1
+    return log_ia, log_s
+
+
+def plate_current_ma(m, va, vg1, vg2=0.0):
+    """The model's Ia in mA at one point: m holds the columns of a
+    models.csv row as numbers (family, pentode, mu, ex, kg1, kp, kvb, vct, k)."""
+    fam = m['family']
+    if fam == 'koren-triode':
+        return 1000.0 * math.exp(float(koren_triode_log(va, vg1, m['mu'], m['ex'], m['kg1'], m['kp'], m['kvb'],
+                                                        m.get('vct') or 0.0)[0]))
+    if fam == 'koren-pentode':
+        return 1000.0 * math.exp(float(koren_pentode_log(va, vg2, vg1, m['mu'], m['ex'], m['kg1'], m['kp'],
+                                                         m['kvb'])[0]))
+    if fam == 'power32':
+        x = vg1 + (vg2 if m['pentode'] else va) / m['mu']
+        if x <= 0:
+            return 0.0
+        ia = m['k'] * x ** 1.5
+        if m['pentode']:
+            ia *= (2.0 / math.pi) * math.atan(va / m['kvb'])
+        return 1000.0 * ia
+    raise ValueError('unknown family %r' % fam)
+
+
+# ------------------------------------------------------------------ points
+
+class Point:
+    __slots__ = ('designator', 'kind', 'va', 'vg2', 'vg1', 'ia', 's', 'mu', 'what', 'line', 'estimated_vg1')
+
+    def __init__(self, **kw):
+        for k in self.__slots__:
+            setattr(self, k, kw.get(k))
+
+    def key(self):
+        return (self.kind, self.va, self.vg2, self.vg1, self.ia)
+
+
+def _num(text):
+    try:
+        v = float(text)
+    except (TypeError, ValueError):
+        return None
+    return v if math.isfinite(v) else None
+
+
+# Rows that are not one tube at one point, or not the tube as it is wired
+# in its own right.
+SKIP_CLASS = re.compile(r'push-pull|^ab|^b\b|^b[12]|converter|regulator|wave|rectif|mixer', re.IGNORECASE)
+SKIP_NOTES = re.compile(r'push-pull|two tubes|values for two|both tubes|conversion|triode connection|'
+                        r'connected to anode|connected to plate|section [12]\b|oscillator', re.IGNORECASE)
+
+
+def read_points(shortdata_path):
+    """{designator: [Point]} and the reasons rows were left out
+    ({reason: count}). Points of the maker's (or a handbook's) data come
+    before the tester's."""
+    points = collections.defaultdict(list)
+    skipped = collections.Counter()
+    with open(shortdata_path, newline='', encoding='utf-8') as f:
+        reader = csv.DictReader(f)
+        for row in reader:
+            line = reader.line_num
+            notes = row.get('Notes') or ''
+            tester = notes.startswith(TESTER_NOTE)
+            va, ia, vg1, vg2 = _num(row.get('Va')), _num(row.get('Ia')), _num(row.get('Vg1')), _num(row.get('Vg2'))
+            if va is None or ia is None:
+                continue  # no operating point (regulators, rectifiers, blanks)
+            if SKIP_CLASS.search((row.get('Class') or '').strip()) or SKIP_NOTES.search(notes):
+                skipped['not one tube at one point in its own wiring'] += 1
+                continue
+            if va <= 0 or ia <= 0 or (vg2 is not None and vg2 <= 0):
+                skipped['zero or negative Va, Ia or Vg2'] += 1
+                continue
+            estimated = False
+            if vg1 is None:
+                rk = _num(row.get('Rk'))
+                ig2 = _num(row.get('Ig2')) or 0.0
+                if rk is None or rk <= 0 or tester or re.search(r'common', notes, re.IGNORECASE):
+                    skipped['no grid bias given'] += 1
+                    continue
+                # The cathode carries Ia and Ig2; the grid sits at the
+                # cathode resistor's drop below the cathode.
+                vg1 = -(ia + ig2) * rk / 1000.0
+                estimated = True
+            if vg1 > 0:
+                skipped['positive grid'] += 1
+                continue
+            mu = None
+            m = MU_NOTE.search(notes)
+            if m:
+                mu = float(m.group(1))
+            s = _num(row.get('S'))
+            ra = _num(row.get('Ra'))
+            if mu is None and vg2 is None and s and ra:
+                mu = s * ra / 1000.0
+            if s is not None and s <= 0:
+                s = None
+            origin = row.get('origin') or ''
+            what = 'tester' if tester else ('handbook' if 'handbook' in origin else 'data sheet')
+            points[row['designator']].append(Point(
+                designator=row['designator'], kind='pentode' if vg2 is not None else 'triode', va=va, vg2=vg2,
+                vg1=vg1, ia=ia, s=s, mu=mu if vg2 is None else None, what=what, line=line,
+                estimated_vg1=estimated))
+    for d in points:
+        points[d].sort(key=lambda p: (p.what == 'tester', p.line))
+    return points, skipped
+
+
+def kinds_of_class(cls):
+    """(triodes, pentodes, other) in a tester class such as "Triode pentode"."""
+    c = (cls or '').lower()
+    return ('triode' in c, 'pentode' in c, bool(re.search(r'hexode|heptode|octode|tetrode', c)))
+
+
+def sections_of(designator, pts, cls):
+    """{section: [Point]} for a type: section '' for the whole tube, or
+    'triode' / 'pentode' for the sections of a compound tube. Points that
+    fit no section (a pentode type tested as a triode, a hexode) are left
+    out."""
+    has_t, has_p, other = kinds_of_class(cls)
+    if not cls:
+        kinds = {p.kind for p in pts}
+        has_t, has_p = 'triode' in kinds, 'pentode' in kinds
+    compound = (has_t and has_p) or (has_t and other)
+    out = collections.defaultdict(list)
+    seen = set()
+    for p in pts:
+        if p.kind == 'triode' and not has_t:
+            continue
+        if p.kind == 'pentode' and not has_p:
+            continue
+        if p.key() in seen:
+            continue  # the same point twice (two sections, or a copy)
+        seen.add(p.key())
+        out[(p.kind if compound else '')].append(p)
+    # The tester tests each section once: rows of one kind that differ test
+    # different sections (or one of them is doubtful), and which point
+    # belongs to which is unknown.
+    for sec, lst in out.items():
+        tester = [p for p in lst if p.what == 'tester']
+        if len(tester) > 1:
+            out[sec] = [p for p in lst if p.what != 'tester']
+    return {s: lst for s, lst in out.items() if lst}, compound
+
+
+def section_kind(section, pts, cls, family_kind=None):
+    if section:
+        return section
+    if pts:
+        return pts[0].kind
+    has_t, has_p, _ = kinds_of_class(cls)
+    if has_t and not has_p:
+        return 'triode'
+    if has_p and not has_t:
+        return 'pentode'
+    return family_kind
+
+
+# ------------------------------------------------------------------ errors
+
+def errors_pct(model, pts):
+    """Signed (model - published) / published x 100 at each point."""
+    out = []
+    for p in pts:
+        ia = plate_current_ma(model, p.va, p.vg1, p.vg2 or 0.0)
+        out.append((ia - p.ia) / p.ia * 100.0)
+    return out
+
+
+def worst(errs):
+    return max(abs(e) for e in errs) if errs else None
+
+
+# ------------------------------------------------------------------ fits
+
+def _fit_koren(pts, kind, fixed_mu=None):
+    """Least-squares Koren parameters through pts (log Ia, log S and the
+    published mu against the priors). Returns the model dict."""
+    triode = kind == 'triode'
+    prior = TRIODE_PRIOR if triode else PENTODE_PRIOR
+    va = np.array([p.va for p in pts])
+    vg1 = np.array([p.vg1 for p in pts])
+    vg2 = np.array([p.vg2 or 0.0 for p in pts])
+    log_ia_pub = np.log(np.array([p.ia for p in pts]) / 1000.0)
+    s_mask = np.array([p.s is not None for p in pts])
+    log_s_pub = np.log(np.array([(p.s or 1.0) for p in pts]) / 1000.0)
+
+    def unpack(x):
+        return (math.exp(x[0]), x[1], math.exp(x[2]), math.exp(x[3]), math.exp(x[4]), x[5] if triode else 0.0)
+
+    def logs(x):
+        mu, ex, kg1, kp, kvb, vct = unpack(x)
+        if triode:
+            return koren_triode_log(va, vg1, mu, ex, kg1, kp, kvb, vct)
+        return koren_pentode_log(va, vg2, vg1, mu, ex, kg1, kp, kvb)
+
+    def residuals(x):
+        lmu, ex, _, lkp, lkvb = x[:5]
+        lia, ls = logs(x)
+        pri = [(ex - prior['ex'][0]) / prior['ex'][1],
+               (lkp - (prior['kp'][0] + prior['kp'][1] * lmu)) / prior['kp'][2],
+               (lkvb - prior['kvb'][0]) / prior['kvb'][1]]
+        if fixed_mu:
+            pri.append((lmu - math.log(fixed_mu)) / MU_SIGMA)
+        else:
+            pri.append((lmu - prior['mu'][0]) / prior['mu'][1])
+        if triode:
+            pri.append(x[5] / VCT_SIGMA)
+        return np.concatenate([(lia - log_ia_pub) / IA_SIGMA, np.where(s_mask, (ls - log_s_pub) / S_SIGMA, 0.0),
+                               np.array(pri)])
+
+    lo = [math.log(0.5), 0.8, -30.0, math.log(0.1), math.log(1e-3)]
+    hi = [math.log(2000.0), 2.5, 40.0, math.log(1e5), math.log(1e6)]
+    if triode:
+        lo.append(-5.0)
+        hi.append(5.0)
+    lo, hi = np.array(lo), np.array(hi)
+    mus = [fixed_mu] if fixed_mu else ([8.0, 30.0, 90.0] if triode else [6.0, 17.5, 40.0])
+    best = None
+    for mu0 in mus:
+        x0 = [math.log(mu0), prior['ex'][0], 0.0, prior['kp'][0] + prior['kp'][1] * math.log(mu0),
+              prior['kvb'][0]] + ([0.0] if triode else [])
+        x0 = np.array(x0)
+        # kg1 through the first point, the rest from the priors.
+        x0[2] = float(logs(x0)[0][0] - log_ia_pub[0])
+        x0 = np.clip(x0, lo + 1e-9, hi - 1e-9)
+        try:
+            res = least_squares(residuals, x0, bounds=(lo, hi), method='trf', x_scale='jac', max_nfev=400)
+        except (ValueError, FloatingPointError):
+            continue
+        if best is None or res.cost < best.cost - 1e-12:
+            best = res
+    mu, ex, kg1, kp, kvb, vct = unpack(best.x)
+    return {'family': 'koren-' + kind, 'pentode': not triode, 'mu': mu, 'ex': ex, 'kg1': kg1, 'kp': kp,
+            'kvb': kvb, 'vct': vct if triode else None, 'kg2': None, 'k': None, 'cost': best.cost}
+
+
+def given_mu(pts):
+    """The mu the data gives for a triode (the first point that says)."""
+    for p in pts:
+        if p.mu:
+            return p.mu
+    return None
+
+
+def fit_koren(pts, kind):
+    mu = given_mu(pts) if kind == 'triode' else None
+    with np.errstate(all='ignore'):
+        return _fit_koren(pts, kind, fixed_mu=mu)
+
+
+def leave_one_out(pts, kind):
+    """The error at each point of a fit to the others (pts: two or more)."""
+    errs = []
+    for i, p in enumerate(pts):
+        rest = pts[:i] + pts[i + 1:]
+        m = fit_koren(rest, kind)
+        errs.append(errors_pct(m, [p])[0])
+    return errs
+
+
+def one_point(p, kind):
+    """A 3/2-power law through one point: its Ia and its S set the drive
+    (Vg1 + Vx/mu) and so mu; without S, the point's mu (triode only)."""
+    kvb = math.exp(PENTODE_PRIOR['kvb'][0]) if kind == 'pentode' else None
+    vx = p.vg2 if kind == 'pentode' else p.va
+    if p.s:
+        drive = 1.5 * p.ia / p.s
+        if drive - p.vg1 <= 0:
+            return None
+        mu = vx / (drive - p.vg1)
+    elif kind == 'triode' and p.mu:
+        mu = p.mu
+        drive = p.vg1 + vx / mu
+        if drive <= 0:
+            return None
+    else:
+        return None
+    if not ONE_POINT_MU[0] <= mu <= ONE_POINT_MU[1]:
+        return None  # the point's S and Ia do not fit a 3/2-power law
+    k = p.ia / 1000.0 / drive ** 1.5
+    if kind == 'pentode':
+        k /= (2.0 / math.pi) * math.atan(p.va / kvb)
+    return {'family': 'power32', 'pentode': kind == 'pentode', 'mu': mu, 'k': k, 'kvb': kvb, 'ex': None,
+            'kg1': None, 'kg2': None, 'kp': None, 'vct': None}
+
+
+# ------------------------------------------------------------ published
+
+LIBRARY_NAMES = {
+    'kicad-spice-library/KiCad-Spice-Library': 'KiCad-Spice-Library',
+    'vgreff/LTSpiceLibraries': 'LTSpiceLibraries',
+    'kothf/tube-amp-cad': 'tube-amp-cad',
+    'mjmvisser/tubestudio': 'tubestudio',
+}
+LIBRARY_RANK = {name: i for i, name in enumerate(LIBRARY_NAMES)}
+
+
+def spice_number(text):
+    v = text.strip().lower()
+    for suffix, mult in (('meg', 1e6), ('p', 1e-12), ('n', 1e-9), ('u', 1e-6), ('m', 1e-3), ('k', 1e3)):
+        if v.endswith(suffix):
+            return float(v[:-len(suffix)]) * mult
+    return float(v)
+
+
+LEACH_BOUT = re.compile(r'\(\(uramp\(\(v\(\w+, *k\)/([0-9.eE+-]+)\)\+v\(g, *k\)\)\)\*\*1\.5\)/([0-9.eE+-]+)$',
+                        re.IGNORECASE)
+LEACH_E1 = re.compile(r'^\{V\(\w+,K\)\+([0-9.eE+-]+)\*V\(G,K\)\}$', re.IGNORECASE)
+LEACH_GP = re.compile(r'^\{([0-9.eE+-]+)\*\(PWR\(V\(2\),1\.5\)\+PWRS\(V\(2\),1\.5\)\)/2\}$', re.IGNORECASE)
+
+
+def convert_published(family, params):
+    """Our row's parameters from a published set, or (None, why)."""
+    p = {k.lower(): v for k, v in params.items()}
+    try:
+        if family in ('Koren triode', 'koren triode (tubestudio)', 'Koren triode (tube-amp-cad)'):
+            ex = p['x'] if 'x' in p else p['ex']
+            kg1 = p['kg'] if 'kg' in p else p['kg1']
+            m = {'family': 'koren-triode', 'pentode': False, 'mu': spice_number(p['mu']), 'ex': spice_number(ex),
+                 'kg1': spice_number(kg1), 'kp': spice_number(p['kp']), 'kvb': spice_number(p['kvb']),
+                 'vct': spice_number(p['vct']) if p.get('vct') else 0.0, 'kg2': None, 'k': None}
+        elif family in ('Koren pentode', 'koren pentode (tubestudio)'):
+            m = {'family': 'koren-pentode', 'pentode': True, 'mu': spice_number(p['mu']), 'ex': spice_number(p['ex']),
+                 'kg1': spice_number(p['kg1']), 'kp': spice_number(p['kp']), 'kvb': spice_number(p['kvb']),
+                 'kg2': spice_number(p['kg2']) if p.get('kg2') else None, 'vct': None, 'k': None}
+        elif family == 'Leach (3/2-power)':
+            b = LEACH_BOUT.match(p.get('expr:bout', '').strip())
+            if b:
+                mu, k = float(b.group(1)), 1.0 / float(b.group(2))
+            else:
+                e1, gp = LEACH_E1.match(p.get('expr:e1', '').strip()), LEACH_GP.match(p.get('expr:gp', '').strip())
+                if not (e1 and gp):
+                    return None, 'expression not of the 3/2-power form'
+                mu = float(e1.group(1))
+                k = float(gp.group(1)) * mu ** 1.5  # (Va + mu Vg)^1.5 = mu^1.5 (Vg + Va/mu)^1.5
+            m = {'family': 'power32', 'pentode': False, 'mu': mu, 'k': k, 'ex': None, 'kg1': None, 'kg2': None,
+                 'kp': None, 'kvb': None, 'vct': None}
+        else:
+            return None, 'not a Koren or 3/2-power parameter set'
+    except (KeyError, ValueError) as e:
+        return None, 'parameter missing or unreadable (%s)' % e
+    for name in ('mu', 'ex', 'kg1', 'kp', 'k'):
+        if m.get(name) is not None and not m[name] > 0:
+            return None, '%s not positive' % name
+    if m.get('kvb') is not None and m['kvb'] < 0:
+        return None, 'kvb negative'
+    return m, None
+
+
+def read_published(models_dir, spelling):
+    """The shippable published sets: [(designator, tags, model, why_not)]
+    where model carries 'source' and 'origin' texts."""
+    tags = {}
+    with open(os.path.join(models_dir, 'models.csv'), newline='', encoding='utf-8') as f:
+        for r in csv.DictReader(f):
+            tags[(r['library'] + ' ' + r['file'], r['model'])] = set(r['tags'].split())
+    sets = []
+    cur = None
+    with open(os.path.join(models_dir, 'parameters.csv'), newline='', encoding='utf-8') as f:
+        for r in csv.DictReader(f):
+            if r['shippable'] != 'yes':
+                continue
+            key = (r['designator'], r['model'], r['family'], r['origin'])
+            name = r['parameter'].lower()
+            # A file may hold two sets under one name: a repeated parameter
+            # starts the next.
+            if cur is None or cur['key'] != key or name in cur['params']:
+                cur = {'key': key, 'params': {}, 'n': sum(1 for s in sets if s['key'] == key)}
+                sets.append(cur)
+            cur['params'][name] = r['value']
+    out = []
+    for s in sets:
+        designator, model_name, family, origin = s['key']
+        d = spelling.get(designator.casefold())
+        if d is None:
+            continue
+        library, _, path = origin.partition(' ')
+        lib_name = library.split('@')[0]
+        m, why = convert_published(family, s['params'])
+        t = tags.get((origin, model_name), set())
+        if m is not None:
+            kind = 'pentode' if m['pentode'] else 'triode'
+            fam_words = {'koren-triode': 'Koren triode', 'koren-pentode': 'Koren pentode',
+                         'power32': '3/2-power'}[m['family']]
+            which = model_name + (' (set %d)' % (s['n'] + 1) if s['n'] else '')
+            m['source'] = '%s %s %s' % (library, path, which)
+            m['origin'] = '%s parameters published in %s (%s, model %s)' % (
+                fam_words, LIBRARY_NAMES.get(lib_name, lib_name), os.path.basename(path), which)
+            m['rank'] = (LIBRARY_RANK.get(lib_name, 99), path, model_name, s['n'])
+            m['kind'] = kind
+            if 'tconn' in t:
+                m, why = None, 'a pentode wired as a triode'
+            elif ('tsec' in t and 'psec' in t) or ('tsec' in t and kind != 'triode') or \
+                    ('psec' in t and kind != 'pentode'):
+                m, why = None, 'section tag and family disagree'
+            elif 'old' in t:
+                m['origin'] = m['origin'].replace('published in', 'published (an older set) in')
+        out.append((d, t, m, why, '%s %s %s' % (library, path, model_name)))
+    return out
+
+
+# ------------------------------------------------------------------ choice
+
+def describe_points(pts):
+    """"the data sheet's 3 points and the tester's point"."""
+    counts = collections.Counter(p.what for p in pts)
+    parts = []
+    for what in ('data sheet', 'handbook', 'tester'):
+        n = counts.get(what)
+        if n:
+            parts.append("the %s's %s" % (what, 'point' if n == 1 else '%d points' % n))
+    return ' and '.join(parts)
+
+
+def fmt(v):
+    if v is None:
+        return ''
+    if isinstance(v, bool):
+        return 'yes' if v else 'no'
+    return '%.6g' % v
+
+
+def ascii_text(s):
+    s = s.encode('ascii', 'replace').decode('ascii')
+    return s[:255]
+
+
+def choose(args_models, data_dir, log=sys.stderr):
+    """Everything: returns (rows, report) where rows are models.csv dicts."""
+    with open(os.path.join(data_dir, 'tubes.csv'), newline='', encoding='utf-8') as f:
+        designators = [r['designator'] for r in csv.DictReader(f)]
+    spelling = {d.casefold(): d for d in designators}
+    classes = {}
+    with open(os.path.join(data_dir, 'testerinfo.csv'), newline='', encoding='utf-8') as f:
+        for r in csv.DictReader(f):
+            classes[r['designator']] = r['class']
+    points, skipped = read_points(os.path.join(data_dir, 'shortdata.csv'))
+    published = read_published(args_models, spelling) if args_models else []
+
+    rep = {'skipped_rows': skipped, 'rejected': [], 'unusable_sets': collections.Counter(), 'loo': [],
+           'one_point_check': [], 'no_one_point': [], 'candidates': collections.Counter()}
+    pub_by_type = collections.defaultdict(list)
+    for d, t, m, why, where in published:
+        if m is None:
+            rep['unusable_sets'][why] += 1
+        else:
+            pub_by_type[d].append(m)
+
+    chosen = {}   # (designator, section) -> model dict
+    sections = {}
+    for d in designators:
+        cls = classes.get(d, '')
+        secs, compound = sections_of(d, points.get(d, []), cls)
+        pubs = pub_by_type.get(d, [])
+        if compound is False and pubs and not secs:
+            # No points: the whole tube's kind from its class, if any.
+            pass
+        keys = set(secs)
+        for m in pubs:
+            sec = m['kind'] if compound else ''
+            if not compound and secs:
+                kind_here = section_kind('', secs.get('', []), cls)
+                if kind_here and kind_here != m['kind']:
+                    rep['rejected'].append((d, m['origin'], 'a %s set for a %s type' % (m['kind'], kind_here)))
+                    continue
+            elif not compound:
+                kind_here = section_kind('', [], cls)
+                if kind_here and kind_here != m['kind']:
+                    rep['rejected'].append((d, m['origin'], 'a %s set for a %s type' % (m['kind'], kind_here)))
+                    continue
+            m.setdefault('_sections', set()).add(sec)
+            keys.add(sec)
+        for sec in sorted(keys):
+            pts = secs.get(sec, [])
+            kind = section_kind(sec, pts, cls, None)
+            cands = []
+            for m in pubs:
+                if sec not in m.get('_sections', ()):
+                    continue
+                errs = errors_pct(m, pts)
+                c = dict(m, origin_kind='published', worst=worst(errs), npoints=len(pts), errs=errs)
+                cands.append(c)
+                rep['candidates']['published'] += 1
+            if len(pts) >= 2 and kind:
+                m = fit_koren(pts, kind)
+                errs = leave_one_out(pts, kind)
+                rep['loo'].append((d, sec, kind, len(pts), errs))
+                estimated = any(p.estimated_vg1 for p in pts)
+                m.update(origin_kind='fit', worst=worst(errs), npoints=len(pts), errs=errs, rank=(50,), kind=kind,
+                         source='fit: tools/import/fit_models.py from shortdata rows %s' %
+                                ', '.join(str(p.line) for p in pts),
+                         origin='our fit of a Koren %s to %s%s' % (
+                             kind, describe_points(pts),
+                             ' (grid bias from the cathode resistor)' if estimated else ''))
+                cands.append(m)
+                rep['candidates']['fit'] += 1
+                # How a one-point model would have done here: through each
+                # point, predicting the others.
+                for i, p in enumerate(pts):
+                    op = one_point(p, kind)
+                    if op:
+                        rest = pts[:i] + pts[i + 1:]
+                        rep['one_point_check'].append(worst(errors_pct(op, rest)))
+            if len(pts) == 1 and not cands and kind:
+                p = pts[0]
+                m = one_point(p, kind)
+                if m:
+                    m.update(origin_kind='one-point', worst=None, npoints=0, errs=[], rank=(60,), kind=kind,
+                             source='one-point: tools/import/fit_models.py from shortdata row %d' % p.line,
+                             origin="3/2-power model through the %s's point at %s V and its %s" % (
+                                 p.what, fmt(p.va), 'S' if p.s else 'mu'))
+                    cands.append(m)
+                    rep['candidates']['one-point'] += 1
+                else:
+                    rep['no_one_point'].append((d, sec, p))
+            ok = []
+            for c in cands:
+                if c['worst'] is not None and c['worst'] > SHIP_LIMIT:
+                    rep['rejected'].append((d + (' ' + sec if sec else ''), c['origin'],
+                                            'misses the published Ia by %.0f %%' % c['worst']))
+                else:
+                    ok.append(c)
+            if not ok:
+                continue
+            measured = [c for c in ok if c['worst'] is not None]
+            if measured:
+                best = min(measured, key=lambda c: (round(c['worst'], 6), c['rank']))
+            else:
+                best = min(ok, key=lambda c: c['rank'])
+            chosen[(d, sec)] = best
+        sections[d] = compound
+
+    # Identical types without a model of their own carry their twin's.
+    twins = collections.defaultdict(list)
+    with open(os.path.join(data_dir, 'substitutes.csv'), newline='', encoding='utf-8') as f:
+        for r in csv.DictReader(f):
+            if r['kind'] == 'identical':
+                a, b = spelling.get(r['tube'].casefold()), spelling.get(r['substitute'].casefold())
+                if a and b:
+                    twins[a].append(b)
+                    twins[b].append(a)
+    own = set(d for d, _ in chosen)
+    carried = {}
+    for d in designators:
+        if d in own:
+            continue
+        for t in sorted(twins.get(d, [])):
+            if t not in own:
+                continue
+            ca, cb = kinds_of_class(classes.get(d, '')), kinds_of_class(classes.get(t, ''))
+            if classes.get(d) and classes.get(t) and ca != cb:
+                rep['rejected'].append((d, 'as %s (identical type)' % t, 'the tester classes differ'))
+                continue
+            for (td, sec), m in chosen.items():
+                if td == t:
+                    c = dict(m)
+                    c['source'] = 'as %s (identical type): %s' % (t, m['source'])
+                    c['origin'] = ascii_text('as %s (identical type): %s' % (t, m['origin']))
+                    c['carried'] = True
+                    carried[(d, sec)] = c
+            break
+    chosen.update(carried)
+
+    rows = []
+    for (d, sec), m in sorted(chosen.items(), key=lambda kv: (kv[0][0], kv[0][1])):
+        rows.append({
+            'designator': d, 'section': sec, 'family': m['family'], 'origin_kind': m['origin_kind'],
+            'pentode': 'yes' if m['pentode'] else 'no',
+            'mu': fmt(m.get('mu')), 'ex': fmt(m.get('ex')), 'kg1': fmt(m.get('kg1')), 'kg2': fmt(m.get('kg2')),
+            'kp': fmt(m.get('kp')), 'kvb': fmt(m.get('kvb')), 'vct': fmt(m.get('vct')), 'k': fmt(m.get('k')),
+            'worst_error_pct': '' if m['worst'] is None else '%.1f' % m['worst'],
+            'points': str(m['npoints']), 'source': ascii_text(m['source']), 'origin': ascii_text(m['origin']),
+            '_carried': bool(m.get('carried')), '_errs': m.get('errs', [])})
+    rep['points'] = points
+    rep['classes'] = classes
+    return rows, rep
+
+
+# ------------------------------------------------------------------ report
+
+def pct(n, total):
+    return '%d %%' % round(100.0 * n / total) if total else '-'
+
+
+def write_report(rows, rep, path):
+    by_kind = collections.defaultdict(list)
+    for r in rows:
+        key = r['origin_kind'] + (' (carried from an identical type)' if r['_carried'] else '')
+        by_kind[key].append(r)
+    lines = []
+    w = lines.append
+    w('# The tube models of the plate curves')
+    w('')
+    w('Generated by `tools/import/fit_models.py` (run it with `/usr/bin/python3`, which sees')
+    w("Debian's python3-scipy); do not edit. `models.csv` holds one model per type, or per section of a")
+    w('compound tube (`section` triode or pentode).')
+    w('')
+    w('## How the model of a type is chosen')
+    w('')
+    w('- The published points of a type are the rows of `shortdata.csv` with an anode voltage, a grid bias and')
+    w("  an anode current: the maker's or the handbook's points first, the tester's test point as another.")
+    w('  Left out: push-pull and two-tube rows, class AB and B rows, converters, regulators and rectifiers,')
+    w('  pentodes wired as triodes, rows of one named section of a tube with two unlike sections, a pentode')
+    w("  type's point without a screen voltage, a triode type's point with one, a hexode's points, and the")
+    w('  same point given twice. Where a class A row gives a cathode resistor and no grid bias, the bias is')
+    w('  taken as -(Ia + Ig2) x Rk (not where the resistor is shared by two sections); such fits say so in')
+    w('  their origin. Where a tube of several like sections has tester rows that differ, the tester rows are')
+    w('  not used (which section each tests is not known).')
+    w('- Candidates: every shippable published set of a Koren triode or pentode, or of a 3/2-power law, for the')
+    w('  type; our own Koren fit where the type has two or more points; a 3/2-power law through the point and')
+    w('  its S where one point is all there is. Pentode sets are measured in the atan knee form the program')
+    w('  uses, whatever knee their file has.')
+    w('- Each candidate is measured by its worst |model - published| / published Ia over the points; for our')
+    w('  fits each point is left out of the fit that predicts it (a fit is always close at the points it was')
+    w('  fitted to). The least worst error wins; between unmeasured published sets, KiCad-Spice-Library')
+    w('  first, then LTSpiceLibraries, tube-amp-cad, tubestudio.')
+    w('- A candidate that misses a published Ia by more than 50 % is never shipped; above 20 % the program')
+    w('  calls the model approximate wherever it is shown.')
+    w('- A type with no model of its own carries an identical type\'s (substitute kind `identical`), unless')
+    w("  the tester's classes of the two differ; its error is the twin's, measured at the twin's points.")
+    w('- The fits: Koren parameters mu, ex, kg1, kp, kvb by least squares (scipy) on log Ia and log S at the')
+    w("  points, mu held at the data's value for a triode where the data gives it (a note \"mu N\" or Ra x S),")
+    w('  with priors from the published sets (ex about 1.36, kp from mu, kvb about 300 for a triode; ex 1.35,')
+    w('  kvb about 21, mu about 17.5 for a pentode) that hold what two or three points cannot say. Fixed')
+    w('  starting points, no random numbers: the same data gives the same file.')
+    w('- One-point models: Ia = k (Vg1 + Vx/mu)^1.5 through the point, with Vg1 + Vx/mu = 1.5 Ia / S from')
+    w("  its S (else the data's mu); for a pentode Vx = Vg2 and the knee factor (2/pi) atan(Va / 21 V).")
+    w('')
+    w('## Per origin: types and their worst error at the published points')
+    w('')
+    w('| origin | rows | measured | within 10 % | within 20 % | within 50 % | not measured |')
+    w('|---|---|---|---|---|---|---|')
+    for key in sorted(by_kind):
+        rs = by_kind[key]
+        ws = [float(r['worst_error_pct']) for r in rs if r['worst_error_pct']]
+        w('| %s | %d | %d | %s | %s | %s | %d |' % (
+            key, len(rs), len(ws), pct(sum(x <= 10 for x in ws), len(ws)), pct(sum(x <= 20 for x in ws), len(ws)),
+            pct(sum(x <= 50 for x in ws), len(ws)), len(rs) - len(ws)))
+    fams = collections.Counter((r['origin_kind'], r['family']) for r in rows)
+    w('')
+    w('By family: ' + ', '.join('%s %s %d' % (k, f, n) for (k, f), n in sorted(fams.items())) + '.')
+    w('')
+    w('## Our fits, each point left out')
+    w('')
+    loo = rep['loo']
+    allerr = [abs(e) for _, _, _, _, errs in loo for e in errs]
+    w('Every type (or section) with two or more points was fitted once per point with that point left out,')
+    w('and the fit predicted it: %d fits of %d types, %d predictions.' % (
+        sum(n for *_, n, _ in loo), len(loo), len(allerr)))
+    w('')
+    w('| | predictions within 10 % | 20 % | 50 % | median error |')
+    w('|---|---|---|---|---|')
+    if allerr:
+        w('| all points | %s | %s | %s | %.1f %% |' % (
+            pct(sum(e <= 10 for e in allerr), len(allerr)), pct(sum(e <= 20 for e in allerr), len(allerr)),
+            pct(sum(e <= 50 for e in allerr), len(allerr)), float(np.median(allerr))))
+        worsts = [max(abs(e) for e in errs) for *_, errs in loo]
+        w('| worst point of each type | %s | %s | %s | %.1f %% |' % (
+            pct(sum(e <= 10 for e in worsts), len(worsts)), pct(sum(e <= 20 for e in worsts), len(worsts)),
+            pct(sum(e <= 50 for e in worsts), len(worsts)), float(np.median(worsts))))
+    for kind in ('triode', 'pentode'):
+        ws = [max(abs(e) for e in errs) for _, _, k, _, errs in loo if k == kind]
+        if ws:
+            w('| %s types (%d): worst point | %s | %s | %s | %.1f %% |' % (
+                kind, len(ws), pct(sum(e <= 10 for e in ws), len(ws)), pct(sum(e <= 20 for e in ws), len(ws)),
+                pct(sum(e <= 50 for e in ws), len(ws)), float(np.median(ws))))
+    opc = [e for e in rep['one_point_check'] if e is not None]
+    if opc:
+        w('')
+        w('The one-point model, measured the same way on these types (built through each point in turn, its')
+        w('worst error at the others): within 20 %% in %s, within 50 %% in %s of %d cases. That is what to' % (
+            pct(sum(e <= 20 for e in opc), len(opc)), pct(sum(e <= 50 for e in opc), len(opc)), len(opc)))
+        w('expect of the one-point models, which have no other point to be checked at.')
+    w('')
+    w('## Coverage')
+    w('')
+    types = collections.defaultdict(set)
+    for r in rows:
+        types[r['designator']].add(r['origin_kind'] + ('+carried' if r['_carried'] else ''))
+    full = {d for d, ks in types.items() if ks & {'published', 'fit'}}
+    onep = {d for d, ks in types.items() if 'one-point' in ks} - full
+    carried_only = {d for d, ks in types.items() if all(k.endswith('+carried') for k in ks)}
+    carried_full = {d for d in carried_only if types[d] & {'published+carried', 'fit+carried'}}
+    own_full = full - carried_only
+    w('- Types with curves from a published model or two or more points: %d (their own), and %d more that' % (
+        len(own_full), len(carried_full)))
+    w('  carry such a model of an identical type.')
+    carried_one = carried_only - carried_full
+    w('- One-point models cover %d more types (%d of them carried from an identical type).' % (
+        len(onep), len(carried_one)))
+    w('- Rows: %d for %d types.' % (len(rows), len(types)))
+    w('')
+    w('## Quality')
+    w('')
+    with_point = {d for d, lst in rep['points'].items() if lst}
+    measured = collections.defaultdict(list)
+    unmeasured_point_types = set()
+    for r in rows:
+        if r['_carried']:
+            continue
+        if r['worst_error_pct']:
+            measured[r['designator']].append(float(r['worst_error_pct']))
+    good = [d for d, ws in measured.items() if max(ws) <= 20]
+    w('- Types with a usable published point whose chosen model could be measured there (a published set')
+    w('  at any point, a fit with each point left out): %d; within 20 %% at every point: %d, that is %s' % (
+        len(measured), len(good), pct(len(good), len(measured))))
+    w('  (goal 85 %).')
+    one_only = {r['designator'] for r in rows if r['origin_kind'] == 'one-point' and not r['_carried']}
+    w("- Types whose one point is all there is carry a one-point model (%d); it passes through that point," % (
+        len(one_only)))
+    w('  so it cannot be measured there; see the one-point check above for what to expect.')
+    no_model = sorted(d for d in with_point if d not in types)
+    w('- Types with a row of short data but no model: %d (no usable point, the only point lacks S and mu,' % (
+        len(no_model)))
+    w('  or every candidate missed by more than 50 %).')
+    w('')
+    w('## Left out')
+    w('')
+    w('Rows of short data left out of the points:')
+    w('')
+    for why, n in sorted(rep['skipped_rows'].items()):
+        w('- %s: %d' % (why, n))
+    w('')
+    nop = rep['no_one_point']
+    w('Types whose one point gives no 3/2-power law (no S and no mu, or a mu beyond %g to %g from Ia and S): %d.'
+      % (ONE_POINT_MU[0], ONE_POINT_MU[1], len(nop)))
+    w('')
+    w('Published sets that could not be used:')
+    w('')
+    for why, n in sorted(rep['unusable_sets'].items()):
+        w('- %s: %d' % (why, n))
+    w('')
+    w('Models rejected:')
+    w('')
+    w('| type | model | why |')
+    w('|---|---|---|')
+    for d, origin, why in sorted(rep['rejected']):
+        w('| %s | %s | %s |' % (d, origin, why))
+    with open(path, 'w', encoding='utf-8', newline='\n') as f:
+        f.write('\n'.join(lines) + '\n')
+
+
+def write_models(rows, path):
+    buf = io.StringIO()
+    wr = csv.DictWriter(buf, fieldnames=COLUMNS, extrasaction='ignore', lineterminator='\n')
+    wr.writeheader()
+    wr.writerows(rows)
+    with open(path, 'w', encoding='ascii', newline='') as f:
+        f.write(buf.getvalue())
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    ap.add_argument('--models', required=True, help='folder of the published sets (parameters.csv, models.csv)')
+    ap.add_argument('--data', default=os.path.join(ROOT, 'data'))
+    args = ap.parse_args(argv)
+    for name in ('parameters.csv', 'models.csv'):
+        if not os.path.isfile(os.path.join(args.models, name)):
+            print('fit_models: %s not found in %s' % (name, args.models), file=sys.stderr)
+            return 2
+    rows, rep = choose(args.models, args.data)
+    write_models(rows, os.path.join(args.data, 'models.csv'))
+    write_report(rows, rep, os.path.join(args.data, 'MODELS.md'))
+    print('fit_models: %d models written' % len(rows), file=sys.stderr)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
