@@ -218,14 +218,16 @@ def kinds_of_class(cls):
     return ('triode' in c, 'pentode' in c, bool(re.search(r'hexode|heptode|octode|tetrode', c)))
 
 
-def sections_of(designator, pts, cls):
-    """{section: [Point]} for a type: section '' for the whole tube, or
-    'triode' / 'pentode' for the sections of a compound tube. Points that
-    fit no section (a pentode type tested as a triode, a hexode) are left
-    out."""
+def sections_of(designator, pts, cls, tagged=()):
+    """{section: [Point]} for a type, and whether it is compound: section ''
+    for the whole tube, or 'triode' / 'pentode' for the sections of a
+    compound tube. The tester's class tells the sections; without it, the
+    points and the published sets' section tags (tagged: 'triode',
+    'pentode') do. Points that fit no section (a pentode type tested as a
+    triode, a hexode) are left out."""
     has_t, has_p, other = kinds_of_class(cls)
     if not cls:
-        kinds = {p.kind for p in pts}
+        kinds = {p.kind for p in pts} or set(tagged)
         has_t, has_p = 'triode' in kinds, 'pentode' in kinds
     compound = (has_t and has_p) or (has_t and other)
     out = collections.defaultdict(list)
@@ -246,7 +248,8 @@ def sections_of(designator, pts, cls):
         tester = [p for p in lst if p.what == 'tester']
         if len(tester) > 1:
             out[sec] = [p for p in lst if p.what != 'tester']
-    return {s: lst for s, lst in out.items() if lst}, compound
+    kinds = {k for k, has in (('triode', has_t), ('pentode', has_p)) if has}
+    return {s: lst for s, lst in out.items() if lst}, compound, kinds
 
 
 def section_kind(section, pts, cls, family_kind=None):
@@ -495,6 +498,7 @@ def read_published(models_dir, spelling):
                 fam_words, LIBRARY_NAMES.get(lib_name, lib_name), os.path.basename(path), which)
             m['rank'] = (LIBRARY_RANK.get(lib_name, 99), path, model_name, s['n'])
             m['kind'] = kind
+            m['tags'] = t
             if 'tconn' in t:
                 m, why = None, 'a pentode wired as a triode'
             elif ('tsec' in t and 'psec' in t) or ('tsec' in t and kind != 'triode') or \
@@ -557,24 +561,22 @@ def choose(args_models, data_dir, log=sys.stderr):
     sections = {}
     for d in designators:
         cls = classes.get(d, '')
-        secs, compound = sections_of(d, points.get(d, []), cls)
         pubs = pub_by_type.get(d, [])
-        if compound is False and pubs and not secs:
-            # No points: the whole tube's kind from its class, if any.
-            pass
+        # A triode-connected pentode's set is sometimes tagged as a triode
+        # section: only sets tagged for both sections make a tube compound.
+        tagged = {m['kind'] for m in pubs if m['tags'] & {'tsec', 'psec'}}
+        tagged = tagged if len(tagged) == 2 else set()
+        secs, compound, kinds_ok = sections_of(d, points.get(d, []), cls, tagged)
+        if not kinds_ok and pubs:
+            # Nothing says what the type is: a triode set beside a pentode
+            # set is most likely the pentode wired as a triode.
+            kinds_ok = {'pentode'} if any(m['kind'] == 'pentode' for m in pubs) else {'triode'}
         keys = set(secs)
         for m in pubs:
+            if m['kind'] not in kinds_ok:
+                rep['rejected'].append((d, m['origin'], 'a %s set for a type without a %s' % (m['kind'], m['kind'])))
+                continue
             sec = m['kind'] if compound else ''
-            if not compound and secs:
-                kind_here = section_kind('', secs.get('', []), cls)
-                if kind_here and kind_here != m['kind']:
-                    rep['rejected'].append((d, m['origin'], 'a %s set for a %s type' % (m['kind'], kind_here)))
-                    continue
-            elif not compound:
-                kind_here = section_kind('', [], cls)
-                if kind_here and kind_here != m['kind']:
-                    rep['rejected'].append((d, m['origin'], 'a %s set for a %s type' % (m['kind'], kind_here)))
-                    continue
             m.setdefault('_sections', set()).add(sec)
             keys.add(sec)
         for sec in sorted(keys):
