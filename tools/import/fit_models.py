@@ -170,6 +170,8 @@ def read_points(shortdata_path):
             tester = notes.startswith(TESTER_NOTE)
             va, ia, vg1, vg2 = _num(row.get('Va')), _num(row.get('Ia')), _num(row.get('Vg1')), _num(row.get('Vg2'))
             if va is None or ia is None:
+                if (row.get('Va') and va is None) or (row.get('Ia') and ia is None):
+                    skipped['unreadable number'] += 1
                 continue  # no operating point (regulators, rectifiers, blanks)
             if SKIP_CLASS.search((row.get('Class') or '').strip()) or SKIP_NOTES.search(notes):
                 skipped['not one tube at one point in its own wiring'] += 1
@@ -495,7 +497,7 @@ def read_published(models_dir, spelling):
             which = model_name + (' (set %d)' % (s['n'] + 1) if s['n'] else '')
             m['source'] = '%s %s %s' % (library, path, which)
             m['origin'] = '%s parameters published in %s (%s, model %s)' % (
-                fam_words, LIBRARY_NAMES.get(lib_name, lib_name), os.path.basename(path), which)
+                fam_words, LIBRARY_NAMES.get(lib_name, lib_name.split('/')[-1]), os.path.basename(path), which)
             m['rank'] = (LIBRARY_RANK.get(lib_name, 99), path, model_name, s['n'])
             m['kind'] = kind
             m['tags'] = t
