@@ -421,6 +421,10 @@ LEACH_E1 = re.compile(r'^\{V\(\w+,K\)\+([0-9.eE+-]+)\*V\(G,K\)\}$', re.IGNORECAS
 LEACH_GP = re.compile(r'^\{([0-9.eE+-]+)\*\(PWR\(V\(2\),1\.5\)\+PWRS\(V\(2\),1\.5\)\)/2\}$', re.IGNORECASE)
 
 
+# A model name's ending that names a section or a triode connection.
+SECTION_SUFFIX = re.compile(r'[-_ ]?(t|p|tr|pt|triode|pentode)$', re.IGNORECASE)
+
+
 def convert_published(family, params):
     """Our row's parameters from a published set, or (None, why)."""
     p = {k.lower(): v for k, v in params.items()}
@@ -501,6 +505,7 @@ def read_published(models_dir, spelling):
             m['rank'] = (LIBRARY_RANK.get(lib_name, 99), path, model_name, s['n'])
             m['kind'] = kind
             m['tags'] = t
+            m['file_model'] = (path, SECTION_SUFFIX.sub('', model_name).casefold())
             if 'tconn' in t:
                 m, why = None, 'a pentode wired as a triode'
             elif ('tsec' in t and 'psec' in t) or ('tsec' in t and kind != 'triode') or \
@@ -551,7 +556,7 @@ def choose(args_models, data_dir, log=sys.stderr):
     published = read_published(args_models, spelling) if args_models else []
 
     rep = {'skipped_rows': skipped, 'rejected': [], 'unusable_sets': collections.Counter(), 'loo': [],
-           'one_point_check': [], 'no_one_point': [], 'candidates': collections.Counter()}
+           'one_point_check': [], 'no_one_point': [], 'with_points': set(), 'all_rejected': set(), 'candidates': collections.Counter()}
     pub_by_type = collections.defaultdict(list)
     for d, t, m, why, where in published:
         if m is None:
@@ -560,7 +565,6 @@ def choose(args_models, data_dir, log=sys.stderr):
             pub_by_type[d].append(m)
 
     chosen = {}   # (designator, section) -> model dict
-    sections = {}
     for d in designators:
         cls = classes.get(d, '')
         pubs = pub_by_type.get(d, [])
@@ -574,9 +578,17 @@ def choose(args_models, data_dir, log=sys.stderr):
             # set is most likely the pentode wired as a triode.
             kinds_ok = {'pentode'} if any(m['kind'] == 'pentode' for m in pubs) else {'triode'}
         keys = set(secs)
+        # Where a file holds a pentode of the type's name and the type has no
+        # pentode, the file's name is another tube's (6J4 is also a Russian
+        # pentode's name): none of that file's sets of the name belongs here.
+        other_tube = {m['file_model'] for m in pubs if m['kind'] == 'pentode' and 'psec' not in m['tags']} \
+            if 'pentode' not in kinds_ok else set()
         for m in pubs:
             if m['kind'] not in kinds_ok:
                 rep['rejected'].append((d, m['origin'], 'a %s set for a type without a %s' % (m['kind'], m['kind'])))
+                continue
+            if m['file_model'] in other_tube:
+                rep['rejected'].append((d, m['origin'], 'the file gives the name to a pentode: another tube'))
                 continue
             sec = m['kind'] if compound else ''
             m.setdefault('_sections', set()).add(sec)
@@ -631,7 +643,11 @@ def choose(args_models, data_dir, log=sys.stderr):
                                             'misses the published Ia by %.0f %%' % c['worst']))
                 else:
                     ok.append(c)
+            if pts:
+                rep['with_points'].add(d)
             if not ok:
+                if cands:
+                    rep['all_rejected'].add(d)
                 continue
             measured = [c for c in ok if c['worst'] is not None]
             if measured:
@@ -639,7 +655,6 @@ def choose(args_models, data_dir, log=sys.stderr):
             else:
                 best = min(ok, key=lambda c: c['rank'])
             chosen[(d, sec)] = best
-        sections[d] = compound
 
     # Identical types without a model of their own carry their twin's.
     twins = collections.defaultdict(list)
@@ -803,27 +818,25 @@ def write_report(rows, rep, path):
     w('')
     w('## Quality')
     w('')
-    with_point = {d for d, lst in rep['points'].items() if lst}
     measured = collections.defaultdict(list)
-    unmeasured_point_types = set()
     for r in rows:
-        if r['_carried']:
-            continue
-        if r['worst_error_pct']:
+        if not r['_carried'] and r['worst_error_pct']:
             measured[r['designator']].append(float(r['worst_error_pct']))
-    good = [d for d, ws in measured.items() if max(ws) <= 20]
-    w('- Types with a usable published point whose chosen model could be measured there (a published set')
-    w('  at any point, a fit with each point left out): %d; within 20 %% at every point: %d, that is %s' % (
-        len(measured), len(good), pct(len(good), len(measured))))
-    w('  (goal 85 %).')
+    good = [d for d, ws in measured.items() if max(ws) <= APPROX_LIMIT]
+    failed = rep['all_rejected'] - set(measured)
+    judged = len(measured) + len(failed)
+    w('- Types with a usable published point and a model that can be checked there (a published set at')
+    w('  any point; a fit, each point left out), or whose every candidate missed by more than 50 %%: %d.' % judged)
+    w('  Within 20 %% at every point: %d, that is **%s** (goal 85 %%). Of the rest, %d are shipped as' % (
+        len(good), pct(len(good), judged), len(measured) - len(good)))
+    w('  approximate (20 to 50 %%) and %d have no model (all candidates missed by more than 50 %%).' % len(failed))
     one_only = {r['designator'] for r in rows if r['origin_kind'] == 'one-point' and not r['_carried']}
     w("- Types whose one point is all there is carry a one-point model (%d); it passes through that point," % (
         len(one_only)))
-    w('  so it cannot be measured there; see the one-point check above for what to expect.')
-    no_model = sorted(d for d in with_point if d not in types)
-    w('- Types with a row of short data but no model: %d (no usable point, the only point lacks S and mu,' % (
-        len(no_model)))
-    w('  or every candidate missed by more than 50 %).')
+    w('  so it cannot be checked there; the one-point check above says what to expect of them.')
+    no_model = sorted(d for d in rep['points'] if rep['points'][d] and d not in types)
+    w('- Types with a usable row of short data and no model: %d (the point belongs to no section the' % len(no_model))
+    w('  type has, its only point has neither S nor mu, or every candidate missed by more than 50 %).')
     w('')
     w('## Left out')
     w('')
