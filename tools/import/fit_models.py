@@ -514,6 +514,42 @@ def read_published(models_dir, spelling):
             elif 'old' in t:
                 m['origin'] = m['origin'].replace('published in', 'published (an older set) in')
         out.append((d, t, m, why, '%s %s %s' % (library, path, model_name)))
+    return agree_with_library(out, os.path.join(models_dir, 'checked-at-published-points.csv'))
+
+
+def agree_with_library(sets, checked_path):
+    """Drop the sets that we compute otherwise than their library does: the
+    collection evaluated each set at the published points in its own
+    simulator; where our equations give more than 10 % else at such a
+    point, the file's model is not the one its parameters would make here
+    (another knee or expression, a unit, a zero knee)."""
+    if not os.path.isfile(checked_path):
+        return sets
+    keys = collections.Counter()
+    for d, _, m, _, where in sets:
+        if m is not None:
+            library, rest = where.split(' ', 1)
+            path, name = rest.rsplit(' ', 1)
+            m['check_key'] = (library, os.path.basename(path), name, d.casefold())
+            keys[m['check_key']] += 1
+    checked = collections.defaultdict(list)
+    with open(checked_path, newline='', encoding='utf-8') as f:
+        for r in csv.DictReader(f):
+            va, vg1, ia = _num(r['va']), _num(r['vg1']), _num(r['ia_model'])
+            if va is None or vg1 is None or not ia or ia <= 0 or r.get('pp') == '1':
+                continue
+            checked[(r['library'], os.path.basename(r['file']), r['model'], r['designator'].casefold())].append(
+                (va, vg1, _num(r['vg2']) or 0.0, ia))
+    out = []
+    for d, t, m, why, where in sets:
+        if m is not None and keys[m['check_key']] == 1:
+            for va, vg1, vg2, ia in checked.get(m['check_key'], []):
+                if m['pentode'] and not vg2:
+                    continue
+                if abs(plate_current_ma(m, va, vg1, vg2) / ia - 1) > 0.10:
+                    m, why = None, 'our equations give other currents than its own file (knee, expression or unit)'
+                    break
+        out.append((d, t, m, why, where))
     return out
 
 
