@@ -65,7 +65,7 @@ MU_SIGMA = 0.05
 VCT_SIGMA = 1.0
 
 # A one-point model whose mu comes out beyond these is no tube's.
-ONE_POINT_MU = (0.5, 1000.0)
+ONE_POINT_MU = (1.0, 1000.0)
 
 MU_NOTE = re.compile(r'\bmu\s+(\d+(?:\.\d+)?)', re.IGNORECASE)
 TESTER_NOTE = 'Tester test point'
@@ -666,8 +666,9 @@ def choose(args_models, data_dir, log=sys.stderr):
                 if m:
                     m.update(origin_kind='one-point', worst=None, npoints=0, errs=[], rank=(60,), kind=kind,
                              source='one-point: tools/import/fit_models.py from shortdata row %d' % p.line,
-                             origin="3/2-power model through the %s's point at %s V and its %s" % (
-                                 p.what, fmt(p.va), 'S' if p.s else 'mu'))
+                             origin="3/2-power model through the %s's point at %s V and its %s%s" % (
+                                 p.what, fmt(p.va), 'S' if p.s else 'mu',
+                                 ' (grid bias from the cathode resistor)' if p.estimated_vg1 else ''))
                     cands.append(m)
                 else:
                     rep['no_one_point'].append((d, sec, p))
@@ -745,7 +746,7 @@ def pct(n, total):
     return '%d %%' % round(100.0 * n / total) if total else '-'
 
 
-def write_report(rows, rep, path):
+def render_report(rows, rep):
     by_kind = collections.defaultdict(list)
     for r in rows:
         key = r['origin_kind'] + (' (carried from an identical type)' if r['_carried'] else '')
@@ -937,31 +938,48 @@ def write_report(rows, rep, path):
     w('|---|---|---|')
     for d, origin, why in sorted(rep['rejected']):
         w('| %s | %s | %s |' % (d, origin, why))
-    with open(path, 'w', encoding='utf-8', newline='\n') as f:
-        f.write('\n'.join(lines) + '\n')
+    return '\n'.join(lines) + '\n'
 
 
-def write_models(rows, path):
+def render_models(rows):
     buf = io.StringIO()
     wr = csv.DictWriter(buf, fieldnames=COLUMNS, extrasaction='ignore', lineterminator='\n')
     wr.writeheader()
     wr.writerows(rows)
-    with open(path, 'w', encoding='ascii', newline='') as f:
-        f.write(buf.getvalue())
+    return buf.getvalue()
 
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--models', required=True, help='folder of the published sets (parameters.csv, models.csv)')
     ap.add_argument('--data', default=os.path.join(ROOT, 'data'))
+    ap.add_argument('--check', action='store_true',
+                    help='write nothing; fail if models.csv or MODELS.md is not what this run makes')
     args = ap.parse_args(argv)
     for name in ('parameters.csv', 'models.csv'):
         if not os.path.isfile(os.path.join(args.models, name)):
             print('fit_models: %s not found in %s' % (name, args.models), file=sys.stderr)
             return 2
     rows, rep = choose(args.models, args.data)
-    write_models(rows, os.path.join(args.data, 'models.csv'))
-    write_report(rows, rep, os.path.join(args.data, 'MODELS.md'))
+    made = {'models.csv': render_models(rows), 'MODELS.md': render_report(rows, rep)}
+    if args.check:
+        stale = []
+        for name, text in made.items():
+            try:
+                with open(os.path.join(args.data, name), encoding='utf-8', newline='') as f:
+                    if f.read() != text:
+                        stale.append(name)
+            except OSError:
+                stale.append(name)
+        if stale:
+            print('fit_models: %s not what the data makes; run tools/import/fit_models.py' % ' and '.join(stale),
+                  file=sys.stderr)
+            return 1
+        return 0
+    for name, text in made.items():
+        with open(os.path.join(args.data, name), 'w', encoding='ascii' if name.endswith('.csv') else 'utf-8',
+                  newline='') as f:
+            f.write(text)
     print('fit_models: %d models written' % len(rows), file=sys.stderr)
     return 0
 

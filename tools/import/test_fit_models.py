@@ -259,6 +259,17 @@ class DataTest(unittest.TestCase):
             fm.main(['--models', self.models, '--data', self.data])
         with open(os.path.join(self.data, 'models.csv'), 'rb') as f:
             self.assertEqual(f.read(), first)
+        # --check passes on the files it wrote and fails, writing nothing, on a stale one.
+        args = ['--models', self.models, '--data', self.data, '--check']
+        self.assertEqual(fm.main(args), 0)
+        with open(os.path.join(self.data, 'models.csv'), 'wb') as f:
+            f.write(first.replace(b'ECC803', b'ECC804'))
+        err = io.StringIO()
+        with contextlib.redirect_stderr(err):
+            self.assertEqual(fm.main(args), 1)
+        self.assertIn('models.csv not what the data makes', err.getvalue())
+        with open(os.path.join(self.data, 'models.csv'), 'rb') as f:
+            self.assertIn(b'ECC804', f.read())
 
     def test_missing_sources_say_so(self):
         err = io.StringIO()
