@@ -8,6 +8,7 @@ import io
 import math
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -15,7 +16,17 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
-import fit_models as fm  # noqa: E402
+# The fits need Debian's python3-scipy, which /usr/bin/python3 sees; under
+# another interpreter without it (a virtual environment) these tests run
+# themselves there.
+DEBIAN_PYTHON = '/usr/bin/python3'
+try:
+    import scipy  # noqa: F401
+except ImportError:
+    HAVE_SCIPY = False
+else:
+    HAVE_SCIPY = True
+    import fit_models as fm  # noqa: E402
 
 ECC83 = {'family': 'koren-triode', 'pentode': False, 'mu': 100.0, 'ex': 1.4, 'kg1': 1060.0, 'kp': 600.0,
          'kvb': 300.0, 'vct': 0.0}
@@ -38,6 +49,20 @@ def synthetic(model, grid):
     return out
 
 
+@unittest.skipIf(HAVE_SCIPY, 'scipy is here: the tests run in this interpreter')
+class UnderDebianPythonTest(unittest.TestCase):
+    def test_all_in_debian_python(self):
+        self.assertTrue(os.path.exists(DEBIAN_PYTHON), 'the model fits need %s with python3-scipy' % DEBIAN_PYTHON)
+        run = subprocess.run([DEBIAN_PYTHON, '-m', 'unittest', 'test_fit_models'], cwd=HERE, capture_output=True,
+                             text=True)
+        self.assertEqual(run.returncode, 0, run.stderr[-3000:])
+
+
+def needs_scipy(cls):
+    return unittest.skipUnless(HAVE_SCIPY, 'run under %s' % DEBIAN_PYTHON)(cls)
+
+
+@needs_scipy
 class EquationTest(unittest.TestCase):
     def test_values_worked_by_hand(self):
         # Koren triode at 250 V, -2 V: E1 = 250/600 ln(1 + e^(600 (0.01 - 2/sqrt(62800)))) = 0.6120,
@@ -76,6 +101,7 @@ class EquationTest(unittest.TestCase):
         self.assertTrue(math.isfinite(float(lia)) and math.isfinite(float(ls)))
 
 
+@needs_scipy
 class FitTest(unittest.TestCase):
     def test_recovers_a_synthetic_triode(self):
         true = {'family': 'koren-triode', 'pentode': False, 'mu': 20.0, 'ex': 1.4, 'kg1': 1500.0, 'kp': 350.0,
@@ -131,6 +157,7 @@ SHORT_HEADER = ('designator,Class,Va,Vg2,Vg1,Ia,Ig2,Ra,S,Rk,Zout,Pout,THD,RMSin,
                 'source,origin\n')
 
 
+@needs_scipy
 class DataTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
