@@ -647,6 +647,7 @@ def choose(args_models, data_dir, log=sys.stderr):
                 rep['loo'].append((d, sec, kind, len(pts), errs))
                 estimated = any(p.estimated_vg1 for p in pts)
                 m.update(origin_kind='fit', worst=worst(errs), npoints=len(pts), errs=errs, rank=(50,), kind=kind,
+                         used={p.key() for p in pts},
                          source='fit: tools/import/fit_models.py from shortdata rows %s' %
                                 ', '.join(str(p.line) for p in pts),
                          origin='our fit of a Koren %s to %s%s' % (
@@ -665,6 +666,7 @@ def choose(args_models, data_dir, log=sys.stderr):
                 m = one_point(p, kind)
                 if m:
                     m.update(origin_kind='one-point', worst=None, npoints=0, errs=[], rank=(60,), kind=kind,
+                             used={p.key()},
                              source='one-point: tools/import/fit_models.py from shortdata row %d' % p.line,
                              origin="3/2-power model through the %s's point at %s V and its %s%s" % (
                                  p.what, fmt(p.va), 'S' if p.s else 'mu',
@@ -706,7 +708,9 @@ def choose(args_models, data_dir, log=sys.stderr):
     own = set(d for d, _ in chosen)
     carried = {}
     for d in designators:
-        if d in own:
+        # A type whose own candidates all missed its points carries nothing:
+        # no twin's model would be checked against them independently.
+        if d in own or d in rep['all_rejected']:
             continue
         for t in sorted(twins.get(d, [])):
             if t not in own:
@@ -716,12 +720,23 @@ def choose(args_models, data_dir, log=sys.stderr):
                 rep['rejected'].append((d, 'as %s (identical type)' % t, 'the tester classes differ'))
                 continue
             for (td, sec), m in chosen.items():
-                if td == t:
-                    c = dict(m)
-                    c['source'] = 'as %s (identical type): %s' % (t, m['source'])
-                    c['origin'] = ascii_text('as %s (identical type): %s' % (t, m['origin']))
-                    c['carried'] = True
-                    carried[(d, sec)] = c
+                if td != t:
+                    continue
+                c = dict(m)
+                c['source'] = 'as %s (identical type): %s' % (t, m['source'])
+                c['origin'] = ascii_text('as %s (identical type): %s' % (t, m['origin']))
+                c['carried'] = True
+                # Where the type has points of its own (not those the model was
+                # made from), the model answers to them.
+                own_pts = [p for p in rep['sections'].get((d, sec), []) if p.key() not in m.get('used', ())]
+                if own_pts:
+                    c['errs'] = errors_pct(c, own_pts)
+                    c['worst'], c['npoints'], c['own_points'] = worst(c['errs']), len(own_pts), True
+                    if c['worst'] > SHIP_LIMIT:
+                        rep['rejected'].append((d + (' ' + sec if sec else ''), c['origin'],
+                                                'misses the published Ia by %.0f %%' % c['worst']))
+                        continue
+                carried[(d, sec)] = c
             break
     chosen.update(carried)
 
@@ -734,7 +749,8 @@ def choose(args_models, data_dir, log=sys.stderr):
             'kp': fmt(m.get('kp')), 'kvb': fmt(m.get('kvb')), 'vct': fmt(m.get('vct')), 'k': fmt(m.get('k')),
             'worst_error_pct': '' if m['worst'] is None else '%.1f' % m['worst'],
             'points': str(m['npoints']), 'source': ascii_text(m['source']), 'origin': ascii_text(m['origin']),
-            '_carried': bool(m.get('carried')), '_errs': m.get('errs', [])})
+            '_carried': bool(m.get('carried')), '_twin_measured': bool(m.get('carried')) and not m.get('own_points'),
+            '_errs': m.get('errs', [])})
     rep['points'] = points
     rep['classes'] = classes
     return rows, rep
@@ -877,7 +893,7 @@ def render_report(rows, rep):
     w('')
     measured = collections.defaultdict(list)
     for r in rows:
-        if not r['_carried'] and r['worst_error_pct']:
+        if not r['_twin_measured'] and r['worst_error_pct']:
             measured[r['designator']].append(float(r['worst_error_pct']))
     good = [d for d, ws in measured.items() if max(ws) <= APPROX_LIMIT]
     failed = rep['all_rejected'] - set(measured)
@@ -895,7 +911,7 @@ def render_report(rows, rep):
     w('')
     w('| type | model | worst error | points |')
     w('|---|---|---|---|')
-    shipped = {(r['designator'], r['section']): r for r in rows if not r['_carried']}
+    shipped = {(r['designator'], r['section']): r for r in rows if not r['_twin_measured']}
     outside = [(d, sec) for (d, sec), r in shipped.items()
                if r['worst_error_pct'] and float(r['worst_error_pct']) > APPROX_LIMIT]
     outside += [(d, sec) for d, sec in rep['all_rejected_sections'] if d in failed]
