@@ -131,7 +131,7 @@ def plate_current_ma(m, va, vg1, vg2=0.0):
 # ------------------------------------------------------------------ points
 
 class Point:
-    __slots__ = ('designator', 'kind', 'va', 'vg2', 'vg1', 'ia', 's', 'mu', 'what', 'line', 'estimated_vg1')
+    __slots__ = ('designator', 'kind', 'va', 'vg2', 'vg1', 'ia', 's', 'mu', 'what', 'line', 'estimated_vg1', 'ig2')
 
     def __init__(self, **kw):
         for k in self.__slots__:
@@ -208,7 +208,7 @@ def read_points(shortdata_path):
             points[row['designator']].append(Point(
                 designator=row['designator'], kind='pentode' if vg2 is not None else 'triode', va=va, vg2=vg2,
                 vg1=vg1, ia=ia, s=s, mu=mu if vg2 is None else None, what=what, line=line,
-                estimated_vg1=estimated))
+                estimated_vg1=estimated, ig2=_num(row.get('Ig2')) if vg2 is not None else None))
     for d in points:
         points[d].sort(key=lambda p: (p.what == 'tester', p.line))
     return points, skipped
@@ -357,7 +357,18 @@ def given_mu(pts):
 def fit_koren(pts, kind):
     mu = given_mu(pts) if kind == 'triode' else None
     with np.errstate(all='ignore'):
-        return _fit_koren(pts, kind, fixed_mu=mu)
+        m = _fit_koren(pts, kind, fixed_mu=mu)
+    if kind == 'pentode':
+        m['kg2'] = screen_kg2(pts, m['mu'])
+    return m
+
+
+def screen_kg2(pts, mu):
+    """kg2 of Ig2 = (Vg1 + Vg2/mu)^1.5 / kg2 from the points' screen
+    currents (the median where several give one), or None."""
+    vals = sorted((p.vg1 + p.vg2 / mu) ** 1.5 / (p.ig2 / 1000.0) for p in pts
+                  if p.ig2 and p.ig2 > 0 and p.vg1 + p.vg2 / mu > 0)
+    return float(np.median(vals)) if vals else None
 
 
 def leave_one_out(pts, kind):

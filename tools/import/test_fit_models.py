@@ -130,6 +130,13 @@ class FitTest(unittest.TestCase):
             want = fm.plate_current_ma(true, va, vg1, vg2)
             self.assertAlmostEqual(fm.plate_current_ma(m, va, vg1, vg2) / want, 1, delta=0.02)
 
+    def test_screen_current_gives_kg2(self):
+        # (-10 + 250/10)^1.5 / 5 mA = 58.09 / 0.005 = 11619
+        pts = [point(250, -10, 40, vg2=250), point(250, -10, 40, vg2=250), point(200, -12, 30, vg2=250)]
+        pts[0].ig2, pts[2].ig2 = 5.0, 0.0
+        self.assertAlmostEqual(fm.screen_kg2(pts, 10.0), 15 ** 1.5 / 0.005, places=3)
+        self.assertIsNone(fm.screen_kg2(pts[1:], 10.0))
+
     def test_the_published_mu_holds(self):
         pts = [point(250, -2, 1.2, 1.6, mu=100), point(100, -1, 0.5, 1.25, mu=100)]
         m = fm.fit_koren(pts, 'triode')
