@@ -474,6 +474,24 @@ def convert_published(family, params):
     return m, None
 
 
+def listed_without_parameters(models_dir):
+    """The shippable Koren and 3/2-power models of our types the collection
+    lists in models.csv but gives no parameters of in parameters.csv:
+    (models, their designators)."""
+    have = set()
+    with open(os.path.join(models_dir, 'parameters.csv'), newline='', encoding='utf-8') as f:
+        for r in csv.DictReader(f):
+            have.add((r['origin'], r['model']))
+    models, names = 0, set()
+    with open(os.path.join(models_dir, 'models.csv'), newline='', encoding='utf-8') as f:
+        for r in csv.DictReader(f):
+            if r['shippable'] == 'yes' and r['family'] in ('Koren triode', 'Koren pentode', 'Leach (3/2-power)') \
+                    and r['designators'] and (r['library'] + ' ' + r['file'], r['model']) not in have:
+                models += 1
+                names.update(r['designators'].split())
+    return models, names
+
+
 def read_published(models_dir, spelling):
     """The shippable published sets: [(designator, tags, model, why_not)]
     where model carries 'source' and 'origin' texts."""
@@ -606,6 +624,8 @@ def choose(args_models, data_dir, log=sys.stderr):
            'one_point_check': [], 'no_one_point': [], 'with_points': set(), 'all_rejected': set(),
            'all_rejected_sections': set(),
            'sections': {}}
+    if args_models:
+        rep['listed_only'] = listed_without_parameters(args_models)
     pub_by_type = collections.defaultdict(list)
     for d, t, m, why, where in published:
         if m is None:
@@ -706,6 +726,8 @@ def choose(args_models, data_dir, log=sys.stderr):
             else:
                 best = min(ok, key=lambda c: c['rank'])
             chosen[(d, sec)] = best
+
+    rep['has_published'] = {d for (d, _), m in chosen.items() if m['origin_kind'] == 'published'}
 
     # Identical types without a model of their own carry their twin's.
     twins = collections.defaultdict(list)
@@ -950,6 +972,13 @@ def render_report(rows, rep):
     for why, n in sorted(rep['skipped_rows'].items()):
         w('- %s: %d' % (why, n))
     w('')
+    if rep.get('listed_only'):
+        n, names = rep['listed_only']
+        w("The collection's models.csv lists %d shippable Koren or 3/2-power models (of %d designators, %d" % (
+            n, len(names), len(names - rep['has_published'])))
+        w('of them with no other usable set) whose parameters its parameters.csv does not give, such as the')
+        w('triode and pentode sets of 6BM8 in Tubes_Koren.lib; they could not be considered.')
+        w('')
     nop = rep['no_one_point']
     w('Types whose one point gives no 3/2-power law (no S and no mu, or a mu beyond %g to %g from Ia and S): %d.'
       % (ONE_POINT_MU[0], ONE_POINT_MU[1], len(nop)))
