@@ -622,7 +622,7 @@ def choose(args_models, data_dir, log=sys.stderr):
 
     rep = {'skipped_rows': skipped, 'rejected': [], 'unusable_sets': collections.Counter(), 'loo': [],
            'one_point_check': [], 'no_one_point': [], 'with_points': set(), 'all_rejected': set(),
-           'all_rejected_sections': set(),
+           'all_rejected_sections': set(), 'eligible': set(),
            'sections': {}}
     if args_models:
         rep['listed_only'] = listed_without_parameters(args_models)
@@ -705,6 +705,8 @@ def choose(args_models, data_dir, log=sys.stderr):
                     cands.append(m)
                 else:
                     rep['no_one_point'].append((d, sec, p))
+            if any(c['origin_kind'] in ('published', 'fit') for c in cands):
+                rep['eligible'].add(d)
             ok = []
             for c in cands:
                 if c['worst'] is not None and c['worst'] > SHIP_LIMIT:
@@ -916,7 +918,13 @@ def render_report(rows, rep):
     own_full = full - carried_only
     w('- Types with curves from a published model or two or more points: %d (their own), and %d more that' % (
         len(own_full), len(carried_full)))
-    w('  carry such a model of an identical type.')
+    w('  carry such a model of an identical type. Of the %d types with a usable published set or two or' % (
+        len(rep['eligible'])))
+    partly = len((rep['eligible'] - own_full) & set(types))
+    w('  more usable points, %d have such curves%s and %d none (every candidate missed by more than 50 %%,' % (
+        len(rep['eligible'] & own_full), ', %d a one-point model of a section instead,' % partly if partly else '',
+        len(rep['eligible'] - set(types))))
+    w('  listed under Quality).')
     carried_one = carried_only - carried_full
     w('- One-point models cover %d more types (%d of them carried from an identical type).' % (
         len(onep), len(carried_one)))
