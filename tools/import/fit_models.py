@@ -156,7 +156,11 @@ SKIP_NOTES = re.compile(r'push-pull|two tubes|values for two|both tubes|conversi
                         r'connected to anode|connected to plate|section [12]\b|oscillator', re.IGNORECASE)
 
 
-def read_points(shortdata_path):
+def _warn(text):
+    print('fit_models: ' + text, file=sys.stderr)
+
+
+def read_points(shortdata_path, warn=_warn):
     """{designator: [Point]} and the reasons rows were left out
     ({reason: count}). Points of the maker's (or a handbook's) data come
     before the tester's."""
@@ -169,9 +173,14 @@ def read_points(shortdata_path):
             notes = row.get('Notes') or ''
             tester = notes.startswith(TESTER_NOTE)
             va, ia, vg1, vg2 = _num(row.get('Va')), _num(row.get('Ia')), _num(row.get('Vg1')), _num(row.get('Vg2'))
+            bad = [(k, row[k]) for k in ('Va', 'Ia', 'Vg1', 'Vg2', 'S', 'Rk', 'Ig2')
+                   if (row.get(k) or '').strip() and _num(row[k]) is None]
+            if bad:
+                skipped['unreadable number'] += 1
+                warn('%s line %d: %s not a number; the row is left out of the points' % (
+                    os.path.basename(shortdata_path), line, ', '.join('%s %r' % kv for kv in bad)))
+                continue
             if va is None or ia is None:
-                if (row.get('Va') and va is None) or (row.get('Ia') and ia is None):
-                    skipped['unreadable number'] += 1
                 continue  # no operating point (regulators, rectifiers, blanks)
             if SKIP_CLASS.search((row.get('Class') or '').strip()) or SKIP_NOTES.search(notes):
                 skipped['not one tube at one point in its own wiring'] += 1

@@ -190,8 +190,12 @@ class DataTest(unittest.TestCase):
             'B,A1,250,250,,45,5,,4,100,,,,,,,,,sheet,"1981 handbook, p. 1"\n'
             'B,A1,250,,,45,,,4,100,,,,,,,,Each section; Rk common to both sections,sheet,x\n'
             'C,A1,250,,-2,x1.2,,,1.6,,,,,,,,,,sheet,x\n'
-            'C,A1,250,,+3,1.2,,,1.6,,,,,,,,,,sheet,x\n'))
-        pts, skipped = fm.read_points(path)
+            'C,A1,250,,+3,1.2,,,1.6,,,,,,,,,,sheet,x\n'
+            'D,A1,250,2O0,-2,1.2,,,1.6,,,,,,,,,,sheet,x\n'))
+        warnings = []
+        pts, skipped = fm.read_points(path, warn=warnings.append)
+        self.assertEqual(warnings, ["shortdata.csv line 8: Ia 'x1.2' not a number; the row is left out of the points",
+                                    "shortdata.csv line 10: Vg2 '2O0' not a number; the row is left out of the points"])
         a = pts['A']
         self.assertEqual([(p.what, p.mu, p.line) for p in a], [('data sheet', 100, 2), ('tester', None, 5)])
         b = pts['B']
@@ -202,7 +206,8 @@ class DataTest(unittest.TestCase):
         self.assertNotIn('C', pts)
         self.assertEqual(skipped['not one tube at one point in its own wiring'], 2)
         self.assertEqual(skipped['no grid bias given'], 1)
-        self.assertEqual(skipped['unreadable number'], 1)
+        self.assertEqual(skipped['unreadable number'], 2)
+        self.assertNotIn('D', pts)  # not taken for a triode for want of its screen voltage
         self.assertEqual(skipped['positive grid'], 1)
 
     def test_sections(self):
