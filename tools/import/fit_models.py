@@ -761,7 +761,7 @@ def choose(args_models, data_dir, log=sys.stderr):
                 continue
             ca, cb = kinds_of_class(classes.get(d, '')), kinds_of_class(classes.get(t, ''))
             if classes.get(d) and classes.get(t) and ca != cb:
-                rep['rejected'].append((d, 'as %s (identical type)' % t, 'the tester classes differ'))
+                rep['rejected'].append((d, 'as %s (identical type)' % t, 'an identical type'"'"'s, but their tester classes differ'))
                 continue
             for (td, sec), m in chosen.items():
                 if td != t:
@@ -1007,9 +1007,20 @@ def render_report(rows, rep):
     w('')
     w('Models rejected:')
     w('')
+    grouped = collections.defaultdict(set)
+    misses = []
+    for d, origin, why in sorted(rep['rejected']):
+        if why.startswith('misses'):
+            misses.append((d, origin, why))
+        else:
+            grouped[why].add(d)
+    for why, names in sorted(grouped.items()):
+        n = sum(1 for _, _, y in rep['rejected'] if y == why)
+        w('- %s: %d set%s, of %s' % (why, n, '' if n == 1 else 's', ', '.join(sorted(names))))
+    w('')
     w('| type | model | why |')
     w('|---|---|---|')
-    for d, origin, why in sorted(rep['rejected']):
+    for d, origin, why in misses:
         w('| %s | %s | %s |' % (d, origin, why))
     return '\n'.join(lines) + '\n'
 
