@@ -761,7 +761,8 @@ def choose(args_models, data_dir, log=sys.stderr):
                 continue
             ca, cb = kinds_of_class(classes.get(d, '')), kinds_of_class(classes.get(t, ''))
             if classes.get(d) and classes.get(t) and ca != cb:
-                rep['rejected'].append((d, 'as %s (identical type)' % t, "an identical type's, but their tester classes differ"))
+                rep['rejected'].append((d, 'as %s (identical type)' % t,
+                                        "an identical type's, but their tester classes differ"))
                 continue
             for (td, sec), m in chosen.items():
                 if td != t:
