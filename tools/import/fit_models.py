@@ -391,24 +391,23 @@ def leave_one_out(pts, kind):
 
 
 def one_point(p, kind):
-    """A 3/2-power law through one point: its Ia and its S set the drive
-    (Vg1 + Vx/mu) and so mu; without S, the point's mu (triode only)."""
+    """A 3/2-power law through one point: with the data's mu (a triode's
+    "mu N" or Ra x S) the drive Vg1 + Va/mu follows; without it the point's
+    Ia and S set the drive (1.5 Ia / S) and so mu. The data's mu predicts a
+    triode's other points better than its S does (54 % against 35 % of the
+    54 distinct cases within 20 %), S being a slope read off a curve."""
     kvb = math.exp(PENTODE_PRIOR['kvb'][0]) if kind == 'pentode' else None
     vx = p.vg2 if kind == 'pentode' else p.va
-    if p.s:
-        drive = 1.5 * p.ia / p.s
-        if drive - p.vg1 <= 0:
-            return None
-        mu = vx / (drive - p.vg1)
-    elif kind == 'triode' and p.mu:
+    mu = drive = None
+    if kind == 'triode' and p.mu and p.vg1 + vx / p.mu > 0:
         mu = p.mu
         drive = p.vg1 + vx / mu
-        if drive <= 0:
-            return None
-    else:
-        return None
-    if not ONE_POINT_MU[0] <= mu <= ONE_POINT_MU[1]:
-        return None  # the point's S and Ia do not fit a 3/2-power law
+    elif p.s and 1.5 * p.ia / p.s - p.vg1 > 0:
+        # (also where the data's mu puts the point at or beyond cut-off)
+        drive = 1.5 * p.ia / p.s
+        mu = vx / (drive - p.vg1)
+    if mu is None or not ONE_POINT_MU[0] <= mu <= ONE_POINT_MU[1]:
+        return None  # the point's figures do not make a 3/2-power law
     k = p.ia / 1000.0 / drive ** 1.5
     if kind == 'pentode':
         k /= (2.0 / math.pi) * math.atan(p.va / kvb)
@@ -698,9 +697,8 @@ def choose(args_models, data_dir, log=sys.stderr):
                 # point, predicting the others.
                 for i, p in enumerate(pts):
                     op = one_point(p, kind)
-                    if op:
-                        rest = pts[:i] + pts[i + 1:]
-                        rep['one_point_check'].append(worst(errors_pct(op, rest)))
+                    rest = pts[:i] + pts[i + 1:]
+                    rep['one_point_check'].append(worst(errors_pct(op, rest)) if op else None)
             if len(pts) == 1 and not cands and kind:
                 p = pts[0]
                 m = one_point(p, kind)
@@ -709,7 +707,7 @@ def choose(args_models, data_dir, log=sys.stderr):
                              used={p.key()},
                              source='one-point: tools/import/fit_models.py from shortdata row %d' % p.line,
                              origin="3/2-power model through the %s's point at %s V and its %s%s" % (
-                                 p.what, fmt(p.va), 'S' if p.s else 'mu',
+                                 p.what, fmt(p.va), 'mu' if m['mu'] == p.mu else 'S',
                                  ' (grid bias from the cathode resistor)' if p.estimated_vg1 else ''))
                     cands.append(m)
                 else:
@@ -863,8 +861,11 @@ def render_report(rows, rep):
     w('  chosen by the leave-one-out measurement below (of the 27 distinct sets of triode points, 44 % within')
     w('  20 % at the published centre, 63 % here), so that figure is slightly flattering. Fixed starting')
     w('  points (three mu guesses where mu is free), no random numbers: the same data gives the same file.')
-    w('- One-point models: Ia = k (Vg1 + Vx/mu)^1.5 through the point, with Vg1 + Vx/mu = 1.5 Ia / S from')
-    w("  its S (else the data's mu); for a pentode Vx = Vg2 and the knee factor (2/pi) atan(Va / 21 V).")
+    w("- One-point models: Ia = k (Vg1 + Vx/mu)^1.5 through the point, with the data's mu for a triode where")
+    w('  it gives one (a note "mu N", or Ra x S), else Vg1 + Vx/mu = 1.5 Ia / S from its S; for a pentode')
+    w('  Vx = Vg2 and the knee factor (2/pi) atan(Va / 21 V). On the triodes with two or more points, a')
+    w("  law through one point with the data's mu predicted the others within 20 % in 54 % of the 54")
+    w('  distinct cases, with its S in 35 %.')
     w('  Where Ia and S give a mu beyond %g to %g the point gives no model.' % ONE_POINT_MU)
     w('')
     w('## Per origin: types and their worst error at the published points')
@@ -908,7 +909,7 @@ def render_report(rows, rep):
             w('| %s types (%d): worst point | %s | %s | %s | %.1f %% |' % (
                 kind, len(ws), pct(sum(e <= 10 for e in ws), len(ws)), pct(sum(e <= 20 for e in ws), len(ws)),
                 pct(sum(e <= 50 for e in ws), len(ws)), float(np.median(ws))))
-    opc = [e for e in rep['one_point_check'] if e is not None]
+    opc = [1e9 if e is None else e for e in rep['one_point_check']]
     if opc:
         w('')
         w('The one-point model, measured the same way on these types (built through each point in turn, its')

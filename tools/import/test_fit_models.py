@@ -152,9 +152,12 @@ class FitTest(unittest.TestCase):
                 s = (fm.plate_current_ma(m, p.va, p.vg1 + 1e-4, p.vg2 or 0) -
                      fm.plate_current_ma(m, p.va, p.vg1 - 1e-4, p.vg2 or 0)) / 2e-4
                 self.assertAlmostEqual(s, p.s, places=4)
-        # Without S a triode's law takes the point's mu; a pentode has none.
-        m = fm.one_point(point(250, -8, 9, mu=20), 'triode')
-        self.assertEqual(m['mu'], 20)
+        # A triode's law takes the data's mu where it gives one, S or not; a
+        # pentode without S has no law.
+        for s in (2.6, None):
+            m = fm.one_point(point(250, -8, 9, s, mu=20), 'triode')
+            self.assertEqual(m['mu'], 20)
+            self.assertAlmostEqual(fm.plate_current_ma(m, 250, -8), 9, places=6)
         self.assertIsNone(fm.one_point(point(250, -8, 9, vg2=250), 'pentode'))
         # An S that makes mu absurd gives no model.
         self.assertIsNone(fm.one_point(point(250, 0, 1, 1000), 'triode'))
