@@ -12,7 +12,7 @@ For each type (or each section of a compound tube) the candidates are
   - our own Koren fit where the type has two or more published points,
     measured by leaving each point out of the fit and predicting it;
   - where one point is all there is, a 3/2-power law through that point and
-    its S;
+    its mu or S;
 
 and the one with the least worst error at the published points is kept.
 A model that misses its own type's published Ia by more than 50 % is never
@@ -834,7 +834,7 @@ def render_report(rows, rep):
     w('  for both sections.')
     w('- Candidates: every shippable published set of a Koren triode or pentode, or of a 3/2-power law, for the')
     w('  type; our own Koren fit where the type has two or more points; a 3/2-power law through the point and')
-    w('  its S where one point is all there is (no published set either). Pentode sets are measured in the')
+    w('  its mu or S where one point is all there is (no published set either). Pentode sets are measured in the')
     w('  atan knee form the program uses, whatever knee their file has. A published set is not used where')
     w('  it is for a kind of section the type lacks (most are pentodes wired as triodes), where the file')
     w("  gives the name to a pentode and the type has none (another tube of the same name), or where our")
