@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The tube models behind the plate curves: data/models.csv and data/MODELS.md.
 
-    /usr/bin/python3 tools/import/fit_models.py --models DIR [--data data]
+    /usr/bin/python3 tools/import/fit_models.py --models DIR [--data data] [--check]
 
-DIR holds the collected published model sets (parameters.csv, models.csv).
+DIR holds the collected published model sets (parameters.csv, models.csv and
+checked-at-published-points.csv; ../shared/data-sources/tube-models). With
+--check nothing is written and the run fails when the files are stale.
 For each type (or each section of a compound tube) the candidates are
 
   - the shippable published parameter sets of a Koren triode or pentode or a
@@ -50,8 +52,8 @@ APPROX_LIMIT = 20.0  # the program calls such a model approximate
 # The triode's kp is centred 2.7 times (e^1) above the published sets': the
 # published sets follow whole curves down to cut-off, while our points sit
 # where tubes are used, and with the published centre a fit through one
-# point predicted the other far worse (44 % against 63 % of the triode
-# types within 20 % when left out).
+# point predicted the other far worse (of the 27 distinct sets of triode
+# points, 44 % against 63 % within 20 % when left out).
 TRIODE_PRIOR = {'ex': (1.36, 0.25), 'kp': (3.32, 0.85, 0.87), 'kvb': (math.log(300.0), 1.0),
                 'mu': (math.log(30.0), 1.0)}
 PENTODE_PRIOR = {'ex': (1.35, 0.18), 'kp': (1.37, 1.03, 0.78), 'kvb': (math.log(21.0), 0.54),
