@@ -188,7 +188,8 @@ std::uint32_t GetUInt32(const std::vector<std::uint8_t>& bytes, std::size_t at)
 }
 
 // Puts the right checksum into every entry of the extension's table that
-// lies inside the pack, as the pack's own checksum is put right: otherwise
+// lies inside the pack, and the table's own after it, as the pack's own
+// checksum is put right: otherwise
 // nearly every change inside a section would only reach its checksum test.
 void ResealExtension(std::vector<std::uint8_t>& pack)
 {
@@ -217,6 +218,13 @@ void ResealExtension(std::vector<std::uint8_t>& pack)
         for (std::size_t k = 0; k < 4; ++k)
             pack[entry + 12 + k] = std::uint8_t(sum >> (8 * k));
     }
+    // Then the table's own checksum, over the header and the table.
+    const std::size_t sealAt = tableAt + count * datapack::ExtensionEntrySize;
+    if (sealAt + datapack::ExtensionTableChecksumSize > pack.size())
+        return;
+    const std::uint32_t seal = datapack::ExtensionChecksum(datapack::TPackBytes(pack.data() + start, sealAt - start));
+    for (std::size_t k = 0; k < 4; ++k)
+        pack[sealAt + k] = std::uint8_t(seal >> (8 * k));
 }
 
 } // namespace

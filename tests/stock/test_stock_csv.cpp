@@ -84,11 +84,18 @@ TEST(StockCsv, ErrorsNameTheLineAndColumn)
         {"count too large for a number", h + "EL34,99999999999,a\n", "line 2, count: \"99999999999\" is not a count"},
         {"no designator", h + "EL34,1,a\n\"\",1,b\n",
          "line 3, designator: empty; an item needs the tube's designator"},
-        {"line numbers count breaks in quotes", h + "\"EL\n34\",1,\"a\nb\"\nEL84,-3,c\n",
+        {"line numbers count breaks in quotes", h + "EL34,1,\"a\n\nb\"\nEL84,-3,c\n",
          "line 5, count: -3 is not a count (1 to 1000000)"},
         {"same id twice", "id,designator\n3,EL34\n4,EL84\n3,6V6\n",
          "line 4, id: 3 is the id of an earlier row too"},
-        {"id not positive", "id,designator\n0,EL34\n", "line 2, id: 0 is not an id (1 or more)"},
+        {"id not positive", "id,designator\n0,EL34\n", "line 2, id: 0 is not an id (1 to 999999999999)"},
+        // The largest id SQLite has would leave no id for the next row.
+        {"id that leaves no room", "id,designator\n9223372036854775807,EL84\n",
+         "line 2, id: 9223372036854775807 is not an id (1 to 999999999999)"},
+        {"line break in a designator", h + "\"EL\n34\",1,a\n",
+         "line 2, designator: \"EL 34\" holds a control character (a line break, a tab or a NUL)"},
+        {"NUL in a designator", h + std::string("EL\0""34,1,a\n", 10),
+         "line 2, designator: \"EL 34\" holds a control character (a line break, a tab or a NUL)"},
         {"empty file", "", "line 1: the heading line is missing (the file is empty)"},
     };
     for (const auto& c : cases) {
@@ -104,6 +111,8 @@ TEST(StockCsv, ErrorsNameTheLineAndColumn)
         {"figure not a number", m + "1,250,-2,48,1,35\n", "line 2, field 6: 6 fields where the heading line has 5"},
         {"decimal comma", m + "1,250,-2,48,\"1,35\"\n", "line 2, s: \"1,35\" is not a number"},
         {"not finite", m + "1,250,-2,inf,1\n", "line 2, ia: \"inf\" is not a number"},
+        {"two signs", m + "1,+-250,-2,48,10\n", "line 2, va: \"+-250\" is not a number"},
+        {"spaces inside", m + "1,2 5 0,-2,48,10\n", "line 2, va: \"2 5 0\" is not a number"},
         {"no item", m + ",250,-2,48,10\n", "line 2, item: empty; a measurement names the id of its item"},
         {"missing va column", "item,ia\n1,48\n", "line 1, va: the column is missing (the heading line needs va)"},
     };
