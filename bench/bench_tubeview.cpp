@@ -9,6 +9,7 @@
 // 5 s at scale 1.
 #include "packwriter/Synth.h"
 #include "tubeview/core/Fits.h"
+#include "tubeview/core/Suggest.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include "datapack/Declares.h"
@@ -137,6 +138,25 @@ void ShowBusiest(benchmark::State& state)
     });
 }
 
+// A name of 100 kB the pack lacks, as a paste into the filter field or a
+// command line gives it: the suggestions and the look-up the tool makes
+// before them (third argument: 0 a note of spaces after a type's name, 1 a
+// maker's word of dashes before it, 2 letters without a break). Goal:
+// under 50 ms at scale 1.
+void SuggestLongName(benchmark::State& state)
+{
+    static const std::string names[] = {"6AN8" + std::string(100000, ' ') + "x",
+                                        "Brand" + std::string(100000, '-') + "6AN8",
+                                        "6AN8" + std::string(100000, 'Q')};
+    const std::string& typed = names[state.range(2)];
+    Run(state, [&](auto& core, const TLoaded&) {
+        const auto found = tubeview::ResolveDesignator(core, typed);
+        const auto suggestions = tubeview::SuggestNames(core, typed);
+        benchmark::DoNotOptimize(found);
+        state.counters["suggestions"] = double(suggestions.size());
+    });
+}
+
 void BuildIndexes(benchmark::State& state)
 {
     const auto& p = Loaded(int(state.range(0)));
@@ -205,6 +225,10 @@ BENCHMARK(FilterAsYouType)->Apply([](benchmark::internal::Benchmark* b) {
     b->ArgNames({"scale", "scan", "text"})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 });
 BENCHMARK(ShowBusiest)->Apply(BothModes);
+BENCHMARK(SuggestLongName)
+    ->ArgsProduct({{1}, {0}, {0, 1, 2}})
+    ->ArgNames({"scale", "scan", "name"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(FitsOneTube)->Arg(1)->Arg(10)->ArgName("scale")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(FitsBuildIndex)->Arg(1)->Arg(10)->ArgName("scale")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(FitsEveryTube)->Arg(1)->ArgName("scale")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);

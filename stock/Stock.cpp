@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -496,6 +497,31 @@ std::unique_ptr<TStock> TStock::Open(const std::string& path, TOpenMode mode)
     d.Try(sqlite3_db_config(d.Db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr));
     if (!readOnly && sqlite3_db_readonly(d.Db, "main") == 1)
         d.FailOpen("it is read-only");
+
+    // A reader in a folder it cannot write cannot make the WAL's index file
+    // beside the stock. With no WAL there, everything is in the file
+    // itself and nobody can be writing it (a writer would need the folder),
+    // so it is read as a file that does not change.
+    if (readOnly) {
+        const int primary = sqlite3_exec(d.Db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) & 0xff;
+        if ((primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) && !fs::exists(path + "-wal", ec) &&
+            ::access(folder.c_str(), W_OK) != 0) {
+            sqlite3_close_v2(d.Db);
+            d.Db = nullptr;
+            std::string uri = "file:";
+            for (const unsigned char c : fs::absolute(file, ec).string()) {
+                if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+                    uri += char(c);
+                } else {
+                    static const char hex[] = "0123456789ABCDEF";
+                    uri += {'%', hex[c >> 4], hex[c & 15]};
+                }
+            }
+            uri += "?immutable=1";
+            d.Try(sqlite3_open_v2(uri.c_str(), &d.Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr));
+            sqlite3_extended_result_codes(d.Db, 1);
+        }
+    }
 
     // Read before anything is written: whose file, which version, whole.
     // One snapshot, since another process may be making the file meanwhile.

@@ -137,7 +137,7 @@ struct TFieldReader {
     const TColumns& Columns;
     const TCsvRecord& Record;
 
-    std::string Text(const std::string& name) const { return std::string(Columns.Field(Record, name)); }
+    std::string Text(const std::string& name) const { return UnguardedText(Columns.Field(Record, name)); }
     std::optional<double> Figure(const std::string& name) const
     {
         bool ok = true;
@@ -310,6 +310,29 @@ std::string CsvField(std::string_view text)
     return out;
 }
 
+namespace {
+
+// What a spreadsheet may take for the start of a formula, and the mark
+// itself, so that a text that begins with the mark comes back too.
+bool Guarded(char c)
+{
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' || c == '\'';
+}
+
+} // namespace
+
+std::string GuardedText(std::string_view text)
+{
+    return (!text.empty() && Guarded(text.front()) ? "'" : "") + std::string(text);
+}
+
+std::string UnguardedText(std::string_view text)
+{
+    if (text.size() >= 2 && text.front() == '\'' && Guarded(text[1]))
+        text.remove_prefix(1);
+    return std::string(text);
+}
+
 std::optional<double> ReadFigure(std::string_view text)
 {
     bool ok = true;
@@ -436,19 +459,21 @@ std::string WriteCsv(const std::vector<std::string>& columns, const std::vector<
 std::string ItemsCsv(const std::vector<TItem>& items)
 {
     return WriteCsv(ItemColumns, items, [](const TItem& item) {
-        return std::vector<std::string>{IdText(item.Id),     item.Designator, item.Type,
-                                        item.Maker,          std::to_string(item.Count), item.Condition,
-                                        item.Location,       item.Bought,     item.Notes};
+        const auto g = GuardedText;
+        return std::vector<std::string>{IdText(item.Id),  g(item.Designator), g(item.Type),
+                                        g(item.Maker),    std::to_string(item.Count), g(item.Condition),
+                                        g(item.Location), g(item.Bought),     g(item.Notes)};
     });
 }
 
 std::string MeasurementsCsv(const std::vector<TMeasurement>& measurements)
 {
     return WriteCsv(MeasurementColumns, measurements, [](const TMeasurement& m) {
-        return std::vector<std::string>{IdText(m.Id),          IdText(m.ItemId),           m.Tube,
-                                        m.Date,                m.Method,                   FigureText(m.Point.Va),
+        const auto g = GuardedText;
+        return std::vector<std::string>{IdText(m.Id),          IdText(m.ItemId),           g(m.Tube),
+                                        g(m.Date),             g(m.Method),                FigureText(m.Point.Va),
                                         OptionalFigure(m.Point.Vg2), FigureText(m.Point.Vg1), OptionalFigure(m.Ia),
-                                        OptionalFigure(m.S),   m.Notes};
+                                        OptionalFigure(m.S),   g(m.Notes)};
     });
 }
 

@@ -49,7 +49,13 @@ std::vector<TItem> ParseItemsCsv(std::string_view text, std::vector<std::size_t>
 std::vector<TMeasurement> ParseMeasurementsCsv(std::string_view text, std::vector<std::size_t>* lines = nullptr);
 
 // The export: the heading line, then one line per row, CRLF; numbers in
-// the shortest form that reads back to the same value.
+// the shortest form that reads back to the same value. A text cell that
+// begins with =, +, -, @ (which a spreadsheet may run as a formula), a tab,
+// a carriage return or an apostrophe gets an apostrophe before it, the
+// spreadsheets' mark of text; the import takes one such apostrophe off,
+// so an export imports as it was.
+std::string GuardedText(std::string_view text);
+std::string UnguardedText(std::string_view text);
 std::string ItemsCsv(const std::vector<TItem>& items);
 std::string MeasurementsCsv(const std::vector<TMeasurement>& measurements);
 

@@ -10,6 +10,8 @@
 #include "stock/StockCsv.h"
 #include "tubeview/core/TubedataCore.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -473,9 +475,35 @@ void RoundTrip(const char* what, std::string_view input,
 
 } // namespace
 
+// Each line of the input as the value of a figure's option (tubepack stock
+// measure --va ...): a value taken is finite, holds neither a comma nor a
+// space inside, and its figure reads back to the same number.
+void FigureValues(std::string_view input)
+{
+    for (std::size_t from = 0; from <= input.size();) {
+        const std::size_t end = std::min(input.find('\n', from), input.size());
+        const std::string_view value = input.substr(from, end - from);
+        from = end + 1;
+        const auto figure = stock::ReadFigure(value);
+        if (!figure)
+            continue;
+        if (!std::isfinite(*figure))
+            Fault("a figure taken that is not finite: " + std::string(value));
+        const auto inner = value.substr(value.find_first_not_of(" \t") == std::string_view::npos
+                                            ? 0
+                                            : value.find_first_not_of(" \t"));
+        const auto body = inner.substr(0, inner.find_last_not_of(" \t") + 1);
+        if (body.find_first_of(", \t") != std::string_view::npos)
+            Fault("a figure taken with a comma or a space inside: " + std::string(value));
+        if (stock::ReadFigure(stock::FigureText(*figure)) != figure)
+            Fault("a figure does not read back: " + std::string(value) + " as " + stock::FigureText(*figure));
+    }
+}
+
 void StockCsv(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    FigureValues(input);
     RoundTrip<stock::TItem>("items", input, stock::ParseItemsCsv, stock::ItemsCsv, stock::ItemFault);
     RoundTrip<stock::TMeasurement>("measurements", input, stock::ParseMeasurementsCsv, stock::MeasurementsCsv,
                                    stock::MeasurementFault);

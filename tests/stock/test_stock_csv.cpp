@@ -197,6 +197,39 @@ TEST(StockCsv, RoundTripLosesNothing)
     EXPECT_EQ(items1.str().substr(0, std::string(ItemHeading).size()), ItemHeading);
 }
 
+// A text cell a spreadsheet would run as a formula leaves with the
+// spreadsheets' text mark before it and comes back without; figures, a
+// negative grid voltage among them, leave as they are.
+TEST(StockCsv, TextsThatLookLikeFormulasAreMarkedAndComeBack)
+{
+    TItem item = Item("EL34");
+    item.Maker = "=HYPERLINK(\"http://x\",\"Mullard\")";
+    item.Condition = "-- cracked";
+    item.Location = "@shelf";
+    item.Bought = "+2 spares";
+    item.Notes = "'=kept as typed";
+    const std::string items = ItemsCsv({item});
+    for (const char* cell : {"\"'=HYPERLINK(\"\"http://x\"\",\"\"Mullard\"\")\"", ",'-- cracked,", ",'@shelf,",
+                             ",'+2 spares,", ",''=kept as typed\r\n"})
+        EXPECT_NE(items.find(cell), std::string::npos) << cell << " in " << items;
+    const auto back = ParseItemsCsv(items);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Maker, item.Maker);
+    EXPECT_EQ(back[0].Condition, item.Condition);
+    EXPECT_EQ(back[0].Location, item.Location);
+    EXPECT_EQ(back[0].Bought, item.Bought);
+    EXPECT_EQ(back[0].Notes, item.Notes);
+
+    TMeasurement m = Measurement(1, 48, std::nullopt, "-A-");
+    m.Point.Vg1 = -14;
+    const std::string measurements = MeasurementsCsv({m});
+    EXPECT_NE(measurements.find(",'-A-,"), std::string::npos) << measurements;
+    EXPECT_NE(measurements.find(",250,,-14,48,"), std::string::npos) << measurements;
+    EXPECT_EQ(ParseMeasurementsCsv(measurements)[0].Tube, "-A-");
+    // A spreadsheet's own text mark is taken off as well.
+    EXPECT_EQ(ParseItemsCsv("designator,notes\nEL34,'-5 dB\n")[0].Notes, "-5 dB");
+}
+
 TEST(StockCsv, AFailingImportStoresNothing)
 {
     TStockFile file("stock-import-fails");

@@ -10,6 +10,7 @@
 #include "stock/StockCsv.h"
 
 #include "datapack/TextHelpers.h"
+#include "tubeview/core/Suggest.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <nlohmann/json.hpp>
@@ -199,6 +200,14 @@ json SetJson(const stock::TMatchedSet& s)
     return {{"id", s.Id}, {"name", s.Name}, {"members", s.Members}, {"spread", SpreadJson(s.Spread)}};
 }
 
+// How many characters wide a UTF-8 cell shows: its bytes but the
+// continuation bytes ("6Н2П" is 4, not 6).
+std::size_t Width(const std::string& cell)
+{
+    return std::size_t(std::count_if(cell.begin(), cell.end(),
+                                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // Rows of cells in columns as wide as their widest cell, two spaces apart.
 std::string Columns(const std::vector<std::vector<std::string>>& rows)
 {
@@ -206,13 +215,13 @@ std::string Columns(const std::vector<std::vector<std::string>>& rows)
     for (const auto& row : rows) {
         widths.resize(std::max(widths.size(), row.size()), 0);
         for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], row[c].size());
+            widths[c] = std::max(widths[c], Width(row[c]));
     }
     std::string text;
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c)
-            line += row[c] + (c + 1 < row.size() ? std::string(widths[c] - row[c].size() + 2, ' ') : "");
+            line += row[c] + (c + 1 < row.size() ? std::string(widths[c] - Width(row[c]) + 2, ' ') : "");
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";
     }
@@ -252,7 +261,7 @@ std::string ResolveType(const stock::TStock& s, TPack* pack, const std::string& 
     if (pack) {
         std::string type = stock::LinkType(*pack->Core, written);
         if (type.empty())
-            throw std::runtime_error("no tube named " + written + " in " + pack->Path);
+            throw std::runtime_error("no tube named " + tubeview::NameForMessage(written) + " in " + pack->Path);
         return type;
     }
     const std::string key = datapack::SearchKey(written);
