@@ -139,15 +139,18 @@ void ShowBusiest(benchmark::State& state)
 }
 
 // A name of 100 kB the pack lacks, as a paste into the filter field or a
-// command line gives it: the suggestions and the look-up the tool makes
-// before them (third argument: 0 a note of spaces after a type's name, 1 a
-// maker's word of dashes before it, 2 letters without a break). Goal:
-// under 50 ms at scale 1.
+// command line gives it: the look-up the tool makes and the suggestions
+// (third argument: 0 letters and digits after the busiest tube's name, a
+// place to cut at every character; 1 a maker's word of dashes before it;
+// 2 a note of spaces after it). Goal: under 50 ms at scale 1.
 void SuggestLongName(benchmark::State& state)
 {
-    static const std::string names[] = {"6AN8" + std::string(100000, ' ') + "x",
-                                        "Brand" + std::string(100000, '-') + "6AN8",
-                                        "6AN8" + std::string(100000, 'Q')};
+    const std::string& tube = Loaded(int(state.range(0))).Busiest;
+    std::string cuts = tube;
+    while (cuts.size() < 100000)
+        cuts += "Q7";
+    const std::string names[] = {cuts, "Brand" + std::string(100000, '-') + tube,
+                                 tube + std::string(100000, ' ') + "x"};
     const std::string& typed = names[state.range(2)];
     Run(state, [&](auto& core, const TLoaded&) {
         const auto found = tubeview::ResolveDesignator(core, typed);
