@@ -275,3 +275,24 @@ TEST(StockProcesses, ARefusedFileKeepsTheWalAKilledWriterLeft)
         }
     }
 }
+
+// A writer that waited its time for another's lock says which file it was.
+TEST(StockProcesses, ALockHeldPastTheWaitNamesTheFile)
+{
+    TStockFile file("stock-locked");
+    auto s = file.Open();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.Path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string message;
+    try {
+        s->AddItem(Item("EL34"));
+    } catch (const TStockError& e) {
+        message = e.what();
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(message, "The stock cannot be read or written: database is locked (" + file.Path +
+                           " is held by another program; try again when it is done)");
+    EXPECT_GT(s->AddItem(Item("EL34")), 0);
+}
