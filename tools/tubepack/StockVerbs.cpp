@@ -579,7 +579,12 @@ int Import(const TParsedArgs& a, std::ostream& out, std::ostream&)
         out << "\n";
     } catch (const stock::TStockError& e) {
         // Unless another process has stored something in it meanwhile.
-        if (s && !existed && s->Items().empty()) {
+        bool empty = false;
+        try {
+            empty = s && !existed && s->Items().empty();
+        } catch (const stock::TStockError&) {
+        }
+        if (empty) {
             s.reset();
             for (const char* tail : {"", "-wal", "-shm", "-journal"})
                 std::filesystem::remove(db + tail, ec);
