@@ -9,6 +9,7 @@
 // 5 s at scale 1.
 #include "packwriter/Synth.h"
 #include "tubeview/core/Fits.h"
+#include "tubeview/core/Suggest.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include "datapack/Declares.h"
@@ -137,6 +138,28 @@ void ShowBusiest(benchmark::State& state)
     });
 }
 
+// A name of 100 kB the pack lacks, as a paste into the filter field or a
+// command line gives it: the look-up the tool makes and the suggestions
+// (third argument: 0 letters and digits after the busiest tube's name, a
+// place to cut at every character; 1 a maker's word of dashes before it;
+// 2 a note of spaces after it). Goal: under 50 ms at scale 1.
+void SuggestLongName(benchmark::State& state)
+{
+    const std::string& tube = Loaded(int(state.range(0))).Busiest;
+    std::string cuts = tube;
+    while (cuts.size() < 100000)
+        cuts += "Q7";
+    const std::string names[] = {cuts, "Brand" + std::string(100000, '-') + tube,
+                                 tube + std::string(100000, ' ') + "x"};
+    const std::string& typed = names[state.range(2)];
+    Run(state, [&](auto& core, const TLoaded&) {
+        const auto found = tubeview::ResolveDesignator(core, typed);
+        const auto suggestions = tubeview::SuggestNames(core, typed);
+        benchmark::DoNotOptimize(found);
+        state.counters["suggestions"] = double(suggestions.size());
+    });
+}
+
 void BuildIndexes(benchmark::State& state)
 {
     const auto& p = Loaded(int(state.range(0)));
@@ -205,6 +228,10 @@ BENCHMARK(FilterAsYouType)->Apply([](benchmark::internal::Benchmark* b) {
     b->ArgNames({"scale", "scan", "text"})->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 });
 BENCHMARK(ShowBusiest)->Apply(BothModes);
+BENCHMARK(SuggestLongName)
+    ->ArgsProduct({{1}, {0}, {0, 1, 2}})
+    ->ArgNames({"scale", "scan", "name"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(FitsOneTube)->Arg(1)->Arg(10)->ArgName("scale")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(FitsBuildIndex)->Arg(1)->Arg(10)->ArgName("scale")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(FitsEveryTube)->Arg(1)->ArgName("scale")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);

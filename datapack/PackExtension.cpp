@@ -259,10 +259,10 @@ TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_
         throw EPackDamage("the extension has the format version " + std::to_string(ext.Version) +
                           "; this program reads version " + std::to_string(ExtensionVersion));
     const std::uint32_t count = r.Get(2, "section count");
+    const std::size_t tableEnd = ExtensionHeaderSize + count * ExtensionEntrySize;
     TFieldReader table(block.subspan(ExtensionHeaderSize, std::min<std::size_t>(block.size() - ExtensionHeaderSize,
                                                                              count * ExtensionEntrySize)),
                        "the extension's table");
-    const std::size_t tableEnd = ExtensionHeaderSize + count * ExtensionEntrySize;
     std::vector<TExtensionSection> entries(count);
     for (auto& s : entries) {
         s.Id = table.Get(4, "identifiers");
@@ -270,11 +270,15 @@ TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_
         s.Length = table.Get(4, "lengths");
         s.Checksum = table.Get(4, "checksums");
     }
+    TFieldReader sealed(block.subspan(tableEnd), "the extension's table");
+    if (sealed.Get(4, "checksum") != ExtensionChecksum(block.first(tableEnd)))
+        throw EPackDamage("the extension's header and table fail their checksum");
+    const std::size_t sectionsStart = ExtensionSectionsStart(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const TExtensionSection& s = entries[i];
         const std::string name = "extension section " + std::to_string(i + 1) + " (identifier " +
                                  std::to_string(s.Id) + ")";
-        if (s.Offset < tableEnd)
+        if (s.Offset < sectionsStart)
             throw EPackDamage(name + " starts at " + std::to_string(s.Offset) +
                               ", inside the extension's header and table");
         if (s.Offset > block.size() || s.Length > block.size() - s.Offset)
@@ -292,6 +296,22 @@ TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_
             ReadPictureSources(bytes, ext);
         // Other identifiers belong to later versions of the writer: skipped.
     }
+    // The sections fill the block: no gap, no overlap, nothing after them.
+    std::vector<TExtensionSection> byOffset = ext.Sections;
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
+    std::size_t end = sectionsStart;
+    for (const auto& s : byOffset) {
+        if (s.Offset != end)
+            throw EPackDamage("the extension section with identifier " + std::to_string(s.Id) + " starts at " +
+                              std::to_string(s.Offset) + ", where " + std::to_string(end) +
+                              (s.Offset > end ? " bytes are accounted for (a gap before it)"
+                                              : " bytes are accounted for (it overlaps the one before)"));
+        end = std::size_t(s.Offset) + s.Length;
+    }
+    if (end != block.size())
+        throw EPackDamage("the extension goes on for " + std::to_string(block.size() - end) +
+                          " bytes after its last section");
     return ext;
 }
 

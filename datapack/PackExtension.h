@@ -14,7 +14,15 @@
 //   10  uint16        section count N
 //   12  N x 16 bytes  the table: uint32 identifier, offset, length and
 //                     ExtensionChecksum of the section's bytes
-//   then the sections, each inside the block.
+//   12 + 16N  uint32  ExtensionChecksum of every byte before it (magic,
+//                     version, count and table)
+//   then the sections, one after the other without a gap, the last one
+//   ending where the block (and the pack) ends.
+//
+// The pack's own checksum covers the block too, but two changes can
+// cancel in it; the table's and the sections' CRCs catch what it misses,
+// and as the sections account for every byte, nothing can be added after
+// them unnoticed.
 //
 // The version changes only when this layout changes: a reader cannot find
 // the table of a newer layout, so it refuses the pack rather than guess. New
@@ -38,9 +46,17 @@
 namespace datapack {
 
 inline constexpr char ExtensionMagic[8] = {'R', 'Z', 'D', 'O', '-', 'E', 'X', 'T'};
-inline constexpr std::uint16_t ExtensionVersion = 1;
+inline constexpr std::uint16_t ExtensionVersion = 2;
 inline constexpr std::size_t ExtensionHeaderSize = 12;
 inline constexpr std::size_t ExtensionEntrySize = 16;
+inline constexpr std::size_t ExtensionTableChecksumSize = 4;
+
+// Where the first section starts in a block of count sections: after the
+// header, the table and the table's checksum.
+constexpr std::size_t ExtensionSectionsStart(std::size_t count)
+{
+    return ExtensionHeaderSize + count * ExtensionEntrySize + ExtensionTableChecksumSize;
+}
 
 enum class TExtensionSectionId : std::uint32_t {
     // Where each rating and short-data row comes from:

@@ -748,7 +748,7 @@ private:
     }
 
     // The block after the last section: magic, version, the table of
-    // sections, then the sections. Empty when no section has anything.
+    // sections and its checksum, then the sections. Empty when no section has anything.
     std::vector<std::uint8_t> ExtensionBlock() const
     {
         std::vector<std::pair<datapack::TExtensionSectionId, std::vector<std::uint8_t>>> sections;
@@ -762,7 +762,7 @@ private:
         out.assign(std::begin(datapack::ExtensionMagic), std::end(datapack::ExtensionMagic));
         PutUInt16(out, datapack::ExtensionVersion);
         PutUInt16(out, std::uint32_t(sections.size()));
-        std::size_t offset = datapack::ExtensionHeaderSize + sections.size() * datapack::ExtensionEntrySize;
+        std::size_t offset = datapack::ExtensionSectionsStart(sections.size());
         for (const auto& [id, bytes] : sections) {
             PutInt32(out, std::int32_t(id));
             PutInt32(out, std::int32_t(offset));
@@ -770,6 +770,7 @@ private:
             PutInt32(out, std::int32_t(datapack::ExtensionChecksum(bytes)));
             offset += bytes.size();
         }
+        PutInt32(out, std::int32_t(datapack::ExtensionChecksum(out)));
         for (const auto& s : sections)
             out.insert(out.end(), s.second.begin(), s.second.end());
         return out;

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -75,6 +76,19 @@ CREATE INDEX set_members_measurement ON set_members(measurement);
 };
 static_assert(std::size(Migrations) == CurrentVersion);
 
+// What SQLite says went wrong, with the file when another program holds
+// the lock past the wait: "database is locked" alone does not say which.
+std::string Failure(sqlite3* db)
+{
+    std::string text = sqlite3_errmsg(db);
+    if ((sqlite3_errcode(db) & 0xff) == SQLITE_BUSY) {
+        const char* file = sqlite3_db_filename(db, "main");
+        text += std::string(" (") + (file && *file ? file : "the stock") +
+                " is held by another program; try again when it is done)";
+    }
+    return text;
+}
+
 class TStatement {
 public:
     TStatement(sqlite3* db, const char* sql) : Db(db)
@@ -103,7 +117,7 @@ public:
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
-            throw TStockError(std::string("The stock cannot be read or written: ") + sqlite3_errmsg(Db));
+            throw TStockError("The stock cannot be read or written: " + Failure(Db));
         return false;
     }
     void Run()
@@ -144,9 +158,8 @@ void Exec(sqlite3* db, const char* sql)
 {
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : sqlite3_errmsg(db);
         sqlite3_free(error);
-        throw TStockError("The stock cannot be read or written: " + message);
+        throw TStockError("The stock cannot be read or written: " + Failure(db));
     }
 }
 
@@ -431,8 +444,9 @@ struct TStock::TData {
 TStock::TStock() : D(std::make_unique<TData>()) {}
 TStock::~TStock() = default;
 
-std::unique_ptr<TStock> TStock::Open(const std::string& path)
+std::unique_ptr<TStock> TStock::Open(const std::string& path, TOpenMode mode)
 {
+    const bool readOnly = mode == TOpenMode::ReadOnly;
     std::unique_ptr<TStock> stock(new TStock());
     TData& d = *stock->D;
     d.Path = path;
@@ -442,14 +456,16 @@ std::unique_ptr<TStock> TStock::Open(const std::string& path)
     const fs::path file(path);
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
+    if (readOnly && !fs::exists(file, ec))
+        throw TStockError("Cannot open the stock " + path + ": there is no such file");
+    if (!readOnly && !fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
         if (ec)
             throw TStockError("Cannot open the stock " + path + ": its folder " + folder.string() +
                               " cannot be made (" + ec.message() + ")");
     }
     // WAL needs its journal and index files beside the stock.
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    if (!readOnly && ::access(folder.c_str(), W_OK | X_OK) != 0)
         throw TStockError("Cannot open the stock " + path + ": its folder " + folder.string() +
                           " cannot be written (" + std::strerror(errno) + ")");
 
@@ -466,18 +482,46 @@ std::unique_ptr<TStock> TStock::Open(const std::string& path)
         // An empty file is a new database to SQLite; anything else must be one.
         if (got > 0 && (got < 16 || std::memcmp(head, "SQLite format 3", 16) != 0))
             d.FailOpen("it is not a stock database (not an SQLite file)");
-        if (::access(path.c_str(), W_OK) != 0)
+        if (!readOnly && ::access(path.c_str(), W_OK) != 0)
             d.FailOpen(std::string("it cannot be written (") + std::strerror(errno) + ")");
     }
 
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.c_str(), &d.Db, flags, nullptr);
     if (rc != SQLITE_OK)
         d.FailSqlite(rc);
     sqlite3_extended_result_codes(d.Db, 1);
     sqlite3_busy_timeout(d.Db, BusyMilliseconds);
-    if (sqlite3_db_readonly(d.Db, "main") == 1)
+    // Closing the last connection would copy a WAL left beside the file
+    // into it: a file refused below must stay exactly as it was.
+    d.Try(sqlite3_db_config(d.Db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr));
+    if (!readOnly && sqlite3_db_readonly(d.Db, "main") == 1)
         d.FailOpen("it is read-only");
+
+    // A reader in a folder it cannot write cannot make the WAL's index file
+    // beside the stock. With no WAL there, everything is in the file
+    // itself and nobody can be writing it (a writer would need the folder),
+    // so it is read as a file that does not change.
+    if (readOnly) {
+        const int primary = sqlite3_exec(d.Db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) & 0xff;
+        if ((primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) && !fs::exists(path + "-wal", ec) &&
+            ::access(folder.c_str(), W_OK) != 0) {
+            sqlite3_close_v2(d.Db);
+            d.Db = nullptr;
+            std::string uri = "file:";
+            for (const unsigned char c : fs::absolute(file, ec).string()) {
+                if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+                    uri += char(c);
+                } else {
+                    static const char hex[] = "0123456789ABCDEF";
+                    uri += {'%', hex[c >> 4], hex[c & 15]};
+                }
+            }
+            uri += "?immutable=1";
+            d.Try(sqlite3_open_v2(uri.c_str(), &d.Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr));
+            sqlite3_extended_result_codes(d.Db, 1);
+        }
+    }
 
     // Read before anything is written: whose file, which version, whole.
     // One snapshot, since another process may be making the file meanwhile.
@@ -504,6 +548,15 @@ std::unique_ptr<TStock> TStock::Open(const std::string& path)
             d.FailOpen("it is damaged (" + OneLine(verdict) + ")");
     }
 
+    if (readOnly) {
+        // Bringing a file up to date writes it; a reader takes it as it is.
+        if (version < CurrentVersion)
+            d.FailOpen(objects > 0 ? "its stock layout " + std::to_string(version) +
+                                         " is older than this version's and updating it needs a change"
+                                   : std::string("it holds no stock yet"));
+        return stock;
+    }
+    d.Try(sqlite3_db_config(d.Db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr));
     d.Run("PRAGMA foreign_keys = ON");
     d.Run("PRAGMA journal_mode = WAL");
     // A change is on the disk when its transaction returns.

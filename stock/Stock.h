@@ -143,12 +143,18 @@ struct TImportResult {
 // ~/.local/share/ruzedo/stock.sqlite, or under $XDG_DATA_HOME when set.
 std::string DefaultStockPath();
 
+// ReadOnly opens an existing file to read it (a file the user may not
+// write among them): nothing is created, updated or written, and every
+// change throws TStockError.
+enum class TOpenMode { ReadWrite, ReadOnly };
+
 class TStock {
 public:
     // Opens or creates the file (and its folder). Throws TStockError for a
     // damaged file, a file that is not a stock database, a schema newer than
-    // this program's, or a folder it cannot write; the file is left as it was.
-    static std::unique_ptr<TStock> Open(const std::string& path);
+    // this program's, or a folder it cannot write; the file is left as it
+    // was, a WAL beside it too.
+    static std::unique_ptr<TStock> Open(const std::string& path, TOpenMode mode = TOpenMode::ReadWrite);
     ~TStock();
     TStock(const TStock&) = delete;
     TStock& operator=(const TStock&) = delete;

@@ -56,8 +56,14 @@ std::optional<Number> ReadNumber(std::string_view text, bool& ok)
     text = Trim(text);
     if (text.empty())
         return std::nullopt;
-    if (text.front() == '+')
+    // One sign at most: "+-5" is a typing error, not -5.
+    if (text.front() == '+') {
         text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+            ok = false;
+            return std::nullopt;
+        }
+    }
     Number value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     bool finite = true;
@@ -131,7 +137,7 @@ struct TFieldReader {
     const TColumns& Columns;
     const TCsvRecord& Record;
 
-    std::string Text(const std::string& name) const { return std::string(Columns.Field(Record, name)); }
+    std::string Text(const std::string& name) const { return UnguardedText(Columns.Field(Record, name)); }
     std::optional<double> Figure(const std::string& name) const
     {
         bool ok = true;
@@ -154,8 +160,9 @@ struct TFieldReader {
     std::int64_t Id(const std::string& name) const
     {
         const auto id = Integer<std::int64_t>(name, "an id");
-        if (id && *id < 1)
-            Fail(Record.Line, name + ": " + std::to_string(*id) + " is not an id (1 or more)");
+        if (id && (*id < 1 || *id > MaxId))
+            Fail(Record.Line, name + ": " + std::to_string(*id) + " is not an id (1 to " + std::to_string(MaxId) +
+                                  ")");
         return id.value_or(0);
     }
 };
@@ -303,6 +310,41 @@ std::string CsvField(std::string_view text)
     return out;
 }
 
+namespace {
+
+// What a spreadsheet may take for the start of a formula, and the mark
+// itself, so that a text that begins with the mark comes back too.
+bool Guarded(char c)
+{
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r' || c == '\'';
+}
+
+} // namespace
+
+std::string GuardedText(std::string_view text)
+{
+    return (!text.empty() && Guarded(text.front()) ? "'" : "") + std::string(text);
+}
+
+std::string UnguardedText(std::string_view text)
+{
+    if (text.size() >= 2 && text.front() == '\'' && Guarded(text[1]))
+        text.remove_prefix(1);
+    return std::string(text);
+}
+
+std::optional<double> ReadFigure(std::string_view text)
+{
+    bool ok = true;
+    const auto value = ReadNumber<double>(text, ok);
+    return ok ? value : std::nullopt;
+}
+
+std::string QuotedValue(std::string_view text)
+{
+    return Quoted(text);
+}
+
 std::string FigureText(double value)
 {
     if (value == 0)
@@ -321,10 +363,15 @@ std::optional<std::string> ItemFault(const TItem& item)
 {
     if (Trim(item.Designator).empty())
         return std::string("designator: empty; an item needs the tube's designator");
+    // A name is one line of text: a line break or a NUL would cut it short
+    // in every list and message that shows it.
+    if (std::any_of(item.Designator.begin(), item.Designator.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return "designator: " + Quoted(item.Designator) + " holds a control character (a line break, a tab or a NUL)";
     if (item.Count < 1 || item.Count > MaxCount)
         return "count: " + std::to_string(item.Count) + " is not a count (1 to " + std::to_string(MaxCount) + ")";
-    if (item.Id < 0)
-        return "id: " + std::to_string(item.Id) + " is not an id";
+    if (item.Id < 0 || item.Id > MaxId)
+        return "id: " + std::to_string(item.Id) + " is not an id (1 to " + std::to_string(MaxId) + ")";
     return std::nullopt;
 }
 
@@ -344,8 +391,9 @@ std::optional<std::string> MeasurementFault(const TMeasurement& m)
         return "ia: " + FigureText(*m.Ia) + " is not a current (0 mA or more)";
     if (bad(m.S) || (m.S && *m.S < 0))
         return "s: " + FigureText(*m.S) + " is not a transconductance (0 mA/V or more)";
-    if (m.ItemId < 0 || m.Id < 0)
-        return std::string(m.Id < 0 ? "id" : "item") + ": not an id";
+    if (m.ItemId < 0 || m.Id < 0 || m.ItemId > MaxId || m.Id > MaxId)
+        return std::string(m.Id < 0 || m.Id > MaxId ? "id" : "item") + ": not an id (1 to " +
+               std::to_string(MaxId) + ")";
     return std::nullopt;
 }
 
@@ -411,19 +459,21 @@ std::string WriteCsv(const std::vector<std::string>& columns, const std::vector<
 std::string ItemsCsv(const std::vector<TItem>& items)
 {
     return WriteCsv(ItemColumns, items, [](const TItem& item) {
-        return std::vector<std::string>{IdText(item.Id),     item.Designator, item.Type,
-                                        item.Maker,          std::to_string(item.Count), item.Condition,
-                                        item.Location,       item.Bought,     item.Notes};
+        const auto g = GuardedText;
+        return std::vector<std::string>{IdText(item.Id),  g(item.Designator), g(item.Type),
+                                        g(item.Maker),    std::to_string(item.Count), g(item.Condition),
+                                        g(item.Location), g(item.Bought),     g(item.Notes)};
     });
 }
 
 std::string MeasurementsCsv(const std::vector<TMeasurement>& measurements)
 {
     return WriteCsv(MeasurementColumns, measurements, [](const TMeasurement& m) {
-        return std::vector<std::string>{IdText(m.Id),          IdText(m.ItemId),           m.Tube,
-                                        m.Date,                m.Method,                   FigureText(m.Point.Va),
+        const auto g = GuardedText;
+        return std::vector<std::string>{IdText(m.Id),          IdText(m.ItemId),           g(m.Tube),
+                                        g(m.Date),             g(m.Method),                FigureText(m.Point.Va),
                                         OptionalFigure(m.Point.Vg2), FigureText(m.Point.Vg1), OptionalFigure(m.Ia),
-                                        OptionalFigure(m.S),   m.Notes};
+                                        OptionalFigure(m.S),   g(m.Notes)};
     });
 }
 

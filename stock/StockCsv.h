@@ -12,6 +12,7 @@
 #include "stock/Stock.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,13 @@ std::vector<TItem> ParseItemsCsv(std::string_view text, std::vector<std::size_t>
 std::vector<TMeasurement> ParseMeasurementsCsv(std::string_view text, std::vector<std::size_t>* lines = nullptr);
 
 // The export: the heading line, then one line per row, CRLF; numbers in
-// the shortest form that reads back to the same value.
+// the shortest form that reads back to the same value. A text cell that
+// begins with =, +, -, @ (which a spreadsheet may run as a formula), a tab,
+// a carriage return or an apostrophe gets an apostrophe before it, the
+// spreadsheets' mark of text; the import takes one such apostrophe off,
+// so an export imports as it was.
+std::string GuardedText(std::string_view text);
+std::string UnguardedText(std::string_view text);
 std::string ItemsCsv(const std::vector<TItem>& items);
 std::string MeasurementsCsv(const std::vector<TMeasurement>& measurements);
 
@@ -57,9 +64,24 @@ std::string MeasurementsCsv(const std::vector<TMeasurement>& measurements);
 std::optional<std::string> ItemFault(const TItem& item);
 std::optional<std::string> MeasurementFault(const TMeasurement& m);
 
+// A figure as the stock reads one: the whole text is one decimal number
+// with a point ("5.8", "-14", "+250", "1e3"; spaces around aside), finite;
+// nothing for anything else, "5,8", "2 5 0" and "+-5" among them. The
+// CSV import and the tool's options read their figures through it.
+std::optional<double> ReadFigure(std::string_view text);
+
+// "\"5,8\"": a value quoted for a message, cut after 40 characters, its
+// control characters shown as spaces.
+std::string QuotedValue(std::string_view text);
+
 // A figure as the stock writes it: the shortest fixed-point text that reads
 // back to the same double ("1.35", "250", "-1.5").
 std::string FigureText(double value);
+
+// The largest id a row may bring along (an import keeps its ids): far
+// more than a stock ever holds, and far enough below SQLite's largest that
+// the rows added after it still get ids of their own.
+inline constexpr std::int64_t MaxId = 999999999999;
 
 // The most tubes one item may hold; a larger count is a typing error.
 inline constexpr int MaxCount = 1000000;

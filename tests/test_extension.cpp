@@ -81,16 +81,17 @@ std::string Contents(const TDatabase& db)
 
 using TSectionBytes = std::pair<std::uint32_t, std::vector<std::uint8_t>>;
 
-std::vector<std::uint8_t> Block(const std::vector<TSectionBytes>& sections, std::uint16_t version = 1)
+std::vector<std::uint8_t> Block(const std::vector<TSectionBytes>& sections, std::uint16_t version = 2)
 {
     fixtures::TRaw raw;
     raw.Text("RZDO-EXT").UInt16(version).UInt16(std::uint16_t(sections.size()));
-    std::int32_t offset = std::int32_t(12 + 16 * sections.size());
+    std::int32_t offset = std::int32_t(12 + 16 * sections.size() + 4);
     for (const auto& [id, bytes] : sections) {
         raw.Int32(std::int32_t(id)).Int32(offset).Int32(std::int32_t(bytes.size()));
         raw.Int32(std::int32_t(ExtensionChecksum(bytes)));
         offset += std::int32_t(bytes.size());
     }
+    raw.Int32(std::int32_t(ExtensionChecksum(raw.Bytes)));
     for (const auto& s : sections)
         raw.Bytes.insert(raw.Bytes.end(), s.second.begin(), s.second.end());
     return raw.Bytes;
@@ -225,7 +226,7 @@ TEST(PackExtension, EveryRowReadsBackItsOrigin)
     const auto db = fixtures::Load(packwriter::WritePack(OriginSource()));
     const auto& ext = db->Extension;
     ASSERT_TRUE(ext.Present);
-    EXPECT_EQ(ext.Version, 1);
+    EXPECT_EQ(ext.Version, 2);
     ASSERT_EQ(ext.Sections.size(), 1u);
     EXPECT_EQ(ExtensionSectionName(ext.Sections[0].Id), "origins");
     // Each text once, in the order the table's rows first use them (6L6-GT's
@@ -370,8 +371,32 @@ std::vector<std::uint8_t> Changed(std::vector<std::uint8_t> bytes, std::size_t a
     return bytes;
 }
 
-// Block({{1, GoodOrigins()}}) is 12 + 16 + 27 = 55 bytes; the table entry
-// is at 12 (identifier, offset, length, checksum), the section at 28.
+std::vector<std::uint8_t> Flipped(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t bits)
+{
+    bytes[at] ^= bits;
+    return bytes;
+}
+
+// The checksums of the table's entries (those inside the block) and of the
+// table put right after a change to the table, so that the check behind
+// them is reached.
+std::vector<std::uint8_t> Sealed(std::vector<std::uint8_t> bytes)
+{
+    const std::size_t end = 12 + 16 * std::size_t(bytes[10] | bytes[11] << 8);
+    for (std::size_t entry = 12; entry < end; entry += 16) {
+        const auto offset = std::size_t(GetInt32(bytes, entry + 4)), length = std::size_t(GetInt32(bytes, entry + 8));
+        if (offset <= bytes.size() && length <= bytes.size() - offset)
+            SetInt32(bytes, entry + 12, std::int32_t(ExtensionChecksum(TPackBytes(bytes.data() + offset, length))));
+    }
+    const std::uint32_t sum = ExtensionChecksum(TPackBytes(bytes.data(), end));
+    for (std::size_t k = 0; k < 4; ++k)
+        bytes[end + k] = std::uint8_t(sum >> (8 * k));
+    return bytes;
+}
+
+// Block({{1, GoodOrigins()}}) is 12 + 16 + 4 + 27 = 59 bytes; the table
+// entry is at 12 (identifier, offset, length, checksum), the table's
+// checksum at 28, the section at 32.
 
 } // namespace
 
@@ -391,28 +416,54 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedExtension,
     ::testing::Values(
         TExtensionDamage{"BadMagic", [] { return Changed(Block({{1, GoodOrigins()}}), 0, 'X'); },
-                         "the 55 bytes after the last section do not start with the extension's magic number"},
+                         "the 59 bytes after the last section do not start with the extension's magic number"},
         TExtensionDamage{"ShorterThanTheMagic", [] { return std::vector<std::uint8_t>{'R', 'Z', 'D', 'O', '-'}; },
                          "the 5 bytes after the last section do not start with the extension's magic number"},
-        TExtensionDamage{"NewerVersion", [] { return Block({{1, GoodOrigins()}}, 2); },
-                         "the extension has the format version 2; this program reads version 1"},
+        TExtensionDamage{"NewerVersion", [] { return Block({{1, GoodOrigins()}}, 3); },
+                         "the extension has the format version 3; this program reads version 2"},
+        TExtensionDamage{"FirstVersion", [] { return Block({{1, GoodOrigins()}}, 1); },
+                         "the extension has the format version 1; this program reads version 2"},
         TExtensionDamage{"VersionZero", [] { return Block({{1, GoodOrigins()}}, 0); },
-                         "the extension has the format version 0; this program reads version 1"},
+                         "the extension has the format version 0; this program reads version 2"},
         TExtensionDamage{"EndsInTheVersion", [] { return Cut(Block({{1, GoodOrigins()}}), 9); },
                          "the extension ends inside its format version"},
         TExtensionDamage{"TruncatedTable", [] { return Cut(Block({{1, GoodOrigins()}}), 12 + 10); },
                          "the extension's table ends inside its lengths"},
         TExtensionDamage{"TableLongerThanTheBlock", [] { return Changed(Block({{1, GoodOrigins()}}), 10, 200); },
-                         "the extension's table ends inside its lengths"},
-        TExtensionDamage{"SectionPastTheEnd", [] { return Changed(Block({{1, GoodOrigins()}}), 12 + 8, 28); },
-                         "extension section 1 (identifier 1), 28 bytes at 28, runs past the end of the extension's "
-                         "55 bytes"},
-        TExtensionDamage{"SectionStartsPastTheEnd", [] { return Changed(Block({{1, GoodOrigins()}}), 12 + 4, 250); },
+                         "the extension's table ends inside its checksums"},
+        TExtensionDamage{"SectionPastTheEnd", [] { return Sealed(Changed(Block({{1, GoodOrigins()}}), 12 + 8, 28)); },
+                         "extension section 1 (identifier 1), 28 bytes at 32, runs past the end of the extension's "
+                         "59 bytes"},
+        TExtensionDamage{"SectionStartsPastTheEnd", [] { return Sealed(Changed(Block({{1, GoodOrigins()}}), 12 + 4, 250)); },
                          "extension section 1 (identifier 1), 27 bytes at 250, runs past the end of the extension's "
-                         "55 bytes"},
-        TExtensionDamage{"SectionInsideTheTable", [] { return Changed(Block({{1, GoodOrigins()}}), 12 + 4, 4); },
+                         "59 bytes"},
+        TExtensionDamage{"SectionInsideTheTable", [] { return Sealed(Changed(Block({{1, GoodOrigins()}}), 12 + 4, 4)); },
                          "extension section 1 (identifier 1) starts at 4, inside the extension's header and table"},
-        TExtensionDamage{"BadSectionChecksum", [] { return Changed(Block({{1, GoodOrigins()}}), 28 + 3, 'T'); },
+        TExtensionDamage{"SectionOverTheTableChecksum",
+                         [] { return Sealed(Changed(Block({{9, {}}, {1, GoodOrigins()}}), 12 + 4, 46)); },
+                         "extension section 1 (identifier 9) starts at 46, inside the extension's header and table"},
+        // Two flips of one bit 32 bytes apart cancel in the pack's checksum
+        // (WithBlock reseals it anyway): here in the offsets of both entries.
+        TExtensionDamage{"TwoBitsThePackChecksumMisses",
+                         [] { return Flipped(Flipped(Block({{1, GoodOrigins()}, {2, GoodPictures()}}), 8 + 10, 2),
+                                             8 + 42, 2); },
+                         "the extension's header and table fail their checksum"},
+        TExtensionDamage{"TableChecksum", [] { return Flipped(Block({{1, GoodOrigins()}}), 28, 1); },
+                         "the extension's header and table fail their checksum"},
+        TExtensionDamage{"EndsInTheTableChecksum", [] { return Cut(Block({{1, GoodOrigins()}}), 30); },
+                         "the extension's table ends inside its checksum"},
+        TExtensionDamage{"BytesAfterTheLastSection", [] { return Longer(Longer(Block({{1, GoodOrigins()}}))); },
+                         "the extension goes on for 2 bytes after its last section"},
+        TExtensionDamage{"UnknownSectionAfterAGap",
+                         [] { return Sealed(Changed(Changed(Block({{1, GoodOrigins()}, {9, {7, 7}}}), 28 + 4, 76),
+                                                    28 + 8, 1)); },
+                         "the extension section with identifier 9 starts at 76, where 75 bytes are accounted for "
+                         "(a gap before it)"},
+        TExtensionDamage{"SectionsOverlap",
+                         [] { return Sealed(Changed(Block({{1, GoodOrigins()}, {9, {}}}), 28 + 4, 60)); },
+                         "the extension section with identifier 9 starts at 60, where 75 bytes are accounted for "
+                         "(it overlaps the one before)"},
+        TExtensionDamage{"BadSectionChecksum", [] { return Changed(Block({{1, GoodOrigins()}}), 32 + 3, 'T'); },
                          "extension section 1 (identifier 1) fails its checksum"},
         TExtensionDamage{"SectionTwice", [] { return Block({{1, GoodOrigins()}, {1, GoodOrigins()}}); },
                          "extension section 2 (identifier 1) is there twice"},
@@ -464,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
         TExtensionDamage{"PictureSectionTooLong", [] { return Block({{2, Longer(GoodPictures())}}); },
                          "the picture sources section goes on past its last abbreviation (1 bytes)"},
         TExtensionDamage{"PictureSectionChecksum",
-                         [] { return Changed(Block({{2, GoodPictures()}}), 28 + 3, 'X'); },
+                         [] { return Changed(Block({{2, GoodPictures()}}), 32 + 3, 'X'); },
                          "extension section 1 (identifier 2) fails its checksum"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -621,4 +672,32 @@ TEST_F(OriginColumn, PictureSourcesTheWriterCannotHoldAreToldByFileAndLine)
         EXPECT_NE(std::find(problems.begin(), problems.end(), c.Problem), problems.end()) << c.Name;
         std::filesystem::copy_file(original, Dir.File(c.File), std::filesystem::copy_options::overwrite_existing);
     }
+}
+
+// What the pack's own checksum cannot see: the same bit flipped in two
+// bytes 32 apart leaves it as it was, and the table's checksum refuses the
+// pack; so do bytes appended after the last section.
+TEST(PackExtension, DamageThePackChecksumMissesIsRefused)
+{
+    const auto good = packwriter::WritePack(OriginSource());
+    const std::size_t start = PlainEnd(good);
+    ASSERT_LT(start + 60, good.size());
+
+    auto flipped = good;
+    flipped[start + 8 + 10] ^= 0x02;
+    flipped[start + 8 + 42] ^= 0x02;
+    EXPECT_EQ(PackChecksum(flipped), PackChecksum(good)) << "the two flips cancel in the pack's checksum";
+    auto r = fixtures::TryLoad(flipped);
+    EXPECT_TRUE(r.Failed);
+    EXPECT_EQ(r.Errors, std::vector<std::string>{
+                            "Data pack damaged in section \"Extension\": the extension's header and table fail "
+                            "their checksum"});
+
+    auto longer = good;
+    longer.insert(longer.end(), {0, 0, 0});
+    fixtures::Reseal(longer);
+    r = fixtures::TryLoad(longer);
+    EXPECT_TRUE(r.Failed);
+    EXPECT_EQ(r.Errors, std::vector<std::string>{"Data pack damaged in section \"Extension\": the extension goes "
+                                                 "on for 3 bytes after its last section"});
 }

@@ -61,7 +61,7 @@ TEST_F(ExtensionTool, VerifyAddsTheVersionAndSections)
     EXPECT_EQ(plain.Out.find("extension"), std::string::npos);
     // 3 texts of 31, 21 and 14 characters with their lengths (69 bytes), the
     // text count, index width and row counts (11), 5 rows of 2-bit indexes (2).
-    EXPECT_EQ(origins.Out, plain.Out + "extension version 1\nextension section origins 82 bytes\norigins 3 texts\n");
+    EXPECT_EQ(origins.Out, plain.Out + "extension version 2\nextension section origins 82 bytes\norigins 3 texts\n");
 }
 
 TEST_F(ExtensionTool, VerifyCountsThePictureSources)
@@ -72,7 +72,7 @@ TEST_F(ExtensionTool, VerifyCountsThePictureSources)
     // 5 texts (B9A, gap, 9A, Anode, a: 14 characters and 5 lengths) and their
     // count (2); the base (7), its count (2); the basing (32), its count (2);
     // the abbreviation (4) and its count (2).
-    EXPECT_EQ(pictures.Out, plain.Out + "extension version 1\nextension section picture-sources 70 bytes\n"
+    EXPECT_EQ(pictures.Out, plain.Out + "extension version 2\nextension section picture-sources 70 bytes\n"
                                         "picture sources 1 bases, 1 basings drawn\n");
 }
 
@@ -95,7 +95,7 @@ TEST_F(ExtensionTool, DumpAddsTheExtensionAfterEveryTable)
         added.push_back(json::parse(origins[i]));
     ASSERT_EQ(added.size(), 1u + 3u + 3u);
     EXPECT_EQ(added[0]["table"], "extension");
-    EXPECT_EQ(added[0]["version"], 1);
+    EXPECT_EQ(added[0]["version"], 2);
     EXPECT_EQ(added[0]["start"], std::filesystem::file_size(Path("plain.pack")));
     ASSERT_EQ(added[0]["sections"].size(), 1u);
     EXPECT_EQ(added[0]["sections"][0]["name"], "origins");

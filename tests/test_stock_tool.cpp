@@ -121,12 +121,23 @@ TEST_F(StockTool, UsageErrorsNameTheProblemAndTouchNoFile)
         {{"measure", "1", "--va", "250", "--vg1", "-14", "--s", "6mA"}, "--s: \"6mA\" is not a number", "measure"},
         {{"measure", "1", "--va", "250", "--vg2", "", "--vg1", "-14", "--s", "6"}, "--vg2: \"\" is not a number",
          "measure"},
+        // Figures are read whole: a decimal comma is not a thousands separator.
+        {{"measure", "1", "--va", "250", "--vg1", "-14", "--s", "5,8"},
+         "--s: \"5,8\" is not a number (the decimal mark is a point: 5.8)", "measure"},
+        {{"measure", "1", "--va", "2 5 0", "--vg1", "-14", "--ia", "72"}, "--va: \"2 5 0\" is not a number", "measure"},
+        {{"measure", "1", "--va", "250", "--vg1", "-14", "--ia", "+-5"}, "--ia: \"+-5\" is not a number", "measure"},
+        {{"measure", "1", "--va", "-0", "--vg1", "-14", "--ia", "72"},
+         "--va: \"-0\" is not an anode voltage (more than 0 V)", "measure"},
+        {{"measure", "1", "--va", "250", "--vg1", "-14", "--ia", std::string(5000, '7') + "x"},
+         "--ia: \"" + std::string(40, '7') + "...\" is not a number", "measure"},
         {{"measure", "1", "--vg1", "-14", "--ia", "72"},
          "a measurement needs its test point: --va and --vg1 (and --vg2 for a tetrode or pentode)", "measure"},
         {{"measure", "1", "--va", "250", "--vg1", "-14"}, "a measurement needs --ia or --s (or both)", "measure"},
         {{"match", "6L6GC", "--size", "3"}, "--size takes 2 (pairs) or 4 (quads)", "match"},
         {{"match", "6L6GC", "--size", "8"}, "--size takes a whole number from 2 to 4", "match"},
         {{"match", "6L6GC", "--limit", "five"}, "--limit: \"five\" is not a percentage above 0 and at most 100",
+         "match"},
+        {{"match", "6L6GC", "--limit", "2,5%"}, "--limit: \"2,5%\" is not a percentage above 0 and at most 100",
          "match"},
         {{"match", "6L6GC", "--limit", "0%"}, "--limit: \"0%\" is not a percentage above 0 and at most 100", "match"},
         {{"match", "6L6GC", "--save", ""}, "--save needs a name for the set", "match"},
@@ -363,6 +374,8 @@ TEST_F(StockTool, ABadCsvImportsNothingAndNamesTheLine)
         {"items", "", "line 1"},
         {"measurements", "item,va,ia\n1,250,72\n7,250,70\n", "line 3, item"},
         {"measurements", "item,va,ia\n1,250,72\n1,,70\n", "line 3, va"},
+        // An id that would leave no id for the next row.
+        {"items", "id,designator\n9223372036854775807,EL84\n", "line 2, id"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -380,6 +393,20 @@ TEST_F(StockTool, ABadCsvImportsNothingAndNamesTheLine)
     WriteText(csv, cases[0].Text);
     EXPECT_EQ(Stock({"import", csv}, Db("fresh.sqlite")).Status, 1);
     EXPECT_FALSE(fs::exists(Db("fresh.sqlite")));
+    // Good rows that need items the new stock cannot have: neither.
+    WriteText(csv, "item,va,ia\n1,250,72\n");
+    const auto none = Stock({"import", csv, "--what", "measurements"}, Db("fresh.sqlite"));
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Err.rfind("tubepack: " + csv + ": line 2, item: no item 1 in the stock; nothing imported", 0), 0u)
+        << none.Err;
+    for (const char* tail : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(Db("fresh.sqlite") + tail)) << tail;
+
+    // The largest id a row may bring leaves room: the next add gets its own.
+    WriteText(csv, "id,designator\n999999999999,EL84\n");
+    EXPECT_EQ(Stock({"import", csv}, Db("high.sqlite")).Status, 0);
+    const auto added = Stock({"add", "EL34"}, Db("high.sqlite"));
+    EXPECT_EQ(added.Status, 0) << added.Err;
 
     const auto r = Stock({"import", Db("missing.csv")}, db);
     EXPECT_EQ(r.Status, 1);
@@ -421,4 +448,18 @@ TEST_F(StockTool, AMissingOrDamagedFileIsNamedAndLeftAlone)
             EXPECT_EQ(ReadText(file), before);
         }
     }
+}
+
+// The text table counts characters, not bytes: a Cyrillic name keeps the
+// columns after it in line.
+TEST_F(StockTool, TextTablesLineUpWithNamesBeyondAscii)
+{
+    const std::string db = Db();
+    AddItem(db, {"6\u041d2\u041f", "--maker", "\u0421\u0432\u0435\u0442\u043b\u0430\u043d\u0430"});
+    AddItem(db, {"EL34", "--maker", "Mullard"});
+    const auto r = Stock({"list", "--format", "text"}, db);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "id  designator  type  count  maker     condition  location\n"
+                     "1   6\u041d2\u041f        -     1      \u0421\u0432\u0435\u0442\u043b\u0430\u043d\u0430  -          -\n"
+                     "2   EL34        -     1      Mullard   -          -\n");
 }

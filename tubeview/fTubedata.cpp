@@ -499,7 +499,7 @@ void TframeTubedata::SuggestWhenEmpty(const QString& typed)
         HideSuggestion();
         return;
     }
-    QString text = tr("No tube named %1.").arg(typed.toHtmlEscaped());
+    QString text = tr("No tube named %1.").arg(Text(tubeview::NameForMessage(typed.toStdString())).toHtmlEscaped());
     const auto suggestions = tubeview::SuggestNames(*Core, typed.toStdString());
     if (!suggestions.empty()) {
         // Each name a link of its own; the reasons as SuggestionList words them.

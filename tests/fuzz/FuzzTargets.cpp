@@ -10,6 +10,8 @@
 #include "stock/StockCsv.h"
 #include "tubeview/core/TubedataCore.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,7 +190,8 @@ std::uint32_t GetUInt32(const std::vector<std::uint8_t>& bytes, std::size_t at)
 }
 
 // Puts the right checksum into every entry of the extension's table that
-// lies inside the pack, as the pack's own checksum is put right: otherwise
+// lies inside the pack, and the table's own after it, as the pack's own
+// checksum is put right: otherwise
 // nearly every change inside a section would only reach its checksum test.
 void ResealExtension(std::vector<std::uint8_t>& pack)
 {
@@ -217,6 +220,13 @@ void ResealExtension(std::vector<std::uint8_t>& pack)
         for (std::size_t k = 0; k < 4; ++k)
             pack[entry + 12 + k] = std::uint8_t(sum >> (8 * k));
     }
+    // Then the table's own checksum, over the header and the table.
+    const std::size_t sealAt = tableAt + count * datapack::ExtensionEntrySize;
+    if (sealAt + datapack::ExtensionTableChecksumSize > pack.size())
+        return;
+    const std::uint32_t seal = datapack::ExtensionChecksum(datapack::TPackBytes(pack.data() + start, sealAt - start));
+    for (std::size_t k = 0; k < 4; ++k)
+        pack[sealAt + k] = std::uint8_t(seal >> (8 * k));
 }
 
 } // namespace
@@ -465,9 +475,35 @@ void RoundTrip(const char* what, std::string_view input,
 
 } // namespace
 
+// Each line of the input as the value of a figure's option (tubepack stock
+// measure --va ...): a value taken is finite, holds neither a comma nor a
+// space inside, and its figure reads back to the same number.
+void FigureValues(std::string_view input)
+{
+    for (std::size_t from = 0; from <= input.size();) {
+        const std::size_t end = std::min(input.find('\n', from), input.size());
+        const std::string_view value = input.substr(from, end - from);
+        from = end + 1;
+        const auto figure = stock::ReadFigure(value);
+        if (!figure)
+            continue;
+        if (!std::isfinite(*figure))
+            Fault("a figure taken that is not finite: " + std::string(value));
+        const auto inner = value.substr(value.find_first_not_of(" \t") == std::string_view::npos
+                                            ? 0
+                                            : value.find_first_not_of(" \t"));
+        const auto body = inner.substr(0, inner.find_last_not_of(" \t") + 1);
+        if (body.find_first_of(", \t") != std::string_view::npos)
+            Fault("a figure taken with a comma or a space inside: " + std::string(value));
+        if (stock::ReadFigure(stock::FigureText(*figure)) != figure)
+            Fault("a figure does not read back: " + std::string(value) + " as " + stock::FigureText(*figure));
+    }
+}
+
 void StockCsv(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
+    FigureValues(input);
     RoundTrip<stock::TItem>("items", input, stock::ParseItemsCsv, stock::ItemsCsv, stock::ItemFault);
     RoundTrip<stock::TMeasurement>("measurements", input, stock::ParseMeasurementsCsv, stock::MeasurementsCsv,
                                    stock::MeasurementFault);

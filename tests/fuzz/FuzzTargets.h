@@ -30,10 +30,12 @@ inline constexpr const char* SourceFiles[] = {"tubes.csv",   "basings.csv", "bas
                                               "pinfunctions.csv", "ratings.csv", "shortdata.csv",
                                               "sites.csv",   "sheets.csv",  "substitutes.csv"};
 
-// The stock's CSV import without a database: the input read as items and
-// as measurements; a refusal is the library's error and names its line,
-// and rows it takes pass the checks of a stored row and come back the
-// same, field by field, through the export and a second read.
+// The stock's CSV import without a database: each line of the input read
+// as the value of a figure's option (tubepack stock measure --va ...), the
+// whole as items and as measurements; a refusal is the library's error
+// and names its line, and rows it takes pass the checks of a stored row
+// and come back the same, field by field, through the export and a second
+// read.
 void StockCsv(const std::uint8_t* data, std::size_t size);
 
 // Stops the process with the fault's description.

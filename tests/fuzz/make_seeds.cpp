@@ -72,12 +72,13 @@ int main(int argc, char** argv)
     const auto origins = packwriter::WritePack(withOrigins);
     Write(out / "load" / "origins.pack", origins);
     // The same with a second, unknown section after the origins: a table
-    // of two entries, the new one pointing at four bytes appended.
+    // of two entries, the new one pointing at four bytes appended, and the
+    // table's checksum put right.
     auto unknown = origins;
     const std::size_t start = small.size();
     const std::vector<std::uint8_t> later{'n', 'e', 'x', 't'};
     unknown[start + 10] = 2;
-    const std::size_t tableEnd = start + 12 + 16;
+    const std::size_t tableEnd = start + datapack::ExtensionHeaderSize + datapack::ExtensionEntrySize;
     std::vector<std::uint8_t> entry(16, 0);
     entry[0] = 99;
     const auto laterAt = std::uint32_t(unknown.size() + 16 - start);
@@ -91,6 +92,10 @@ int main(int argc, char** argv)
     // The origins section moved 16 bytes on.
     unknown[start + 12 + 4] = std::uint8_t(unknown[start + 12 + 4] + 16);
     unknown.insert(unknown.end(), later.begin(), later.end());
+    const std::size_t sealAt = tableEnd + datapack::ExtensionEntrySize;
+    const auto seal = datapack::ExtensionChecksum(datapack::TPackBytes(unknown.data() + start, sealAt - start));
+    for (int i = 0; i < 4; ++i)
+        unknown[sealAt + std::size_t(i)] = std::uint8_t(seal >> (8 * i));
     fixtures::Reseal(unknown);
     Write(out / "load" / "origins-unknown-section.pack", unknown);
     // Damaged: the origins section's first text changed, so that its
@@ -98,7 +103,7 @@ int main(int argc, char** argv)
     // the pack's, and then reads the changed text), and the block cut
     // inside its table.
     auto damaged = origins;
-    damaged[start + 12 + 16 + 3] ^= 0x20;
+    damaged[start + datapack::ExtensionSectionsStart(1) + 3] ^= 0x20;
     fixtures::Reseal(damaged);
     Write(out / "load" / "origins-changed-text.pack", damaged);
     std::vector<std::uint8_t> cut(origins.begin(), origins.begin() + std::ptrdiff_t(start + 20));
@@ -153,5 +158,10 @@ int main(int argc, char** argv)
                "1,1,A,2026-12-16,tester,250,,-2,1.2,1.35,\r\n"
                "2,4,1,2026-12-16,curve tracer,250,250,-13.5,48,10.5,\"hum, a little\"\r\n"));
     Write(out / "stockcsv" / "spreadsheet.csv", text("Location,Designator,Count\ndrawer 1,6V6GT,2\n\ndrawer 2,EF86,1"));
+    // Option values, a line each, taken and refused; and text cells a
+    // spreadsheet would run, marked.
+    Write(out / "stockcsv" / "figures.txt", text("5.8\n5,8\n2 5 0\n +250 \n+-5\n-0\n1e3\ninf\n0x10\n-14\n.5\n"));
+    Write(out / "stockcsv" / "formulas.csv",
+          text("designator,maker,notes\r\nEL34,'=SUM(A1),'-- cracked\r\n\"'@x\",'',+1\r\n"));
     return 0;
 }

@@ -84,11 +84,18 @@ TEST(StockCsv, ErrorsNameTheLineAndColumn)
         {"count too large for a number", h + "EL34,99999999999,a\n", "line 2, count: \"99999999999\" is not a count"},
         {"no designator", h + "EL34,1,a\n\"\",1,b\n",
          "line 3, designator: empty; an item needs the tube's designator"},
-        {"line numbers count breaks in quotes", h + "\"EL\n34\",1,\"a\nb\"\nEL84,-3,c\n",
+        {"line numbers count breaks in quotes", h + "EL34,1,\"a\n\nb\"\nEL84,-3,c\n",
          "line 5, count: -3 is not a count (1 to 1000000)"},
         {"same id twice", "id,designator\n3,EL34\n4,EL84\n3,6V6\n",
          "line 4, id: 3 is the id of an earlier row too"},
-        {"id not positive", "id,designator\n0,EL34\n", "line 2, id: 0 is not an id (1 or more)"},
+        {"id not positive", "id,designator\n0,EL34\n", "line 2, id: 0 is not an id (1 to 999999999999)"},
+        // The largest id SQLite has would leave no id for the next row.
+        {"id that leaves no room", "id,designator\n9223372036854775807,EL84\n",
+         "line 2, id: 9223372036854775807 is not an id (1 to 999999999999)"},
+        {"line break in a designator", h + "\"EL\n34\",1,a\n",
+         "line 2, designator: \"EL 34\" holds a control character (a line break, a tab or a NUL)"},
+        {"NUL in a designator", h + std::string("EL\0""34,1,a\n", 10),
+         "line 2, designator: \"EL 34\" holds a control character (a line break, a tab or a NUL)"},
         {"empty file", "", "line 1: the heading line is missing (the file is empty)"},
     };
     for (const auto& c : cases) {
@@ -104,6 +111,8 @@ TEST(StockCsv, ErrorsNameTheLineAndColumn)
         {"figure not a number", m + "1,250,-2,48,1,35\n", "line 2, field 6: 6 fields where the heading line has 5"},
         {"decimal comma", m + "1,250,-2,48,\"1,35\"\n", "line 2, s: \"1,35\" is not a number"},
         {"not finite", m + "1,250,-2,inf,1\n", "line 2, ia: \"inf\" is not a number"},
+        {"two signs", m + "1,+-250,-2,48,10\n", "line 2, va: \"+-250\" is not a number"},
+        {"spaces inside", m + "1,2 5 0,-2,48,10\n", "line 2, va: \"2 5 0\" is not a number"},
         {"no item", m + ",250,-2,48,10\n", "line 2, item: empty; a measurement names the id of its item"},
         {"missing va column", "item,ia\n1,48\n", "line 1, va: the column is missing (the heading line needs va)"},
     };
@@ -186,6 +195,39 @@ TEST(StockCsv, RoundTripLosesNothing)
     EXPECT_EQ(b->Item(i1)->Notes, odd.Notes);
     EXPECT_EQ(b->Item(i1)->Condition, odd.Condition);
     EXPECT_EQ(items1.str().substr(0, std::string(ItemHeading).size()), ItemHeading);
+}
+
+// A text cell a spreadsheet would run as a formula leaves with the
+// spreadsheets' text mark before it and comes back without; figures, a
+// negative grid voltage among them, leave as they are.
+TEST(StockCsv, TextsThatLookLikeFormulasAreMarkedAndComeBack)
+{
+    TItem item = Item("EL34");
+    item.Maker = "=HYPERLINK(\"http://x\",\"Mullard\")";
+    item.Condition = "-- cracked";
+    item.Location = "@shelf";
+    item.Bought = "+2 spares";
+    item.Notes = "'=kept as typed";
+    const std::string items = ItemsCsv({item});
+    for (const char* cell : {"\"'=HYPERLINK(\"\"http://x\"\",\"\"Mullard\"\")\"", ",'-- cracked,", ",'@shelf,",
+                             ",'+2 spares,", ",''=kept as typed\r\n"})
+        EXPECT_NE(items.find(cell), std::string::npos) << cell << " in " << items;
+    const auto back = ParseItemsCsv(items);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Maker, item.Maker);
+    EXPECT_EQ(back[0].Condition, item.Condition);
+    EXPECT_EQ(back[0].Location, item.Location);
+    EXPECT_EQ(back[0].Bought, item.Bought);
+    EXPECT_EQ(back[0].Notes, item.Notes);
+
+    TMeasurement m = Measurement(1, 48, std::nullopt, "-A-");
+    m.Point.Vg1 = -14;
+    const std::string measurements = MeasurementsCsv({m});
+    EXPECT_NE(measurements.find(",'-A-,"), std::string::npos) << measurements;
+    EXPECT_NE(measurements.find(",250,,-14,48,"), std::string::npos) << measurements;
+    EXPECT_EQ(ParseMeasurementsCsv(measurements)[0].Tube, "-A-");
+    // A spreadsheet's own text mark is taken off as well.
+    EXPECT_EQ(ParseItemsCsv("designator,notes\nEL34,'-5 dB\n")[0].Notes, "-5 dB");
 }
 
 TEST(StockCsv, AFailingImportStoresNothing)

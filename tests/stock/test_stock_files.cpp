@@ -171,6 +171,14 @@ TEST(StockFiles, AFolderThatCannotBeWrittenIsSaid)
         std::string out;
         for (const auto& path : {existing, fresh, deeper})
             out += OpenError(path) + "\n";
+        // What cannot be written can still be read.
+        try {
+            auto s = TStock::Open(existing, TOpenMode::ReadOnly);
+            out += std::to_string(s->Items().size()) + " items read\n";
+            s->AddItem(Item("EL84"));
+        } catch (const TStockError& e) {
+            out += std::string(e.what()) + "\n";
+        }
         if (::write(pipe[1], out.data(), out.size()) != ssize_t(out.size()))
             ::_exit(4);
         ::_exit(0);
@@ -192,7 +200,9 @@ TEST(StockFiles, AFolderThatCannotBeWrittenIsSaid)
         " cannot be written (Permission denied)\n"
         "Cannot open the stock " + fresh + ": its folder " + folder.string() + " cannot be written (Permission denied)\n"
         "Cannot open the stock " + deeper + ": its folder " + (folder / "sub").string() +
-        " cannot be made (Permission denied)\n";
+        " cannot be made (Permission denied)\n"
+        "300 items read\n"
+        "The stock cannot be read or written: attempt to write a readonly database\n";
     EXPECT_EQ(got, expected);
     EXPECT_EQ(FileBytes(existing), before);
     EXPECT_FALSE(std::filesystem::exists(fresh));

@@ -220,3 +220,79 @@ TEST(StockProcesses, TwoWritersAndAReaderOnOneFile)
     EXPECT_EQ(measurements, items.size());
     EXPECT_EQ(IntegrityCheck(file.Path), "ok");
 }
+
+// A file the stock refuses, in WAL mode with the WAL a killed writer left
+// beside it: opening it, to write or to read, and giving up leave both as
+// they were (closing the connection would have copied the WAL in).
+TEST(StockProcesses, ARefusedFileKeepsTheWalAKilledWriterLeft)
+{
+    const struct {
+        const char* Name;
+        const char* Tag;
+        std::string Marks;   // what makes the file one the stock refuses
+        std::string Message; // after "Cannot open the stock PATH: "
+    } cases[] = {
+        {"another program's", "stock-wal-other", "PRAGMA application_id = 1234;",
+         "it is not a stock database (an SQLite file of another program)"},
+        {"a newer version's", "stock-wal-newer", "PRAGMA application_id = 1383430756; PRAGMA user_version = 99;",
+         "it was written by a newer version of the program (stock layout 99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStockFile file(c.Tag);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(file.Path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            const std::string sql = "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                    "CREATE TABLE songs(title TEXT); " + c.Marks +
+                                    "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 200) "
+                                    "INSERT INTO songs SELECT hex(randomblob(40)) FROM n;";
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                ::_exit(3);
+            ::kill(::getpid(), SIGKILL); // the connection is never closed
+            ::_exit(4);
+        }
+        const int status = Wait(writer);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        const std::string wal = file.Path + "-wal";
+        ASSERT_TRUE(std::filesystem::exists(wal));
+        const std::string before = fixtures::FileBytes(file.Path), walBefore = fixtures::FileBytes(wal);
+        ASSERT_GT(walBefore.size(), before.size()) << "the rows are in the WAL only";
+
+        for (const auto mode : {TOpenMode::ReadWrite, TOpenMode::ReadOnly}) {
+            std::string message = "(opened)";
+            try {
+                TStock::Open(file.Path, mode);
+            } catch (const TStockError& e) {
+                message = e.what();
+            }
+            EXPECT_EQ(message.rfind("Cannot open the stock " + file.Path + ": " + c.Message, 0), 0u) << message;
+            EXPECT_EQ(fixtures::FileBytes(file.Path), before);
+            ASSERT_TRUE(std::filesystem::exists(wal));
+            EXPECT_EQ(fixtures::FileBytes(wal), walBefore);
+        }
+    }
+}
+
+// A writer that waited its time for another's lock says which file it was.
+TEST(StockProcesses, ALockHeldPastTheWaitNamesTheFile)
+{
+    TStockFile file("stock-locked");
+    auto s = file.Open();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.Path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string message;
+    try {
+        s->AddItem(Item("EL34"));
+    } catch (const TStockError& e) {
+        message = e.what();
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(message, "The stock cannot be read or written: database is locked (" + file.Path +
+                           " is held by another program; try again when it is done)");
+    EXPECT_GT(s->AddItem(Item("EL34")), 0);
+}

@@ -199,3 +199,46 @@ TEST_F(Fits, RefusesATubeThePackLacks)
     tubeview::TFitFinder finder(*Db);
     EXPECT_EQ(fixtures::ErrorOf([&] { finder.Find("NOSUCH"); }), "the database has no tube \"NOSUCH\"");
 }
+
+// Where a socket gives two heater voltages, the lower one feeds each half
+// from the centre tap and the higher one the whole heater. A tube whose
+// halves take half the lower voltage (3.15 V, 6.3 V across both) fits
+// neither wiring; one whose halves take the lower voltage does, through
+// the centre tap.
+TEST(FitsHeaters, TheCentreTapServesOnlyTheWiringThatSuitsEachHalf)
+{
+    auto source = viewfixtures::FitsSource();
+    const auto like = [&](const std::string& name, const std::string& as, const std::vector<std::string>& rating) {
+        const auto basing = std::find_if(source.Designators.begin(), source.Designators.end(),
+                                         [&](const auto& d) { return d.Text == as; })
+                                ->Basing;
+        source.Designators.push_back({name, basing});
+        source.Ratings.push_back({name, rating});
+        const auto point = std::find_if(source.ShortData.begin(), source.ShortData.end(),
+                                        [&](const auto& r) { return r.Designator == as; })
+                               ->Values;
+        source.ShortData.push_back({name, point});
+    };
+    like("AX-3V", "AX-TAP", {"3.15", "0.6", "300", "1"});
+    like("AX-12V", "AX-TAP", {"12.6", "0.15", "300", "1"});
+    const auto db = fixtures::Load(packwriter::WritePack(source));
+    tubeview::TFitFinder finder(*db);
+    const auto list = finder.Find("AX");
+    const struct {
+        const char* Candidate;
+        TFitGrade Grade;
+        const char* Reason;
+    } cases[] = {
+        {"AX-3V", TFitGrade::OtherHeater, "heater 3.15 V 0.6 A against 6.3 V 0.3 A or 12.6 V 0.15 A"},
+        {"AX-12V", TFitGrade::Close, "heater 6.3 V through the centre tap"},
+        {"AX-TAP", TFitGrade::Close, "heater 12.6 V through the centre tap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Candidate);
+        const auto fit = std::find_if(list.Candidates.begin(), list.Candidates.end(),
+                                      [&](const tubeview::TFit& f) { return f.Designator == c.Candidate; });
+        ASSERT_NE(fit, list.Candidates.end());
+        EXPECT_EQ(fit->Grade, c.Grade);
+        EXPECT_NE(Joined(fit->Reasons).find(c.Reason), std::string::npos) << Joined(fit->Reasons);
+    }
+}

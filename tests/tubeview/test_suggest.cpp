@@ -106,3 +106,28 @@ TEST(Suggest, NearestNamesIgnoreCaseAndKeepTheOrderOfTies)
     EXPECT_EQ(NearestNames(names, "B9", 3), (std::vector<std::string>{"B9A", "B7G", "B8A"}));
     EXPECT_TRUE(NearestNames({}, "x").empty());
 }
+
+// A pasted page of text: the same suggestions as for the short name it
+// starts or ends with (the benchmark times it).
+TEST(Suggest, AVeryLongNameGetsTheSuggestionsOfItsShortPart)
+{
+    TTubedataCore core(ViewDb());
+    const std::string spaces(100000, ' '), dashes(100000, '-'), letters(100000, 'Q');
+    struct TCase {
+        std::string Name;
+        std::string Typed;
+        std::string First, Reason;
+    };
+    for (const auto& c : std::vector<TCase>{
+             {"note after the name", "ECC83" + spaces + "TriodeSect", "ECC83", "a shorter name"},
+             {"maker's word before it", "Brand" + dashes + "E88CC", "E88CC", "a shorter name"},
+             {"letters after a digit", "KT66" + letters, "KT66", "a shorter name"}}) {
+        SCOPED_TRACE(c.Name);
+        const auto s = SuggestNames(core, c.Typed);
+        ASSERT_FALSE(s.empty());
+        EXPECT_EQ(s[0].Designator, c.First);
+        EXPECT_EQ(s[0].Reason, c.Reason);
+    }
+    EXPECT_TRUE(SuggestNames(core, letters + "7").empty());
+    EXPECT_FALSE(ResolveDesignator(core, letters));
+}

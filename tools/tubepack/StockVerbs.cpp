@@ -10,6 +10,7 @@
 #include "stock/StockCsv.h"
 
 #include "datapack/TextHelpers.h"
+#include "tubeview/core/Suggest.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <nlohmann/json.hpp>
@@ -62,13 +63,20 @@ std::string Figure(double value)
     return datapack::FormatGeneral(value);
 }
 
-// A number as a whole, as search --where reads one: "abc", "" or "1e9x"
-// never pass as 0.
+// A number as the stock's CSV import reads one: the whole text, a decimal
+// point, one sign. A comma is refused rather than dropped ("5,8" would be
+// 58), and so are spaces inside ("2 5 0").
 double ParseNumber(const std::string& option, const std::string& text)
 {
-    if (!datapack::IsWholeValue(text))
-        throw EUsage(option + ": \"" + text + "\" is not a number");
-    return datapack::ParseValue(text);
+    if (const auto value = stock::ReadFigure(text))
+        return *value;
+    std::string hint;
+    if (std::string point = text; std::count(point.begin(), point.end(), ',') == 1) {
+        std::replace(point.begin(), point.end(), ',', '.');
+        if (const auto value = stock::ReadFigure(point))
+            hint = " (the decimal mark is a point: " + Figure(*value) + ")";
+    }
+    throw EUsage(option + ": " + stock::QuotedValue(text) + " is not a number" + hint);
 }
 
 std::optional<double> NumberOption(const TParsedArgs& a, const std::string& option)
@@ -93,9 +101,9 @@ double ParseLimit(const std::string& text)
     std::string number = text;
     while (!number.empty() && (number.back() == '%' || number.back() == ' '))
         number.pop_back();
-    const double percent = datapack::IsWholeValue(number) ? datapack::ParseValue(number) : -1;
+    const double percent = stock::ReadFigure(number).value_or(-1);
     if (!(percent > 0 && percent <= 100))
-        throw EUsage("--limit: \"" + text + "\" is not a percentage above 0 and at most 100");
+        throw EUsage("--limit: " + stock::QuotedValue(text) + " is not a percentage above 0 and at most 100");
     return percent / 100;
 }
 
@@ -107,14 +115,17 @@ std::string DbPath(const TParsedArgs& a)
 }
 
 // The verbs that only read never create the file: a mistyped --db would
-// otherwise show an empty stock, and leave an empty database behind.
-std::unique_ptr<stock::TStock> OpenToRead(const TParsedArgs& a)
+// otherwise show an empty stock, and leave an empty database behind. They
+// open it read-only, so a stock the user may not change can still be
+// listed and exported; change is for delete and match --save, which
+// change a stock that is there already.
+std::unique_ptr<stock::TStock> OpenToRead(const TParsedArgs& a, bool change = false)
 {
     const std::string path = DbPath(a);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         throw std::runtime_error(path + ": no stock file there (stock add or stock import makes one)");
-    return stock::TStock::Open(path);
+    return stock::TStock::Open(path, change ? stock::TOpenMode::ReadWrite : stock::TOpenMode::ReadOnly);
 }
 
 std::unique_ptr<stock::TStock> OpenToWrite(const TParsedArgs& a)
@@ -189,6 +200,14 @@ json SetJson(const stock::TMatchedSet& s)
     return {{"id", s.Id}, {"name", s.Name}, {"members", s.Members}, {"spread", SpreadJson(s.Spread)}};
 }
 
+// How many characters wide a UTF-8 cell shows: its bytes but the
+// continuation bytes ("6Н2П" is 4, not 6).
+std::size_t Width(const std::string& cell)
+{
+    return std::size_t(std::count_if(cell.begin(), cell.end(),
+                                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 // Rows of cells in columns as wide as their widest cell, two spaces apart.
 std::string Columns(const std::vector<std::vector<std::string>>& rows)
 {
@@ -196,13 +215,13 @@ std::string Columns(const std::vector<std::vector<std::string>>& rows)
     for (const auto& row : rows) {
         widths.resize(std::max(widths.size(), row.size()), 0);
         for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], row[c].size());
+            widths[c] = std::max(widths[c], Width(row[c]));
     }
     std::string text;
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c)
-            line += row[c] + (c + 1 < row.size() ? std::string(widths[c] - row[c].size() + 2, ' ') : "");
+            line += row[c] + (c + 1 < row.size() ? std::string(widths[c] - Width(row[c]) + 2, ' ') : "");
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";
     }
@@ -242,7 +261,7 @@ std::string ResolveType(const stock::TStock& s, TPack* pack, const std::string& 
     if (pack) {
         std::string type = stock::LinkType(*pack->Core, written);
         if (type.empty())
-            throw std::runtime_error("no tube named " + written + " in " + pack->Path);
+            throw std::runtime_error("no tube named " + tubeview::NameForMessage(written) + " in " + pack->Path);
         return type;
     }
     const std::string key = datapack::SearchKey(written);
@@ -361,6 +380,10 @@ int Measure(const TParsedArgs& a, std::ostream& out, std::ostream&)
     if (!a.Has("--va") || !a.Has("--vg1"))
         throw EUsage("a measurement needs its test point: --va and --vg1 (and --vg2 for a tetrode or pentode)");
     m.Point.Va = *NumberOption(a, "--va");
+    // The library's check reads 0 as "not given"; here it was given.
+    if (!(m.Point.Va > 0))
+        throw EUsage("--va: " + stock::QuotedValue(a.Value("--va")) +
+                     " is not an anode voltage (more than 0 V)");
     m.Point.Vg1 = *NumberOption(a, "--vg1");
     m.Point.Vg2 = NumberOption(a, "--vg2");
     m.Ia = NumberOption(a, "--ia");
@@ -416,7 +439,7 @@ int Match(const TParsedArgs& a, std::ostream& out, std::ostream&)
     if (a.Has("--save") && a.Value("--save").empty())
         throw EUsage("--save needs a name for the set");
     const auto pack = PackOf(a);
-    const auto s = OpenToRead(a);
+    const auto s = OpenToRead(a, a.Has("--save"));
     const std::string type = ResolveType(*s, pack.get(), a.Positional[0]);
     const auto measurements = s->MeasurementsOfType(type);
     if (measurements.empty())
@@ -527,11 +550,17 @@ int Import(const TParsedArgs& a, std::ostream& out, std::ostream&)
         throw std::runtime_error("cannot open " + file + ": it is a folder");
     const auto bytes = ReadFileBytes(file);
     const std::string text(bytes.begin(), bytes.end());
+    // A file that fails leaves no new, empty stock behind either: its rows
+    // are checked before the file is made, and a stock made for them is
+    // removed again when they cannot be stored (measurements of items it
+    // does not have).
+    const std::string db = DbPath(a);
+    const bool existed = std::filesystem::exists(db, ec);
+    std::unique_ptr<stock::TStock> s;
     try {
-        // A file that fails leaves no new, empty stock behind either.
-        if (!std::filesystem::exists(DbPath(a), ec))
+        if (!existed)
             what == "items" ? (void)stock::ParseItemsCsv(text) : (void)stock::ParseMeasurementsCsv(text);
-        const auto s = OpenToWrite(a);
+        s = OpenToWrite(a);
         std::istringstream rows(text);
         // The file's rows with no type of their own get the pack's, as add
         // gives it, in the import's own transaction.
@@ -549,6 +578,17 @@ int Import(const TParsedArgs& a, std::ostream& out, std::ostream&)
             out << ", " << linked << " linked to the pack's types";
         out << "\n";
     } catch (const stock::TStockError& e) {
+        // Unless another process has stored something in it meanwhile.
+        bool empty = false;
+        try {
+            empty = s && !existed && s->Items().empty();
+        } catch (const stock::TStockError&) {
+        }
+        if (empty) {
+            s.reset();
+            for (const char* tail : {"", "-wal", "-shm", "-journal"})
+                std::filesystem::remove(db + tail, ec);
+        }
         const std::string message = e.what();
         // A row's fault names its line; the file is named here.
         if (message.rfind("line ", 0) == 0)
@@ -567,7 +607,7 @@ int Delete(const TParsedArgs& a, std::ostream& out, std::ostream&)
         throw EUsage("stock delete takes one ITEM, --measurement ID or --set ID");
     const std::string what = a.Has("--measurement") ? "--measurement" : a.Has("--set") ? "--set" : "ITEM";
     const auto id = ParseId(what, what == "ITEM" ? a.Positional[0] : a.Value(what));
-    const auto s = OpenToRead(a);
+    const auto s = OpenToRead(a, true);
     if (what == "--measurement") {
         s->DeleteMeasurement(id);
         out << "deleted measurement " << id << "\n";

@@ -25,7 +25,7 @@ std::string LookUpDesignator(tubeview::TTubedataCore& core, const std::string& t
 {
     if (auto found = tubeview::ResolveDesignator(core, typed))
         return *found;
-    std::string message = "no tube named " + typed + " in " + pack;
+    std::string message = "no tube named " + tubeview::NameForMessage(typed) + " in " + pack;
     const auto suggestions = tubeview::SuggestNames(core, typed);
     if (!suggestions.empty())
         message += "; did you mean " + tubeview::SuggestionList(suggestions) + "?";
@@ -248,7 +248,8 @@ int Explain(const std::string& path, const std::string& typed, std::ostream& out
                     {"text", tubeview::DescribeDesignation(d)}};
     out << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
     if (!inPack) {
-        err << "tubepack: " << designator << " is not in the pack; the facts come from the name alone\n";
+        err << "tubepack: " << tubeview::NameForMessage(designator)
+            << " is not in the pack; the facts come from the name alone\n";
         const auto suggestions = tubeview::SuggestNames(core, typed);
         if (!suggestions.empty())
             err << "tubepack: did you mean " << tubeview::SuggestionList(suggestions) << "?\n";

@@ -463,9 +463,18 @@ TFitFinder::TData::THeaterVerdict TFitFinder::TData::CompareHeaters(const TProfi
                     (nearest == cv.end() || std::fabs(x->Volts - h.Volts) < std::fabs(nearest->Volts - h.Volts)))
                     nearest = x;
             if (nearest == cv.end()) {
+                // Where the socket gives both voltages, the lower one goes
+                // from the centre tap to each half and the higher one
+                // across the whole heater: a heater of half the lower
+                // voltage per half (6.3 V for 3.15 V halves) fits neither.
+                const auto listed = [&](double volts) {
+                    return std::any_of(ov.begin(), ov.end(),
+                                       [&](const THeater& x) { return Near(x.Volts, volts, HeaterVoltsTolerance); });
+                };
+                const bool perHalf = listed(2 * h.Volts), acrossWhole = listed(h.Volts / 2);
                 const bool tapped = centreTaps && std::any_of(cv.begin(), cv.end(), [&](const THeater& x) {
-                    return Near(2 * x.Volts, h.Volts, HeaterRangeTolerance) ||
-                           Near(x.Volts, 2 * h.Volts, HeaterRangeTolerance);
+                    return (!perHalf && Near(2 * x.Volts, h.Volts, HeaterRangeTolerance)) ||
+                           (!acrossWhole && Near(x.Volts, 2 * h.Volts, HeaterRangeTolerance));
                 });
                 if (tapped) {
                     ++matched;

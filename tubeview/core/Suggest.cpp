@@ -167,37 +167,60 @@ std::vector<TSuggestion> SuggestNames(TTubedataCore& core, std::string_view type
                 add(all.Texts[r], std::string(suffix) + ": " + *meaning);
     }
 
+    // The two searches for a shorter name below look at the key of a part
+    // of typed at every cut: keyed[i] is how much of key the first i
+    // characters of typed make, so each part's key is a piece of key, and
+    // only pieces no longer than the longest designator's key are looked
+    // up, each length once. A pasted page of text costs one pass.
+    std::vector<std::size_t> keyed(typed.size() + 1, 0);
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        keyed[i + 1] = keyed[i] + (datapack::IsKeyChar(datapack::UpperAscii(typed[i])) ? 1 : 0);
+    std::size_t longest = 0;
+    for (const auto& k : all.Keys)
+        longest = std::max(longest, k.size());
+    const std::size_t firstDigit = std::find_if(key.begin(), key.end(), IsDigit) - key.begin();
+    auto rowOf = [&](std::string_view piece) -> std::optional<std::size_t> {
+        const auto row = std::find(all.Keys.begin(), all.Keys.end(), piece);
+        if (row == all.Keys.end())
+            return std::nullopt;
+        return std::size_t(row - all.Keys.begin());
+    };
+
     // Then the longest name it begins with, cut where the typed text
     // changes between letters and digits or has a separator (6AN8P,
     // ECL82PentodeSect, 6C33C(2 cath)): a section, a maker's mark or a
     // model's note after the type's name.
-    for (std::size_t cut = typed.size(); cut-- > 1;) {
+    for (std::size_t cut = typed.size(), tried = key.size(); cut-- > 1;) {
         const unsigned char c = static_cast<unsigned char>(typed[cut]), b = static_cast<unsigned char>(typed[cut - 1]);
         const bool boundary = !std::isalnum(c) || (std::isalnum(b) && bool(std::isdigit(b)) != bool(std::isdigit(c)));
-        if (!boundary)
+        const std::size_t length = keyed[cut];
+        if (!boundary || length >= tried || length > longest)
             continue;
-        const std::string stem = datapack::SearchKey(typed.substr(0, cut));
-        if (stem.size() < 2 || stem.size() >= key.size() ||
-            std::none_of(stem.begin(), stem.end(), [](char ch) { return IsDigit(ch); }))
+        tried = length;
+        if (length < 2 || firstDigit >= length)
             continue;
-        const auto row = std::find(all.Keys.begin(), all.Keys.end(), stem);
-        if (row != all.Keys.end()) {
-            add(all.Texts[std::size_t(row - all.Keys.begin())], "a shorter name");
+        if (const auto row = rowOf(std::string_view(key).substr(0, length))) {
+            add(all.Texts[*row], "a shorter name");
             break;
         }
     }
 
     // Or the name after a maker's or family's word (RCA-6146B, Nuvistor
     // 7587); a word with digits is the type's own name (QQE03-10).
-    for (std::size_t cut = 1; cut + 1 < typed.size(); ++cut) {
+    for (std::size_t cut = 1, tried = std::string::npos; cut + 1 < typed.size(); ++cut) {
         if (IsDigit(typed[cut - 1]))
             break;
         if (std::isalnum(static_cast<unsigned char>(typed[cut])) || typed[cut] == '(')
             continue;
-        const std::string rest = datapack::SearchKey(typed.substr(cut + 1));
-        const auto row = std::find(all.Keys.begin(), all.Keys.end(), rest);
-        if (rest.size() >= 2 && row != all.Keys.end()) {
-            add(all.Texts[std::size_t(row - all.Keys.begin())], "a shorter name");
+        const std::size_t from = keyed[cut + 1];
+        if (from == tried)
+            continue;
+        tried = from;
+        const std::size_t length = key.size() - from;
+        if (length < 2 || length > longest)
+            continue;
+        if (const auto row = rowOf(std::string_view(key).substr(from))) {
+            add(all.Texts[*row], "a shorter name");
             break;
         }
     }
@@ -244,6 +267,17 @@ std::string SuggestionList(const std::vector<TSuggestion>& suggestions)
             text += " (" + s.Reason + ")";
     }
     return text;
+}
+
+std::string NameForMessage(std::string_view typed)
+{
+    constexpr std::size_t Most = 40;
+    if (typed.size() <= Most)
+        return std::string(typed);
+    std::size_t cut = Most;
+    while (cut > 0 && (static_cast<unsigned char>(typed[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(typed.substr(0, cut)) + "... (" + std::to_string(typed.size()) + " characters)";
 }
 
 std::vector<std::string> NearestNames(const std::vector<std::string>& names, std::string_view typed, std::size_t most)

@@ -33,6 +33,11 @@ std::vector<TSuggestion> SuggestNames(TTubedataCore& core, std::string_view type
 // "12AX7 (WA: ruggedised), 12AX7A, 12AT7": the suggestions as one line.
 std::string SuggestionList(const std::vector<TSuggestion>& suggestions);
 
+// A typed name as a message quotes it: whole up to 40 characters, else
+// its first 40 (never half a UTF-8 character) and how long it was:
+// "QQQQ... (100000 characters)". A pasted page is not repeated back.
+std::string NameForMessage(std::string_view typed);
+
 // The edit distance of two texts, an exchange of neighbours counting one
 // (optimal string alignment).
 std::size_t EditDistance(std::string_view a, std::string_view b);
