@@ -296,7 +296,7 @@ USER_WORDS = {
         'four or more of six keyings agree, none gives other pins',
     'five or more of six agree': 'five or six of six keyings agree',
     'three or more of six agree and none contradicts, or five or more agree':
-        'three or more of six keyings agree, none or only one giving other pins',
+        'three or more of six keyings agree (five where one gives other pins)',
     'two rounds\' majorities agree': 'two of three keyings agree in each of two rounds',
 }
 NUMBERS = {2: 'two', 3: 'three', 4: 'four', 5: 'five', 6: 'six'}
@@ -501,6 +501,9 @@ def describe(pins):
         return 'Tuning indicator'
     if not any(f.startswith('Grid') for f in fs):
         flat = [unsection(f) for f in pins.values()]
+        if not any(f.startswith(('Heater', 'Filament')) for f in flat):
+            # No heater: a gas regulator, its cathode on two pins.
+            return 'Cold-cathode diode'
         if sum(f.startswith('Cathode') for f in flat) >= 2:
             return 'Double diode'
         return 'Full-wave rectifier' if flat.count('Diode anode') == 2 else 'Rectifier'

@@ -151,6 +151,18 @@ class SixKeyingsTest(unittest.TestCase):
         ks = keyings(*[('Octal', p, False) for p in (BEAM, BEAM, other, BEAM, other, BEAM)])
         self.assertIsNotNone(pins.agreed_by(ks, 'x', rule["two rounds' majorities agree"]))
 
+    def test_descriptions(self):
+        cases = [
+            (arr('', 'Cathode', '', '', 'Diode anode', '', 'Cathode'), 'Cold-cathode diode'),
+            (arr('', 'Heater', '', 'Diode anode', '', 'Diode anode', '', 'Heater and cathode'),
+             'Full-wave rectifier'),
+            (arr('', 'Heater', 'Diode anode (2)', 'Cathode (2)', 'Diode anode (1)', '', 'Heater',
+                 'Cathode (1)'), 'Double diode'),
+        ]
+        for p, want in cases:
+            with self.subTest(want=want):
+                self.assertEqual(pins.describe(p), want)
+
     def test_a_rectifiers_anode_numbers_are_dropped(self):
         a = arr('', 'Heater', '', 'Diode anode (2)', '', 'Diode anode (1)', '', 'Heater and cathode')
         b = arr('', 'Heater', '', 'Diode anode (1)', '', 'Diode anode (2)', '', 'Heater and cathode')
