@@ -7,9 +7,9 @@ library, the hand-keyed rows and its identical types:
    confirmed by a second source;
 2. a socket package of the board library, only where a second source (a
    published map or the keyings' agreement) gives the same pins;
-3. the keyings from memory (data/keyings/), under the agreement rule whose
-   precision, measured on the types the tester table covers, is at least
-   MIN_PRECISION;
+3. the keyings from memory (data/keyings/, two rounds of three keyers),
+   under the agreement rule whose precision, measured on the types the
+   tester table covers, is at least MIN_PRECISION;
 4. its near name (6146A as 6146), under a rule measured the same way.
 Every step writes its origin into the tube's source.
 """
