@@ -151,6 +151,14 @@ class SixKeyingsTest(unittest.TestCase):
         ks = keyings(*[('Octal', p, False) for p in (BEAM, BEAM, other, BEAM, other, BEAM)])
         self.assertIsNotNone(pins.agreed_by(ks, 'x', rule["two rounds' majorities agree"]))
 
+    def test_a_battery_pentodes_suppressor_on_the_filament(self):
+        # As round 2 writes it; the tester sees a filament end there.
+        self.assertEqual(pins.our_function('Filament; Grid 3'), 'Filament and grid 3')
+        keyed = arr('Filament and grid 3', 'Anode', 'Grid 2', '', 'Grid 1', '', 'Filament')
+        tester = arr('Heater', 'Anode', 'Grid 2', '', 'Grid 1', '', 'Heater')
+        self.assertTrue(pins.matches_tester('B7G', keyed, 'B7G', tester))
+        self.assertTrue(pins.same_arrangement(('B7G', keyed), ('B7G', dict(keyed, **{'1': 'Filament'}))))
+
     def test_descriptions(self):
         cases = [
             (arr('', 'Cathode', '', '', 'Diode anode', '', 'Cathode'), 'Cold-cathode diode'),
