@@ -435,7 +435,7 @@ def near_names(names):
     """(name, near name) pairs: a version letter A-D after the number, the
     other spelling without it (6146A, 6146)."""
     out = []
-    for n in names:
+    for n in sorted(names):   # the report's order the same on every run
         m = NEAR.match(n.upper())
         if m and ti.fold(m.group(1)) in names:
             out.append((n, ti.fold(m.group(1))))
