@@ -860,21 +860,25 @@ def pins_report(rep):
     out += ['', 'Board library packages taken (%d):' % len(rep['eagle']), '']
     out += ['- %s: %s (%s)' % x for x in rep['eagle']]
     out += ['', 'Keyings from memory measured on the types the tester table covers:', '',
-            '| rule | basings given | match the tester | do not | precision |', '|---|---|---|---|---|']
-    for rule, _, _ in pinsrc.RULES:
+            '| rule | basings given | match the tester | do not | precision | 95 % lower bound '
+            '| names it gives pins (of all keyed) |', '|---|---|---|---|---|---|---|']
+    for rule in (r.name for r in pinsrc.RULES):
         if rule in rep['measured']:
             h, m = rep['measured'][rule]
-            out.append('| %s | %d | %d | %d | %s |' % (
+            out.append('| %s | %d | %d | %d | %s | %s | %d |' % (
                 rule, len(h) + len(m), len(h), len(m),
-                '%.1f %%' % (100.0 * len(h) / (len(h) + len(m))) if h or m else '-'))
+                '%.1f %%' % (100.0 * len(h) / (len(h) + len(m))) if h or m else '-',
+                '%.1f %%' % (100.0 * pinsrc.lower_bound(len(h), len(h) + len(m)))
+                if h or m else '-', rep['gives'].get(rule, 0)))
     out += ['', 'Rule taken: %s' % (rep['rule'] or 'none'), '']
-    for rule, _, _ in pinsrc.RULES:
+    for rule in (r.name for r in pinsrc.RULES):
         if rule in rep['measured'] and rep['measured'][rule][1]:
             out.append('- misses of "%s": %s' % (rule, ', '.join(rep['measured'][rule][1])))
     out += ['', 'Basings from the keyings (%d):' % len(rep['keyed']), '']
     out += ['- %s: %s' % x for x in rep['keyed']]
-    out += ['', 'Agreed by two keyings but not by the rule taken, left without a pinout: ' +
-            (', '.join(rep['short_of_rule']) or 'none')]
+    out += ['', 'Keyings that agree only in part (two or more give the same pins, but not as the '
+            'rule taken asks), left without a pinout (keyings alike / keyings giving other pins):', '']
+    out += ['- %s: %d / %d' % x for x in rep['short_of_rule']] or ['- none']
     out += ['', 'Keyed types that have a basing from another source (not replaced):', '']
     out += ['- %s: %s' % (d, b) for d, b, g in rep['keyed_cmp']] or ['- none']
     h, m = rep['near_measured']

@@ -7,14 +7,15 @@ library, the hand-keyed rows and its identical types:
    confirmed by a second source;
 2. a socket package of the board library, only where a second source (a
    published map or the keyings' agreement) gives the same pins;
-3. the keyings from memory (data/keyings/), under the agreement rule whose
-   precision, measured on the types the tester table covers, is at least
-   MIN_PRECISION;
+3. the keyings from memory (data/keyings/, two rounds of three keyers),
+   under the agreement rule whose precision, measured on the types the
+   tester table covers, is at least MIN_PRECISION;
 4. its near name (6146A as 6146), under a rule measured the same way.
 Every step writes its origin into the tube's source.
 """
 import collections
 import csv
+import math
 import os
 import re
 
@@ -23,7 +24,9 @@ import tubeimport as ti
 
 MIN_PRECISION = 0.97
 PUBLISHED_DIR = 'published-pins'
-KEYERS = ('k1', 'k2', 'k3')
+# Two rounds of three keyers, none of whom saw the others' work.
+ROUNDS = (('k1', 'k2', 'k3'), ('k4', 'k5', 'k6'))
+KEYERS = ROUNDS[0] + ROUNDS[1]
 
 # Words of the published maps and the keyings that are not ours.
 WORDS = {
@@ -34,6 +37,7 @@ WORDS = {
     'Cathode; Beam plates': 'Cathode and beam plates',
     'Cathode + Beam plates': 'Cathode and beam plates',
     'Anode; Deflector (ray control electrode)': 'Anode and deflector',
+    'Filament; Grid 3': 'Filament and grid 3', 'Filament + Grid 3': 'Filament and grid 3',
 }
 # Base names of the published maps and the keyings -> ours.
 BASE_NAMES = {
@@ -109,7 +113,7 @@ _AS_TESTER = {'Filament': 'Heater', 'Filament centre tap': 'Heater centre tap',
               'Internal connection': '', 'Grids 2 and 4': 'Grid 2',
               'Heater and cathode': 'Heater', 'Heater tap': 'Heater',
               'Grids 3 and 5': 'Grid 2', 'Cathode and beam plates': 'Cathode',
-              'Anode and deflector': 'Anode'}
+              'Anode and deflector': 'Anode', 'Filament and grid 3': 'Heater'}
 # A tester pin given as the first, and a pin keyed as any of the second: the
 # tester ties suppressors, beam plates and shields to the cathode, leaves
 # shields open and names every control grid grid 1.
@@ -138,10 +142,57 @@ def matches_tester(base, pins, ref_base, ref_pins):
 _SAME_BASE = {'Jumbo 4-pin': 'UX4'}
 
 
+def section(f):
+    return f[:-1].rsplit(' (', 1)[1] if f.endswith(')') and ' (' in f else None
+
+
+def same_sections(a, b):
+    """Whether two pin maps of the same electrodes number their sections
+    alike but for a consistent exchange (one keyer's section 1 is the
+    other's section 2 on every pin); pins one of them leaves unnumbered do
+    not count."""
+    there, back = {}, {}
+    for p in tables.POSITIONS:
+        x, y = section(a.get(p, '')), section(b.get(p, ''))
+        if x is None or y is None:
+            continue
+        if there.setdefault(x, y) != y or back.setdefault(y, x) != x:
+            return False
+    return True
+
+
+# A pin that carries two electrodes tied inside, as the one the circuit
+# connects to it: a keyer who names only that one says the same about the
+# wiring (6L6GB's pin 8 as cathode, or as cathode and beam plates).
+_AS_WIRED = {'Cathode and beam plates': 'Cathode', 'Cathode and grid 3': 'Cathode',
+             'Grids 3 and 5': 'Grid 3', 'Grids 2 and 4': 'Grid 2',
+             'Anode and deflector': 'Anode', 'Heater and cathode': 'Heater',
+             'Heater and grid 3': 'Heater', 'Filament and grid 3': 'Filament'}
+
+
+def as_wired(f):
+    f = unsection(f)
+    return _AS_WIRED.get(f, f)
+
+
 def same_arrangement(a, b):
+    """Whether two keyings give the same pins: the same base, and on every
+    pin the same electrode as wired, the section numbers aside but for a
+    consistent exchange."""
     return a is not None and b is not None and \
         _SAME_BASE.get(a[0], a[0]) == _SAME_BASE.get(b[0], b[0]) and all(
-        unsection(a[1].get(p, '')) == unsection(b[1].get(p, '')) for p in tables.POSITIONS)
+        as_wired(a[1].get(p, '')) == as_wired(b[1].get(p, '')) for p in tables.POSITIONS) \
+        and same_sections(a[1], b[1])
+
+
+def normalised(pins):
+    """Section numbers that pair nothing (a rectifier's two anodes beside
+    one cathode) are left out, so that keyers who number them either way
+    give the same basing."""
+    marked = [unsection(f) for f in pins.values() if section(f)]
+    if marked and all(f in ('Anode', 'Diode anode') for f in marked):
+        return {p: unsection(f) for p, f in pins.items()}
+    return pins
 
 
 # ------------------------------------------------------------ published maps
@@ -206,64 +257,172 @@ def read_keyings(folder):
     return out
 
 
+Rule = collections.namedtuple('Rule', 'name groups sure whole')
+Rule.__doc__ = """An agreement rule: the same arrangement from at least `need` keyings
+of each (keyers, need) of `groups` (all of them sure when `sure`); with
+`whole`, no readable keying of those keyers gives another."""
+
+_R1, _R2 = ROUNDS
 RULES = [
-    ('two of three agree', 2, False),
-    ('two of three agree, both sure', 2, True),
-    ('all three agree', 3, False),
-    ('all three agree, all sure', 3, True),
+    Rule('two of three agree', ((_R1, 2),), False, ()),
+    Rule('two of three agree, both sure', ((_R1, 2),), True, ()),
+    Rule('all three agree', ((_R1, 3),), False, ()),
+    Rule('all three agree, all sure', ((_R1, 3),), True, ()),
+    Rule('round 2: two of three agree', ((_R2, 2),), False, ()),
+    Rule('round 2: all three agree', ((_R2, 3),), False, ()),
+    Rule('round 2: all three agree, all sure', ((_R2, 3),), True, ()),
+    Rule('all three of a round agree, none of six contradicts',
+         ((_R1, 3),), False, KEYERS),
+    Rule('two rounds\' majorities agree', ((_R1, 2), (_R2, 2)), False, ()),
+    Rule('three or more of six agree, none contradicts', ((KEYERS, 3),), False, KEYERS),
+    Rule('four or more of six agree, none contradicts', ((KEYERS, 4),), False, KEYERS),
+    Rule('five or more of six agree', ((KEYERS, 5),), False, ()),
+    Rule('three or more of six agree and none contradicts, or five or more agree',
+         ((KEYERS, 3),), False, KEYERS),
 ]
+# Rules met where either of two others is.
+_EITHER = {'three or more of six agree and none contradicts, or five or more agree':
+           ('three or more of six agree, none contradicts', 'five or more of six agree')}
+_BY_NAME = {r.name: r for r in RULES}
+# A rule as the user reads it in a basing's description.
+USER_WORDS = {
+    'all three agree': 'three keyings agree',
+    'round 2: all three agree': 'three keyings agree',
+    'all three of a round agree, none of six contradicts':
+        'three or more of six keyings agree, none gives other pins',
+    'three or more of six agree, none contradicts':
+        'three or more of six keyings agree, none gives other pins',
+    'four or more of six agree, none contradicts':
+        'four or more of six keyings agree, none gives other pins',
+    'five or more of six agree': 'five or six of six keyings agree',
+    'three or more of six agree and none contradicts, or five or more agree':
+        'three or more of six keyings agree (five where one gives other pins)',
+    'two rounds\' majorities agree': 'two of three keyings agree in each of two rounds',
+}
+NUMBERS = {2: 'two', 3: 'three', 4: 'four', 5: 'five', 6: 'six'}
 
 
-def agreed(keyings, name, need, sure):
-    """The arrangement at least `need` keyings give alike (sections as the
-    majority wrote them), or None."""
-    got = [keyings[k][name] for k in KEYERS if k in keyings and name in keyings[k]]
-    got = [g for g in got if g[2] is not None and (g[3] or not sure)]
-    for i, g in enumerate(got):
-        alike = [h for h in got if same_arrangement((g[1], g[2]), (h[1], h[2]))]
-        if len(alike) >= need:
-            # Where keyers name one layout either way, the named large base
-            # (a 211's jumbo base has the UX4 layout) is the one meant.
-            base = next((h[1] for h in alike if h[1] in _SAME_BASE), g[1])
-            exact = collections.Counter(tuple(h[2][p] for p in tables.POSITIONS) for h in alike)
-            pins, n = exact.most_common(1)[0]
-            if n >= need:
-                return base, dict(zip(tables.POSITIONS, pins)), len(alike)
-            return base, {p: unsection(g[2][p]) for p in tables.POSITIONS}, len(alike)
+def agreed(keyings, name, need, sure, keyers=ROUNDS[0]):
+    """The arrangement at least `need` of `keyers` give alike, or None."""
+    return agreed_by(keyings, name, Rule('', ((keyers, need),), sure, ()))
+
+
+def _either_round(keyings, name):
+    got = agreed_by(keyings, name, _BY_NAME['all three agree'])
+    return got or agreed_by(keyings, name, _BY_NAME['round 2: all three agree'])
+
+
+def agreed_by(keyings, name, rule):
+    """The arrangement the keyings give under `rule`, as
+    (base, pins, how many keyings give it), or None. A keying left blank, or
+    written in words that are not ours, is no vote."""
+    if rule.name in _EITHER:
+        for other in _EITHER[rule.name]:
+            got = agreed_by(keyings, name, _BY_NAME[other])
+            if got:
+                return got
+        return None
+    if rule.name == 'all three of a round agree, none of six contradicts':
+        got = _either_round(keyings, name)
+        rule = Rule('', ((KEYERS, 3),), False, KEYERS)
+        return agreed_by(keyings, name, rule) if got else None
+    got = [(k, keyings[k][name]) for k in KEYERS if k in keyings and name in keyings[k]]
+    got = [(k, g) for k, g in got if g[2] is not None]
+    for _, g in got:
+        alike = [(k, h) for k, h in got if same_arrangement((g[1], g[2]), (h[1], h[2]))]
+        if any(k in rule.whole for k, h in got if (k, h) not in alike):
+            continue
+        if not all(sum(1 for k, h in alike if k in keyers and (h[3] or not rule.sure)) >= need
+                   for keyers, need in rule.groups):
+            continue
+        # Where keyers name one layout either way, the named large base
+        # (a 211's jumbo base has the UX4 layout) is the one meant.
+        base = next((h[1] for k, h in alike if h[1] in _SAME_BASE), g[1])
+        # Sections as most of them number them (the first keyer's on a tie).
+        exact = collections.Counter(tuple(h[2][p] for p in tables.POSITIONS) for k, h in alike)
+        best = max(exact.values())
+        pins = next(t for t in (tuple(h[2][p] for p in tables.POSITIONS) for k, h in alike)
+                    if exact[t] == best)
+        return base, normalised(dict(zip(tables.POSITIONS, pins))), len(alike)
     return None
 
 
+def most_alike(keyings, name):
+    """A second source for a map: the arrangement most keyings give alike,
+    where at least two do and no other arrangement has as many; or None."""
+    got = [(k, keyings[k][name]) for k in KEYERS if k in keyings and name in keyings[k]]
+    got = [g for _, g in got if g[2] is not None]
+    counts = []
+    for g in got:
+        n = sum(1 for h in got if same_arrangement((g[1], g[2]), (h[1], h[2])))
+        if not any(same_arrangement((g[1], g[2]), (c[1], c[2])) for _, c in counts):
+            counts.append((n, g))
+    counts.sort(key=lambda c: -c[0])
+    if not counts or counts[0][0] < 2 or (len(counts) > 1 and counts[1][0] == counts[0][0]):
+        return None
+    return agreed(keyings, name, counts[0][0], False, KEYERS)
+
+
 def measure_keyings(keyings, names, reference):
-    """For each rule: (candidates, hits, misses) on the names whose pinout the
-    tester table gives (reference: {fold(name): (base, pins)})."""
+    """For each rule: (hits, misses) on the names whose pinout the tester
+    table gives (reference: {fold(name): (base, pins)})."""
     out = {}
-    for rule, need, sure in RULES:
+    for rule in RULES:
+        if any(k not in keyings for keyers, _ in rule.groups for k in keyers):
+            continue
         hits, misses = [], []
         for n in names:
             ref = reference.get(n)
             if ref is None:
                 continue
-            got = agreed(keyings, n, need, sure)
+            got = agreed_by(keyings, n, rule)
             if got is None:
                 continue
             (hits if matches_tester(got[0], got[1], ref[0], ref[1]) else misses).append(n)
-        out[rule] = (hits, misses)
+        out[rule.name] = (hits, misses)
     return out
 
 
-def chosen_rule(measured):
-    """A rule measured at MIN_PRECISION or better on at least 20 types:
-    three keyings before two (the tester's faults were found by the keyings
-    themselves, so their figures flatter a majority of two, which one
-    keying's slip away from a wrong basing), then the one giving most."""
+def lower_bound(hits, judged, confidence=0.95):
+    """The one-sided exact (Clopper-Pearson) lower confidence bound of a
+    precision measured as hits of judged."""
+    if hits == 0:
+        return 0.0
+
+    def at_least(p):   # P(X >= hits) for X ~ Bin(judged, p)
+        return sum(math.comb(judged, i) * p ** i * (1 - p) ** (judged - i)
+                   for i in range(hits, judged + 1))
+    lo, hi = 0.0, 1.0
+    for _ in range(60):
+        mid = (lo + hi) / 2
+        if at_least(mid) < 1 - confidence:
+            lo = mid
+        else:
+            hi = mid
+    return lo
+
+
+def uses(rule):
+    return {k for keyers, _ in rule.groups for k in keyers} | set(rule.whole)
+
+
+def chosen_rule(measured, present=None, gives=None):
+    """A rule measured at MIN_PRECISION or better on at least 20 types; of
+    those, the one judged on most types (its figure is the surest), then at
+    equal figures the one giving a pinout to most names (`gives`: {rule:
+    count}), then one that no keying contradicts. With the keyers `present`
+    given, only a rule that hears all of them: one that ignores a keying
+    cannot see it contradict."""
     best = None
-    for rule, need, sure in RULES:
-        hits, misses = measured[rule]
+    for rule in RULES:
+        if rule.name not in measured or (present and not uses(rule) >= set(present)):
+            continue
+        hits, misses = measured[rule.name]
         judged = len(hits) + len(misses)
         if judged >= 20 and len(hits) >= MIN_PRECISION * judged:
-            mine = (need, len(hits))
+            mine = (judged, len(hits), (gives or {}).get(rule.name, 0), bool(rule.whole))
             if best is None or mine > best[0]:
-                best = (mine, rule)
+                best = (mine, rule.name)
     return best[1] if best else None
 
 
@@ -276,7 +435,7 @@ def near_names(names):
     """(name, near name) pairs: a version letter A-D after the number, the
     other spelling without it (6146A, 6146)."""
     out = []
-    for n in names:
+    for n in sorted(names):   # the report's order the same on every run
         m = NEAR.match(n.upper())
         if m and ti.fold(m.group(1)) in names:
             out.append((n, ti.fold(m.group(1))))
@@ -316,9 +475,12 @@ class Basings:
             return self.by_key[key]
         # A sectioned arrangement is a row of its own (its name from its
         # own pins), as the hand-keyed ones are.
-        key = ti.arrangement_key(base, pins)
         for r in self.rows:
-            if r['base'] == base and all(r.get(p, '') == pins[p] for p in tables.POSITIONS):
+            if r['base'] == base and all(unsection(r.get(p, '')) == flat[p]
+                                         for p in tables.POSITIONS) and \
+                    same_sections(r, pins) and \
+                    all(bool(section(r.get(p, ''))) == bool(section(pins[p]))
+                        for p in tables.POSITIONS):
                 return r['basing']
         name = ti.code_for(base, pins) or ti.generated_name(base, pins)
         if ti.fold(name) in self.names:
@@ -339,6 +501,9 @@ def describe(pins):
         return 'Tuning indicator'
     if not any(f.startswith('Grid') for f in fs):
         flat = [unsection(f) for f in pins.values()]
+        if not any(f.startswith(('Heater', 'Filament')) for f in flat):
+            # No heater: a gas regulator, its cathode on two pins.
+            return 'Cold-cathode diode'
         if sum(f.startswith('Cathode') for f in flat) >= 2:
             return 'Double diode'
         return 'Full-wave rectifier' if flat.count('Diode anode') == 2 else 'Rectifier'
@@ -363,21 +528,25 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
     rows = {ti.fold(r['designator']): r for r in tube_rows}
     report = {'published': [], 'published_out': [], 'published_cmp': [], 'eagle': [],
               'eagle_out': [], 'keyed': [], 'near': [], 'measured': {}, 'rule': None,
-              'near_measured': ([], []), 'keyed_cmp': [], 'short_of_rule': []}
+              'near_measured': ([], []), 'keyed_cmp': [], 'short_of_rule': [], 'gives': {}}
     maps = read_published(os.path.join(sources, PUBLISHED_DIR))
     keyings = read_keyings(os.path.join(data, 'keyings'))
-    names_path = os.path.join(data, 'keyings', 'names.txt')
     key_names = []
-    if os.path.exists(names_path):
-        with open(names_path, encoding='utf-8') as f:
-            key_names = [ti.fold(x.strip()) for x in f if x.strip()]
-    measured = measure_keyings(keyings, key_names, reference) if len(keyings) == 3 else {}
-    rule = chosen_rule(measured) if measured else None
+    for list_name in ('names.txt', 'names2.txt'):
+        path = os.path.join(data, 'keyings', list_name)
+        if os.path.exists(path):
+            with open(path, encoding='utf-8') as f:
+                key_names += [n for n in (ti.fold(x.strip()) for x in f if x.strip())
+                              if n not in key_names]
+    measured = measure_keyings(keyings, key_names, reference) if len(keyings) >= 3 else {}
+    gives = {r.name: sum(1 for n in key_names if agreed_by(keyings, n, r))
+             for r in RULES if r.name in measured}
+    rule = chosen_rule(measured, keyings, gives) if measured else None
+    report['gives'] = gives
     report['measured'], report['rule'] = measured, rule
-    need, sure = next(((n, s) for r, n, s in RULES if r == rule), (None, None))
     majority = {}
     for n in key_names:
-        got = agreed(keyings, n, 2, False) if len(keyings) == 3 else None
+        got = most_alike(keyings, n)
         if got:
             majority[n] = got
 
@@ -420,7 +589,7 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
             continue
         origin = ORIGIN_PUBLISHED % short_origin(m['origin'])
         if m.get('suspect_ok'):
-            origin += ', confirmed by %d of 3 keyings from memory' % m['suspect_ok']
+            origin += ', confirmed by %d of %d keyings from memory' % (m['suspect_ok'], len(keyings))
         report['published'].append((d, give(k, m['base'], m['pins'], '%s: %s' % (origin, m['origin']),
                                                  origin), origin))
 
@@ -441,18 +610,23 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
                                         else 'the keyings from memory give other pins'))
 
     # 3. Keyings from memory, under the measured rule.
-    report['short_of_rule'] = sorted(
-        rows[n]['designator'] for n in majority
-        if n in rows and not rows[n]['basing'] and n not in reference and
-        (rule is None or agreed(keyings, n, need, sure) is None))
+    # Where two or more keyings agree but the rule does not take it: how
+    # many gave the arrangement and how many gave other pins.
+    for n in key_names:
+        r = rows.get(n)
+        if r is None or r['basing'] or n in reference:
+            continue
+        if rule and agreed_by(keyings, n, _BY_NAME[rule]):
+            continue
+        got = agreed(keyings, n, 2, False, KEYERS)
+        if got:
+            given = sum(1 for k in KEYERS if n in keyings.get(k, {}) and keyings[k][n][2])
+            report['short_of_rule'].append((r['designator'], got[2], given - got[2]))
+    report['short_of_rule'].sort()
     if rule:
-        words = 'three keyings agree' if need == 3 else 'two of three keyings agree'
-        if sure:
-            words += ', all sure'
-        origin = ORIGIN_KEYED % words
         for n in key_names:
             r = rows.get(n)
-            got = agreed(keyings, n, need, sure)
+            got = agreed_by(keyings, n, _BY_NAME[rule])
             if got is None:
                 continue
             ref = reference.get(n)
@@ -462,7 +636,9 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
                 if r is not None:
                     report['keyed_cmp'].append((r['designator'], r['basing'], got))
                 continue
-            report['keyed'].append((r['designator'], give(n, got[0], got[1], origin, origin)))
+            how = ORIGIN_KEYED % ('%s keyings agree' % NUMBERS[got[2]])
+            report['keyed'].append((r['designator'], give(n, got[0], got[1], how, ORIGIN_KEYED %
+                                                          USER_WORDS.get(rule, 'keyings agree'))))
 
     # A basing only these sources give says where its pins come from where
     # the user reads its description, beside the picture.

@@ -27,6 +27,7 @@ PIN_FUNCTIONS = {
     'Filament centre tap': 'fct',
     'Heater centre tap': 'hct',
     'Heater and grid 3': 'h+g3',
+    'Filament and grid 3': 'f+g3',
     'Heater and cathode': 'h+k',
     'Heater tap': 'htp',
     'Diode anode': 'd',
