@@ -44,6 +44,7 @@ json FitsJson(const tubeview::TFitList& list, std::size_t shown)
             {"base", orNull(list.BaseName)},
             {"heater", orNull(list.Heater)},
             {"total", list.Candidates.size()},
+            {"note", list.SeriesNote ? json(tubeview::SeriesNoteText()) : json(nullptr)},
             {"candidates", candidates}};
 }
 
@@ -62,6 +63,8 @@ std::string FitsText(const tubeview::TFitList& list, std::size_t shown)
     if (shown < list.Candidates.size())
         text << ", the best " << shown << " shown";
     text << "\n";
+    if (list.SeriesNote)
+        text << tubeview::SeriesNoteText() << "\n";
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& fit = list.Candidates[i];
         text << fit.Designator << ": " << tubeview::FitGradeText(fit.Grade) << (fit.Contradicts ? " (!)" : "") << "\n";

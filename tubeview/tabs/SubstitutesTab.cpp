@@ -172,6 +172,7 @@ void TSubstitutesTab::FillFits(const QString& designator)
                             joined},
                            reasons.isEmpty() ? QString() : QStringLiteral("- ") + reasons.join(QStringLiteral("\n- "))});
     }
+    SeriesNote = list.SeriesNote ? tabs::Text(SeriesNoteText()) : QString();
     FitsListed = !list.BasingName.empty();
     if (!FitsListed) {
         labFits->setText(tr("Fits the same socket: the pinout of %1 is not known").arg(designator));
@@ -204,6 +205,9 @@ void TSubstitutesTab::ShowFits()
                                     : tr("Fits the same socket: %1 of your tubes (of %2)").arg(count).arg(FitRows.size()));
     else
         labFits->setText(count == 1 ? tr("Fits the same socket (1 tube)") : tr("Fits the same socket (%1 tubes)").arg(count));
+    // Said once here rather than on every line the current differs.
+    if (!SeriesNote.isEmpty())
+        labFits->setText(labFits->text() + QStringLiteral(". ") + SeriesNote);
 }
 
 void TSubstitutesTab::SetOwnedTypes(std::function<QStringList()> owned)

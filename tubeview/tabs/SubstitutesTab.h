@@ -70,6 +70,7 @@ private:
     };
     std::vector<TFitRow> FitRows;
     bool FitsListed = false; // the pinout was known: FitRows is a list
+    QString SeriesNote;      // said once in the heading (TFitList::SeriesNote)
 
     QString FitsFor; // the tube whose fits wait for the tab to be shown
     void FillFits(const QString& designator);
