@@ -124,6 +124,7 @@ struct TProfile {
     bool HeaterPins = false; // a heater or filament on some pin
     bool ScreenGrid = false; // a grid 2 on some pin: Ra x S is then no amplification factor worth comparing
     bool Series = false;     // a type made for a series heater string (SeriesHeaterType)
+    bool Grid = false;       // a control grid on some pin: the gain makes the type
 };
 
 std::string LowerFirst(std::string text)
@@ -353,6 +354,7 @@ void TFitFinder::TData::Build()
         for (const auto pin : p.Pins) {
             p.HeaterPins = p.HeaterPins || (pin && Functions[std::size_t(pin)].Electrode == "Heater");
             p.ScreenGrid = p.ScreenGrid || (pin && Functions[std::size_t(pin)].Electrode == "Grid 2");
+            p.Grid = p.Grid || (pin && Functions[std::size_t(pin)].Electrode.rfind("Grid 1", 0) == 0);
         }
         if (std::size_t(p.Base) < RowsByBase.size())
             RowsByBase[std::size_t(p.Base)].push_back(r);
@@ -724,8 +726,9 @@ void TFitFinder::TData::CompareFigures(const TProfile& o, const TProfile& c, TFi
             }
             any = true;
             allSame = allSame && b.Match == TGainMatch::Same;
-            if (b.Match != TGainMatch::Differs || SamePoint(*b.Mine, *b.Theirs))
-                continue; // a point's currents are said with the operating point below
+            // A pentode's gain is said as its currents at the operating point below.
+            if (b.Match != TGainMatch::Differs || screenGrids || b.Mine->Mu <= 0 || b.Theirs->Mu <= 0)
+                continue;
             const std::string name = section.empty() ? b.Theirs->Section : section;
             if (std::find(named.begin(), named.end(), name) != named.end())
                 continue;
@@ -799,17 +802,19 @@ TFit TFitFinder::TData::Judge(const TProfile& o, const TProfile& c, int written,
     else if (f.Compared == 0) {
         fit.DataGrade = TFitGrade::CannotJudge;
         f.Reasons.push_back("same pins and heater; the data has no figures to compare the electrodes");
-    } else if (f.AllSame && f.GainSame && fit.Pins.empty() && !fit.SectionsSwapped &&
+    } else if (f.AllSame && (f.GainSame || (!o.Grid && !c.Grid)) && fit.Pins.empty() && !fit.SectionsSwapped &&
                heater == THeaterVerdict::Exact) {
-        // The gain makes the type: the heater and the limits alone do not.
+        // The gain makes the type: the heater and the limits alone do not
+        // (a tube without a grid has no gain to compare).
         fit.DataGrade = TFitGrade::Identical;
         f.Reasons.push_back("every pin, the heater and " + std::to_string(f.Compared) +
-                            (f.Compared == 1 ? " figure" : " figures") + " the same, the gain among them");
+                            (f.Compared == 1 ? " figure" : " figures") + " the same" +
+                            (f.GainCompared ? ", the gain among them" : ""));
     } else {
         fit.DataGrade = TFitGrade::Close;
         std::string reason = "the heater and " + std::to_string(f.Compared) + (f.Compared == 1 ? " figure" : " figures") +
                              " within " + std::to_string(int(std::lround(FitTolerance * 100))) + " %";
-        if (!f.GainCompared)
+        if (!f.GainCompared && (o.Grid || c.Grid))
             reason += "; the data has no gain figures of both to compare";
         f.Reasons.push_back(std::move(reason));
     }
