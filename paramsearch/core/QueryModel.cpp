@@ -261,7 +261,8 @@ void TParamSearch::RunPlain(const TQueryControls& controls, TRunObserver& observ
             rejected = true;
         if (choice == TPinoutChoice::Pinout && controls.PinoutText() != result.Cells[4])
             rejected = true;
-        if (const auto kind = WantedKind(controls); kind != tubeview::TTubeKind::Unknown && Kinds()[std::size_t(d)] != kind)
+        if (const auto kind = WantedKind(controls);
+            kind != tubeview::TTubeKind::Unknown && !tubeview::KindTakes(kind, Kinds()[std::size_t(d)]))
             rejected = true;
 
         if (active.Ratings && !rejected) {
@@ -892,7 +893,7 @@ struct TCriteriaSnapshot {
     bool DesignatorAccepts(const TQueryIndex& ix, std::int32_t d) const
     {
         return PinoutAccepts(ix.BasingOf[std::size_t(d)]) &&
-               (Kind == tubeview::TTubeKind::Unknown || (*Kinds)[std::size_t(d)] == Kind);
+               (Kind == tubeview::TTubeKind::Unknown || tubeview::KindTakes(Kind, (*Kinds)[std::size_t(d)]));
     }
 };
 

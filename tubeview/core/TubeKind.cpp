@@ -68,6 +68,22 @@ TTubeKind TubeKindByName(std::string_view name)
     return TTubeKind::Unknown;
 }
 
+bool KindTakes(TTubeKind wanted, TTubeKind kind)
+{
+    switch (wanted) {
+    case TTubeKind::Unknown:
+        return true;
+    case TTubeKind::Triode:
+        return kind == TTubeKind::Triode || kind == TTubeKind::DoubleTriode || kind == TTubeKind::TripleTriode;
+    case TTubeKind::Pentode:
+        return kind == TTubeKind::Pentode || kind == TTubeKind::DoublePentode;
+    case TTubeKind::Tetrode:
+        return kind == TTubeKind::Tetrode || kind == TTubeKind::BeamTetrode;
+    default:
+        return kind == wanted;
+    }
+}
+
 const char* TubeKindKey(TTubeKind kind)
 {
     const auto* k = Named(kind);

@@ -48,6 +48,12 @@ struct TKindName {
 // Every kind but Unknown, in the order the search window lists them.
 const std::vector<TKindName>& TubeKinds();
 
+// Whether a search for `wanted` takes a tube of `kind`: the kind itself,
+// and for a triode the double and triple triodes, for a pentode the double
+// pentodes, for a tetrode the beam tetrodes (a tube all of whose systems
+// are of the kind). Any kind (Unknown) takes every tube.
+bool KindTakes(TTubeKind wanted, TTubeKind kind);
+
 // The kind of a key or text (either case; "double triode" for
 // "double-triode" too); Unknown for a name that is none.
 TTubeKind TubeKindByName(std::string_view name);

@@ -585,12 +585,17 @@ void TTubedataCore::FillRatings(std::int32_t key, TValueList& out)
 std::vector<std::string> TTubedataCore::RatingCells(std::int32_t key)
 {
     std::vector<std::string> cells;
-    const std::size_t count = Db.Ratings().Headings.size();
+    const auto& headings = Db.Ratings().Headings;
+    const std::size_t count = headings.size();
+    // Notes speak of their own row: only the first row's are taken.
+    const int notes = datapack::FindHeading(headings, "Notes");
+    bool first = true;
     ForRatingRows(key, [&](const datapack::TRatings::TRow& row) {
         cells.resize(count);
         for (std::size_t c = 0; c < count; ++c)
-            if (cells[c].empty())
+            if (cells[c].empty() && (first || int(c) != notes))
                 cells[c] = DataText(row[c + 1]);
+        first = false;
     });
     return cells;
 }

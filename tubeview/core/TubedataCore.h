@@ -133,8 +133,9 @@ public:
 
     // Each rating heading's first text over the key's rating rows in table
     // order (the heater and limits of the data sheet's row, the
-    // capacitances of a later row that alone gives them); empty when it has
-    // no row. The comparison reads its ratings here.
+    // capacitances of a later row that alone gives them), the notes of the
+    // first row only; empty when it has no row. The comparison reads its
+    // ratings here.
     std::vector<std::string> RatingCells(std::int32_t key);
 
     // All steps at once (for the tool and the tests).
