@@ -106,8 +106,10 @@ void AddFitsVerb(TVerbTable& verbs)
                      "what else plugs into the tube's socket, graded, with the reasons",
                      Fits,
                      "  --format json|text  JSON (the default): each candidate with its grade, the data's own\n"
-                     "                      grade, the written pair, the reasons and the pin differences;\n"
-                     "                      text: a candidate a line, its reasons below it\n"
+                     "                      grade, the written pair, the reasons and the pin differences,\n"
+                     "                      and the list's note on series heater strings (or null);\n"
+                     "                      text: the note under the heading, a candidate a line, its\n"
+                     "                      reasons below it\n"
                      "  --limit N           only the best N candidates (the total is still given)\n"};
 }
 
