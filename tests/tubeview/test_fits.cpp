@@ -230,6 +230,7 @@ TEST(FitsPairRows, PushPullFiguresAreKnownByTheirClassOrNotes)
         const char* Notes;
         bool Pair;
     } cases[] = {
+        {"AB1", "Two tubes, push-pull", true},
         {"AB1", "push-pull; values for two tubes; Zout anode to anode", true},
         {"AB push-pull", "", true},
         {"AB1", "Two tubes; Ia and Ig2 zero-signal for both", true},

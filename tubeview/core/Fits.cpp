@@ -182,8 +182,9 @@ bool HasWord(const std::string& text, std::string_view word)
     return false;
 }
 
-// "Section 2 (12AU7 type)" -> "2", "triode section" -> "triode"; empty
-// when the notes name no section (the row is then every section's).
+// "Section 2 (12AU7 type)" -> "2", "Triode section" -> "triode"; empty
+// when the notes name no section, or say "Per section" or "Each section"
+// (the row is then every section's).
 std::string SectionOfNotes(const std::string& notes)
 {
     const std::string lower = Lower(notes);
@@ -195,7 +196,7 @@ std::string SectionOfNotes(const std::string& notes)
         ++digit;
     if (digit < lower.size() && lower[digit] >= '1' && lower[digit] <= '9')
         return std::string(1, lower[digit]);
-    for (const char* kind : {"triode", "pentode", "tetrode", "hexode", "heptode", "diode"}) {
+    for (const char* kind : {"triode", "pentode", "power", "preamp", "tetrode", "hexode", "heptode", "diode"}) {
         const std::string before = std::string(kind) + " section";
         if (at >= before.size() - 7 && lower.compare(at - (before.size() - 7), before.size(), before) == 0)
             return kind;
@@ -244,7 +245,6 @@ struct TFindings {
     bool AllSame = true; // every compared figure within SameTolerance
     bool GainSame = false; // the gain of every section of both tubes compared and the same
     bool GainCompared = false;
-    bool HeaterCurrentDiffers = false;
 };
 
 // "<name> <candidate><unit> against <original><unit><at>: <advice>".
@@ -599,9 +599,6 @@ TFitFinder::TData::THeaterVerdict TFitFinder::TData::CompareHeaters(const TProfi
                                  : "the heater supply must give more",
                           ov.size() > 1 ? " at " + Number(h.Volts) + " V" : std::string());
             f.Compared = compared; // the heater alone says nothing of the electrodes
-            if (nearest->Amps > 0 && h.Amps > 0 &&
-                !Near(nearest->Amps, h.Amps, SameTolerance))
-                f.HeaterCurrentDiffers = true;
         }
         if (matched == 0) {
             f.Reasons.push_back("heater " + HeaterText(cv) + " against " + HeaterText(ov));

@@ -95,8 +95,10 @@ struct TFitList {
 const char* SeriesNoteText();
 
 // Whether a row of typical operation gives the figures of a push-pull pair
-// (two tubes together) rather than one tube's, from its class and notes:
-// such figures are never compared with one tube's.
+// (two tubes together) rather than one tube's: the sources' marker "Two
+// tubes" at the start of the notes, and the older wordings of the class
+// and notes ("AB1 push-pull", "values for two tubes", "pp"). Such figures
+// are never compared with one tube's.
 bool PairRow(const std::string& classText, const std::string& notes);
 
 // One finder per loaded pack; it reads the tables only, which never change
