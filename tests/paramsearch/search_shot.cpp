@@ -127,6 +127,7 @@ int main(int argc, char** argv)
     kind->setCurrentIndex(kind->findData(QStringLiteral("triode")));
     form.findChild<QPushButton*>(QStringLiteral("btnFind"))->click();
     Save(&form, out, "09-kind.png");
+    form.raise();
     kind->showPopup();
     Settle();
     if (QScreen* screen = QGuiApplication::primaryScreen())
