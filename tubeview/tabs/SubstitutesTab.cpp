@@ -70,7 +70,14 @@ TSubstitutesTab::TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& c
     // the user has.
     auto* heading = new QHBoxLayout;
     heading->setContentsMargins(0, 0, 0, 0);
-    heading->addWidget(labFits, 1);
+    heading->addWidget(labFits);
+    // Said once beside the heading rather than on every line whose heater
+    // current differs (TFitList::SeriesNote).
+    labSeriesNote = new QLabel(tabs::Text(SeriesNoteText()), fits);
+    labSeriesNote->setObjectName(QStringLiteral("labSeriesNote"));
+    labSeriesNote->hide();
+    heading->addSpacing(12);
+    heading->addWidget(labSeriesNote, 1);
     chkOnlyMine = new QCheckBox(tr("Only my tubes"), fits);
     chkOnlyMine->setObjectName(QStringLiteral("chkOnlyMine"));
     chkOnlyMine->setToolTip(tr("List only the tubes of types you have in My tubes"));
@@ -158,6 +165,7 @@ void TSubstitutesTab::FillFits(const QString& designator)
     FitRows.clear();
     FitsListed = false;
     lvwFits->clear();
+    labSeriesNote->hide();
     if (!Finder)
         Finder = std::make_unique<TFitFinder>(Db);
     const auto list = Finder->Find(designator.toStdString());
@@ -172,7 +180,7 @@ void TSubstitutesTab::FillFits(const QString& designator)
                             joined},
                            reasons.isEmpty() ? QString() : QStringLiteral("- ") + reasons.join(QStringLiteral("\n- "))});
     }
-    SeriesNote = list.SeriesNote ? tabs::Text(SeriesNoteText()) : QString();
+    labSeriesNote->setVisible(list.SeriesNote && !list.BasingName.empty());
     FitsListed = !list.BasingName.empty();
     if (!FitsListed) {
         labFits->setText(tr("Fits the same socket: the pinout of %1 is not known").arg(designator));
@@ -205,9 +213,6 @@ void TSubstitutesTab::ShowFits()
                                     : tr("Fits the same socket: %1 of your tubes (of %2)").arg(count).arg(FitRows.size()));
     else
         labFits->setText(count == 1 ? tr("Fits the same socket (1 tube)") : tr("Fits the same socket (%1 tubes)").arg(count));
-    // Said once here rather than on every line the current differs.
-    if (!SeriesNote.isEmpty())
-        labFits->setText(labFits->text() + QStringLiteral(". ") + SeriesNote);
 }
 
 void TSubstitutesTab::SetOwnedTypes(std::function<QStringList()> owned)

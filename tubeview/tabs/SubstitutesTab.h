@@ -57,6 +57,7 @@ private:
     QTreeWidget* lvwSubs = nullptr;
     tabs::TNothingPanel NoSubs; // pnlNoSubs, labNoSubs
     QLabel* labFits = nullptr;
+    QLabel* labSeriesNote = nullptr;
     QTreeWidget* lvwFits = nullptr;
     QMenu* popFits = nullptr;
     QAction* AddToComparison2 = nullptr;
@@ -70,7 +71,6 @@ private:
     };
     std::vector<TFitRow> FitRows;
     bool FitsListed = false; // the pinout was known: FitRows is a list
-    QString SeriesNote;      // said once in the heading (TFitList::SeriesNote)
 
     QString FitsFor; // the tube whose fits wait for the tab to be shown
     void FillFits(const QString& designator);
