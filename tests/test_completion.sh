@@ -94,7 +94,7 @@ expect "the --where headings" "$(complete_line tubepack search p --where '' | tr
     "$(tr ' ' '\n' <<<"$listed" | sort | paste -sd' ' -)"
 
 # The kinds of --kind.
-listed=$("$tubepack" search --help | grep -- '--kind KIND' | sed 's/.*: //' | tr -d ',')
+listed=$("$tubepack" search --help | sed -n '/^options:/,$p' | grep -- '--kind KIND' | sed 's/.*: //' | tr -d ',')
 expect "the --kind kinds" "$(complete_line tubepack search p --kind '' | tr ' ' '\n' | paste -sd' ' -)" \
     "$(tr ' ' '\n' <<<"$listed" | sort | paste -sd' ' -)"
 
