@@ -13,6 +13,8 @@
 #include "platform/Messages.h"
 #include "platform/SettingKeys.h"
 #include "platform/Shell.h"
+#include "tubeview/core/BaseNames.h"
+#include "tubeview/core/TubeKind.h"
 #include "datapack/TextHelpers.h"
 
 #include <QAbstractItemView>
@@ -35,6 +37,7 @@
 #include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <algorithm>
@@ -58,6 +61,25 @@ constexpr int ColumnPadding = 14;   // list columns: text width + 14
 // clear of the progress bar shown before the first run.
 constexpr int ExportGap = 4;
 constexpr int ExportHelpContext = 71;
+constexpr int KindHelpContext = 47;
+// The text a drop-down of bases or basings shows for an item: its name and
+// what it is known as.
+constexpr int KnownNameRole = Qt::UserRole + 1;
+
+// Draws a drop-down's items with their KnownNameRole text where they have one.
+class TKnownNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString known = index.data(KnownNameRole).toString();
+        if (!known.isEmpty())
+            option->text = known;
+    }
+};
 
 // Help topics by context number: F1 asks for the number of the focused
 // control or of its nearest parent that carries one.
@@ -99,6 +121,10 @@ public:
     }
     std::string BasingText() const override { return Form.ui->comBasing->currentText().toStdString(); }
     std::string PinoutText() const override { return Form.ui->comPinout->currentText().toStdString(); }
+    std::string KindText() const override
+    {
+        return Form.comKind ? Form.comKind->currentData().toString().toStdString() : std::string();
+    }
     double Tolerance() const override
     {
         return datapack::ParseValue(Form.ui->comTolerance->currentText().toStdString());
@@ -249,6 +275,8 @@ void TfrmOrvaParam::FormCreate()
             widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
         list->view()->setMinimumWidth(widest + 32);
     }
+    DescribeBases();
+    BuildKindChoice();
     ui->comTolerance->setCurrentIndex(3);
     ui->comBasing->setCurrentIndex(ui->comBasing->count() > 0 ? 0 : -1);
     ui->comPinout->setCurrentIndex(ui->comPinout->count() > 0 ? 0 : -1);
@@ -270,6 +298,64 @@ void TfrmOrvaParam::FormCreate()
     FormResize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+// The names users know a base by, and what a basing's house code stands
+// for, as a second column of the drop-downs and as the lists' tips; the
+// items' own texts stay the pack's names, which the search compares.
+void TfrmOrvaParam::DescribeBases()
+{
+    auto explain = [](QComboBox* list, const auto& describe) {
+        for (int i = 0; i < list->count(); ++i) {
+            const QString what = describe(i);
+            if (what.isEmpty())
+                continue;
+            list->setItemData(i, what, Qt::ToolTipRole);
+            list->setItemData(i, list->itemText(i) + QStringLiteral("  \u2014  ") + what, KnownNameRole);
+        }
+        list->setItemDelegate(new TKnownNameDelegate(list));
+    };
+    explain(ui->comBasing, [this](int i) {
+        return Latin(tubeview::KnownBaseNames(ui->comBasing->itemText(i).toStdString()));
+    });
+    const auto& basings = Db.Basings();
+    explain(ui->comPinout, [&](int i) {
+        try {
+            const QString base = Latin(basings.BaseName(i));
+            const QString known = Latin(tubeview::KnownBaseNames(base.toStdString()));
+            const QString description = Latin(basings.Description(i));
+            return (known.isEmpty() ? base : base + QStringLiteral(" (") + known + QLatin1Char(')')) +
+                   (description.isEmpty() ? QString() : QStringLiteral(": ") + description);
+        } catch (const std::exception&) {
+            return QString(); // reported when the list was filled
+        }
+    });
+    for (QComboBox* list : {ui->comBasing, ui->comPinout}) {
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i) {
+            const QString shown = list->itemData(i, KnownNameRole).toString();
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(shown.isEmpty() ? list->itemText(i) : shown));
+        }
+        list->view()->setMinimumWidth(std::min(widest + 32, 640));
+    }
+}
+
+void TfrmOrvaParam::BuildKindChoice()
+{
+    auto* label = new QLabel(tr("Kind of tube"), ui->gbDynamic);
+    label->setObjectName(QStringLiteral("labKind"));
+    label->move(16, 120);
+    label->adjustSize();
+    comKind = new QComboBox(ui->gbDynamic);
+    comKind->setObjectName(QStringLiteral("comKind"));
+    comKind->setGeometry(16, 138, ui->gbDynamic->width() - 32, 21);
+    comKind->addItem(tr("Any"), QString());
+    for (const auto& kind : tubeview::TubeKinds())
+        comKind->addItem(tr(kind.Text), QLatin1String(kind.Key));
+    comKind->setToolTip(tr("Only tubes of this kind, as the pins, the basing and the name say; Any takes every tube"));
+    label->setBuddy(comKind);
+    SetHelp(label, KindHelpContext);
+    SetHelp(comKind, KindHelpContext);
 }
 
 // ---- Enabling --------------------------------------------------------------
@@ -551,6 +637,8 @@ void TfrmOrvaParam::FormResize()
         w->resize(t, w->height());
     ui->gbResults->resize(outerWidth - 21, ui->gbResults->height());
     ui->gbDynamic->move(t + 15, ui->gbDynamic->y());
+    if (comKind)
+        comKind->resize(ui->gbDynamic->width() - 32, comKind->height());
     ui->gbPinout->move(2 * t + 22, ui->gbPinout->y());
     ui->gbQuery->move(ui->gbPinout->x(), ui->gbQuery->y());
     ui->ProgressBar1->move(ui->gbPinout->x(), ui->ProgressBar1->y());
@@ -685,6 +773,7 @@ void TfrmOrvaParam::SaveSettings(QSettings& settings) const
     settings.setValue(Key(SearchPinoutChoice), QLatin1String(choice));
     settings.setValue(Key(SearchBase), ui->comBasing->currentText());
     settings.setValue(Key(SearchBasing), ui->comPinout->currentText());
+    settings.setValue(Key(SearchKind), comKind->currentData().toString());
     settings.setValue(Key(SearchGeometry), saveGeometry());
 }
 
@@ -703,6 +792,8 @@ void TfrmOrvaParam::LoadSettings(const QSettings& settings)
     ui->cbBlanksOK->setChecked(settings.value(Key(SearchBlanksOK), ui->cbBlanksOK->isChecked()).toBool());
     ChooseText(ui->comBasing, settings.value(Key(SearchBase)));
     ChooseText(ui->comPinout, settings.value(Key(SearchBasing)));
+    if (const int kind = comKind->findData(settings.value(Key(SearchKind)).toString()); kind >= 0)
+        comKind->setCurrentIndex(kind);
     const QString choice = settings.value(Key(SearchPinoutChoice)).toString();
     if (choice == QLatin1String("basing"))
         ui->rbPinoutBasing->setChecked(true);

@@ -134,6 +134,10 @@ private:
     bool IsRunning = false;
     bool CloseAfterRun = false;
     QPushButton* btnExport = nullptr;
+    // The kind of tube, below the operating data criteria ("Any" first).
+    QComboBox* comKind = nullptr;
+    void BuildKindChoice();
+    void DescribeBases();
     QMenu* popResults = nullptr;
     QPersistentModelIndex MenuRow; // the row under the context menu
 };

@@ -91,9 +91,20 @@ QString ListAsTsv(const QAbstractItemView* view, bool selectedOnly)
     lines << heading.join(QLatin1Char('\t'));
 
     const QItemSelectionModel* selection = view->selectionModel();
+    // Cell by cell: rowIntersectsSelection gives up at the first range of
+    // another parent, so in a tree selected whole (Ctrl+A) it would miss
+    // every group but one.
+    auto rowSelected = [&](int r, const QModelIndex& parent) {
+        if (!selection)
+            return false;
+        for (int c : columns)
+            if (selection->isSelected(model->index(r, c, parent)))
+                return true;
+        return false;
+    };
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
         for (int r = 0; r < model->rowCount(parent); ++r) {
-            if (!selectedOnly || (selection && selection->rowIntersectsSelection(r, parent))) {
+            if (!selectedOnly || rowSelected(r, parent)) {
                 QStringList cells;
                 for (int c : columns)
                     cells << Cell(model->index(r, c, parent).data(Qt::DisplayRole));

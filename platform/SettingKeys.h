@@ -33,6 +33,7 @@ inline constexpr char SearchBlanksOK[] = "Search/BlanksOK";
 inline constexpr char SearchPinoutChoice[] = "Search/PinoutChoice";
 inline constexpr char SearchBase[] = "Search/Base";
 inline constexpr char SearchBasing[] = "Search/Basing";
+inline constexpr char SearchKind[] = "Search/Kind";
 // One criterion of the search: Search/<parameter>/Match and .../Value.
 inline constexpr char SearchCriterionMatch[] = "Match";
 inline constexpr char SearchCriterionValue[] = "Value";

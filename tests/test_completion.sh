@@ -46,6 +46,7 @@ done <<CASES
 'search' 'p' '--where' 'V'|VaMax Vg2Max Vh
 'search' 'p' '--where' 'Ra' ''|< = > ~
 'search' 'p' '--where' 'Ra' '=' ''|
+'search' 'p' '--kind' 'd'|diode diode-pentode diode-triode double-pentode double-triode
 'synth' '--scale' ''|
 'verify' '$dir/tubes'|$dir/tubes two.pack $dir/tubes.pack
 'picture' 'p' 'b9a' '-o' '$dir/tubes.'|$dir/tubes.pack
@@ -90,6 +91,11 @@ done
 # The headings of --where.
 listed=$("$tubepack" search --help | grep -A1 -- '--where HEADING' | tail -1 | tr -d ' ' | tr ',' ' ')
 expect "the --where headings" "$(complete_line tubepack search p --where '' | tr ' ' '\n' | paste -sd' ' -)" \
+    "$(tr ' ' '\n' <<<"$listed" | sort | paste -sd' ' -)"
+
+# The kinds of --kind.
+listed=$("$tubepack" search --help | sed -n '/^options:/,$p' | grep -- '--kind KIND' | sed 's/.*: //' | tr -d ',')
+expect "the --kind kinds" "$(complete_line tubepack search p --kind '' | tr ' ' '\n' | paste -sd' ' -)" \
     "$(tr ' ' '\n' <<<"$listed" | sort | paste -sd' ' -)"
 
 if ((failures)); then

@@ -130,7 +130,28 @@ TActiveSources TParamSearch::ActiveSources(const TQueryControls& controls)
 bool TParamSearch::NoFilters(const TQueryControls& controls)
 {
     const auto active = ActiveSources(controls);
-    return !active.Ratings && !active.Short && controls.PinoutChoice() == TPinoutChoice::DontCare;
+    return !active.Ratings && !active.Short && controls.PinoutChoice() == TPinoutChoice::DontCare &&
+           controls.KindText().empty();
+}
+
+tubeview::TTubeKind TParamSearch::WantedKind(const TQueryControls& controls)
+{
+    const std::string text = controls.KindText();
+    if (text.empty())
+        return tubeview::TTubeKind::Unknown;
+    const auto kind = tubeview::TubeKindByName(text);
+    if (kind == tubeview::TTubeKind::Unknown)
+        throw EQueryError("There is no kind of tube \"" + text + "\"");
+    return kind;
+}
+
+const std::vector<tubeview::TTubeKind>& TParamSearch::Kinds() const
+{
+    if (!KindsMade) {
+        KindsOf = tubeview::DesignatorKinds(Db);
+        KindsMade = true;
+    }
+    return KindsOf;
 }
 
 void TParamSearch::FillDesignatorCells(std::int32_t d, TQueryResult& result) const
@@ -239,6 +260,9 @@ void TParamSearch::RunPlain(const TQueryControls& controls, TRunObserver& observ
         if (choice == TPinoutChoice::Basing && controls.BasingText() != result.Cells[3])
             rejected = true;
         if (choice == TPinoutChoice::Pinout && controls.PinoutText() != result.Cells[4])
+            rejected = true;
+        if (const auto kind = WantedKind(controls);
+            kind != tubeview::TTubeKind::Unknown && !tubeview::KindTakes(kind, Kinds()[std::size_t(d)]))
             rejected = true;
 
         if (active.Ratings && !rejected) {
@@ -370,6 +394,7 @@ struct TAcceptedList {
     bool Valid = false;
     TPinoutChoice Choice = TPinoutChoice::DontCare;
     std::string Text;
+    tubeview::TTubeKind Kind = tubeview::TTubeKind::Unknown;
     std::vector<std::int32_t> Designators;
 };
 
@@ -771,6 +796,9 @@ struct TCriteriaSnapshot {
     TPinoutChoice Choice = TPinoutChoice::DontCare;
     std::string ChosenText;
     bool ChosenValid = false;
+    // The kind asked for (Unknown: any) and every designator's kind.
+    tubeview::TTubeKind Kind = tubeview::TTubeKind::Unknown;
+    const std::vector<tubeview::TTubeKind>* Kinds = nullptr;
     // Per basing record: whether the chosen text equals its column text.
     std::vector<std::uint8_t> Accepts;
     bool AcceptsNoBasing = false;
@@ -782,10 +810,17 @@ struct TCriteriaSnapshot {
 
     // Reads the controls; true when they say something else than before.
     // Criteria of a source not active at the start are never read.
-    template <typename TValuesOf>
-    bool Read(const TQueryControls& controls, const TQueryIndex& ix, TValuesOf&& valuesOf)
+    template <typename TValuesOf, typename TKindsOf>
+    bool Read(const TQueryControls& controls, const TQueryIndex& ix, TValuesOf&& valuesOf, TKindsOf&& kindsOf)
     {
         bool changed = !ReadBefore;
+        const auto kind = TParamSearch::WantedKind(controls);
+        if (kind != Kind) {
+            changed = true;
+            Kind = kind;
+        }
+        if (Kind != tubeview::TTubeKind::Unknown && !Kinds)
+            Kinds = &kindsOf();
         ReadBefore = true;
         for (int s = 0; s < 2; ++s) {
             Tests[s].clear();
@@ -853,6 +888,13 @@ struct TCriteriaSnapshot {
             return true;
         return basing < 0 ? AcceptsNoBasing : Accepts[std::size_t(basing)] != 0;
     }
+
+    // The pinout choice and the kind.
+    bool DesignatorAccepts(const TQueryIndex& ix, std::int32_t d) const
+    {
+        return PinoutAccepts(ix.BasingOf[std::size_t(d)]) &&
+               (Kind == tubeview::TTubeKind::Unknown || tubeview::KindTakes(Kind, (*Kinds)[std::size_t(d)]));
+    }
 };
 
 // The next designator from d on whose body calls the observer whatever it
@@ -888,7 +930,8 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
     now.Active = active;
     now.Tolerance = tolerance;
     auto valuesOf = [this](int parm) -> const std::vector<double>& { return CriterionValues(parm); };
-    now.Read(controls, ix, valuesOf);
+    auto kindsOf = [this]() -> const std::vector<tubeview::TTubeKind>& { return Kinds(); };
+    now.Read(controls, ix, valuesOf, kindsOf);
 
     // Designators whose evaluation could fail with this run's sources.
     std::vector<std::int32_t> trouble = ix.DesignatorTrouble;
@@ -1005,7 +1048,7 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
         bool changed = false;
         if (d % 100 == 0) {
             observer.ProcessEvents();
-            changed = now.Read(controls, ix, valuesOf);
+            changed = now.Read(controls, ix, valuesOf, kindsOf);
         }
         if (d % 250 == 0)
             observer.SetProgress(d);
@@ -1016,7 +1059,7 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
     auto evaluateOne = [&](std::int32_t d) {
         if (ix.DesignatorBad[std::size_t(d)])
             FillDesignatorCells(d, result); // throws what the scan would
-        bool rejected = !now.PinoutAccepts(ix.BasingOf[std::size_t(d)]);
+        bool rejected = !now.DesignatorAccepts(ix, d);
         std::int32_t ratingRow = -1, shortRow = -1;
         if (active.Ratings && !rejected) {
             ratingRow = firstMatch(TSource::Ratings, ix.RatingRows, d);
@@ -1072,7 +1115,7 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
                 if (d == previous)
                     continue; // its first passing row is taken
                 previous = d;
-                if (!now.PinoutAccepts(ix.BasingOf[std::size_t(d)]))
+                if (!now.DesignatorAccepts(ix, d))
                     continue;
                 const std::int32_t row = lists.Rows[from + i];
                 std::int32_t otherRow = -1;
@@ -1080,19 +1123,20 @@ void TParamSearch::RunIndexed(const TQueryControls& controls, TRunObserver& obse
                     continue;
                 found.push_back(byRatings ? TFound{d, row, otherRow} : TFound{d, otherRow, row});
             }
-        } else if (now.Choice == TPinoutChoice::DontCare) {
+        } else if (now.Choice == TPinoutChoice::DontCare && now.Kind == tubeview::TTubeKind::Unknown) {
             for (std::int32_t d = first; d <= last; ++d)
                 found.push_back({d, -1, -1});
         } else {
             auto& list = ix.Accepted;
-            if (!list.Valid || list.Choice != now.Choice || list.Text != now.ChosenText) {
+            if (!list.Valid || list.Choice != now.Choice || list.Text != now.ChosenText || list.Kind != now.Kind) {
                 list.Designators.clear();
                 for (std::int32_t d = 0; d < count; ++d)
-                    if (now.PinoutAccepts(ix.BasingOf[std::size_t(d)]))
+                    if (now.DesignatorAccepts(ix, d))
                         list.Designators.push_back(d);
                 list.Valid = true;
                 list.Choice = now.Choice;
                 list.Text = now.ChosenText;
+                list.Kind = now.Kind;
             }
             auto it = std::lower_bound(list.Designators.begin(), list.Designators.end(), first);
             for (; it != list.Designators.end() && *it <= last; ++it)

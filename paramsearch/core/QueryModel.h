@@ -17,6 +17,7 @@
 // the same designator.
 
 #include "datapack/Database.h"
+#include "tubeview/core/TubeKind.h"
 
 #include <array>
 #include <cstdint>
@@ -82,6 +83,8 @@ public:
     virtual TPinoutChoice PinoutChoice() const = 0;
     virtual std::string BasingText() const = 0; // a base type name
     virtual std::string PinoutText() const = 0; // a basing name
+    // A kind of tube (tubeview::TubeKinds, its key or text); empty: any kind.
+    virtual std::string KindText() const { return {}; }
     // In percent; read once when a run starts.
     virtual double Tolerance() const = 0;
 };
@@ -93,6 +96,7 @@ struct TFixedQuery : TQueryControls {
     bool Blanks = false;
     TPinoutChoice Pinout = TPinoutChoice::DontCare;
     std::string Basing, PinoutName;
+    std::string Kind;
     double TolerancePercent = 10;
 
     // Sets the criterion with that heading; throws std::invalid_argument
@@ -105,6 +109,7 @@ struct TFixedQuery : TQueryControls {
     TPinoutChoice PinoutChoice() const override { return Pinout; }
     std::string BasingText() const override { return Basing; }
     std::string PinoutText() const override { return PinoutName; }
+    std::string KindText() const override { return Kind; }
     double Tolerance() const override { return TolerancePercent; }
 };
 
@@ -146,7 +151,10 @@ public:
     int MuColumn() const { return MuCell; }              // 5 + R + S
 
     static TActiveSources ActiveSources(const TQueryControls& controls);
-    // No active criterion and no pinout choice: the run must not start.
+    // The kind the controls ask for; Unknown for any kind. Throws
+    // EQueryError for a name that is no kind.
+    static tubeview::TTubeKind WantedKind(const TQueryControls& controls);
+    // No active criterion, no pinout choice and any kind: the run must not start.
     static bool NoFilters(const TQueryControls& controls);
 
     // The scan's steps over one result.
@@ -174,6 +182,10 @@ private:
     void RunIndexed(const TQueryControls& controls, TRunObserver& observer, TActiveSources active,
                     double tolerance);
     std::string DataText(std::int32_t index) const;
+    // The kind of every designator, worked out when a run first asks for one.
+    const std::vector<tubeview::TTubeKind>& Kinds() const;
+    mutable std::vector<tubeview::TTubeKind> KindsOf;
+    mutable bool KindsMade = false;
     // The numbers a criterion tests, one per position of its source's row
     // lists; made on first use, after Prepare.
     const std::vector<double>& CriterionValues(int parm) const;

@@ -160,6 +160,7 @@ void TestHelp::everyContextNumberHasItsTopic_data()
     QTest::newRow("44") << 44 << "Tolerance and blanks (Query)";
     QTest::newRow("45") << 45 << "Stopping a search and closing the window";
     QTest::newRow("46") << 46 << "The results";
+    QTest::newRow("47") << 47 << "Kind of tube";
     QTest::newRow("60") << 60 << "Filter as you type";
     QTest::newRow("61") << 61 << "What the name says";
     QTest::newRow("62") << 62 << "Searching the web for data sheets";

@@ -4,8 +4,9 @@
 //     xvfb-run -a -s "-screen 0 1280x1024x24" search_shot PACK OUTDIR
 //
 // Opens the window over a tube data frame, runs "VaMax < 300" with
-// "PaMax > 10", sorts by VaMax, selects a row, widens the window, and
-// writes a PNG after each step, plus the four frames of the animation.
+// "PaMax > 10", sorts by VaMax, selects a row, widens the window, opens the
+// base list, runs "Mu > 50" among the triodes on B9A, and writes a PNG
+// after each step, plus the four frames of the animation.
 #include "paramsearch/anim/TAnimate.h"
 #include "paramsearch/fParam.h"
 
@@ -115,6 +116,23 @@ int main(int argc, char** argv)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         screen->grabWindow(0).save(QDir(out).filePath(QStringLiteral("08-base-list.png")));
     bases->hidePopup();
+
+    // Aimed at triodes: "Mu > 50" on B9A, and the kind list opened.
+    form.resize(558, 443);
+    for (const char* name : {"VaMax", "PaMax"})
+        where(name, "", "");
+    where("Mu", ">", "50");
+    bases->setCurrentText(QStringLiteral("B9A"));
+    auto* kind = form.findChild<QComboBox*>(QStringLiteral("comKind"));
+    kind->setCurrentIndex(kind->findData(QStringLiteral("triode")));
+    form.findChild<QPushButton*>(QStringLiteral("btnFind"))->click();
+    Save(&form, out, "09-kind.png");
+    form.raise();
+    kind->showPopup();
+    Settle();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QDir(out).filePath(QStringLiteral("10-kind-list.png")));
+    kind->hidePopup();
 
     // The animation's frames side by side, three times enlarged.
     const int frames = animation->FrameCount();

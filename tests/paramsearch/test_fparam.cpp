@@ -23,6 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -241,6 +243,58 @@ private slots:
         QCOMPARE(f.ColumnWidth(w.Column("Ih")), 0);
         for (int c = f.Search().ShortColumn(); c <= f.Search().MuColumn(); ++c)
             QCOMPARE(f.ColumnWidth(c), 0);
+    }
+
+    // "Any" leaves the flows as they were; a kind narrows the run, alone or
+    // with the criteria, and is remembered.
+    void kindOfTube()
+    {
+        TWindow w(searchfixtures::MatchSource());
+        auto* kind = Child<QComboBox>(&w.Form, "comKind");
+        QCOMPARE(kind->currentText(), QStringLiteral("Any"));
+        QCOMPARE(kind->itemText(1), QStringLiteral("Triode"));
+        QVERIFY(kind->isEnabled());
+        QVERIFY(w.Form.findChild<QGroupBox*>(QStringLiteral("gbDynamic"))->isAncestorOf(kind));
+        w.Where("Vh", ">", "1");
+        Child<QPushButton>(&w.Form, "btnFind")->click();
+        QCOMPARE(w.ColumnTexts(1), (QStringList{"A299", "A300", "ABLANK", "V63"}));
+        kind->setCurrentIndex(kind->findData(QStringLiteral("triode")));
+        Child<QPushButton>(&w.Form, "btnFind")->click();
+        QCOMPARE(w.ColumnTexts(1), (QStringList{"A299", "A300", "V63"}));
+        // The kind alone is a filter: no warning.
+        w.Where("Vh", "", "");
+        kind->setCurrentIndex(kind->findData(QStringLiteral("triode-pentode")));
+        Child<QPushButton>(&w.Form, "btnFind")->click();
+        QVERIFY(Boxes.isEmpty());
+        QCOMPARE(w.ColumnTexts(1), QStringList{"ABLANK"});
+
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("kind.ini")), QSettings::IniFormat);
+        w.Form.SaveSettings(settings);
+        TWindow again(searchfixtures::MatchSource());
+        again.Form.LoadSettings(settings);
+        QCOMPARE(Child<QComboBox>(&again.Form, "comKind")->currentText(), QStringLiteral("Triode-pentode"));
+    }
+
+    // The base types' known names and the basings' bases and kinds, as tips
+    // beside the pack's own names, which stay the items' texts.
+    void basesExplained()
+    {
+        auto source = searchfixtures::MatchSource();
+        TWindow w(source);
+        auto* bases = Child<QComboBox>(&w.Form, "comBasing");
+        const int b9a = bases->findText(QStringLiteral("B9A"));
+        QVERIFY(b9a >= 0);
+        QCOMPARE(bases->itemData(b9a, Qt::ToolTipRole).toString(), QStringLiteral("Noval, 9-pin miniature"));
+        auto* basings = Child<QComboBox>(&w.Form, "comPinout");
+        const int nineA = basings->findText(QStringLiteral("9A"));
+        QCOMPARE(basings->itemData(nineA, Qt::ToolTipRole).toString(),
+                 QStringLiteral("B9A (Noval, 9-pin miniature): Double triode"));
+        Child<QRadioButton>(&w.Form, "rbPinoutBasing")->click();
+        bases->setCurrentIndex(b9a);
+        QCOMPARE(bases->currentText(), QStringLiteral("B9A"));
+        Child<QPushButton>(&w.Form, "btnFind")->click();
+        QCOMPARE(w.ColumnTexts(1), (QStringList{"A299", "A300", "ABLANK", "V63"}));
     }
 
     void aRunThatFindsNothingHidesEveryColumn()
@@ -491,6 +545,7 @@ private slots:
             {Child<QPushButton>(&w.Form, "btnStop"), 45},
             {Child<QTreeView>(&w.Form, "lvwResults"), 46},
             {Child<QPushButton>(&w.Form, "btnFind"), 32},
+            {Child<QComboBox>(&w.Form, "comKind"), 47},
         };
         for (const auto& [widget, context] : cases)
             QCOMPARE(ruzedo::HelpContextFor(widget), context);

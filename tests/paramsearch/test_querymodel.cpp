@@ -225,6 +225,9 @@ TEST(NoFilters, OnlyWithoutCriteriaAndWithoutPinoutChoice)
     q.Pinout = TPinoutChoice::Basing;
     EXPECT_FALSE(TParamSearch::NoFilters(q));
     q.Pinout = TPinoutChoice::DontCare;
+    q.Kind = "triode"; // a kind alone is a filter
+    EXPECT_FALSE(TParamSearch::NoFilters(q));
+    q.Kind.clear();
     q.Where("Mu", "~", "20");
     EXPECT_FALSE(TParamSearch::NoFilters(q));
     const auto active = TParamSearch::ActiveSources(q);
@@ -357,6 +360,45 @@ TEST_P(MatchPack, PinoutChoices)
     q.Basing = "B9A";
     q.Where("VaMax", "<", "300");
     EXPECT_EQ(Run(q).Designators(), std::vector<std::string>{"A299"});
+}
+
+TEST_P(MatchPack, KindsOfTube)
+{
+    struct TCase {
+        const char* Kind;
+        TPinoutChoice Choice;
+        const char* Base;
+        std::vector<std::array<const char*, 3>> Where;
+        std::vector<std::string> Expected;
+        std::string Error = {};
+    };
+    const TCase cases[] = {
+        // 9A is described as a double triode, 9AJ as a triode pentode; the
+        // rest have no pinout the kind can be read from.
+        {"triode", TPinoutChoice::DontCare, "", {}, {"A299", "A300", "V63"}},
+        {"double-triode", TPinoutChoice::DontCare, "", {}, {"A299", "A300", "V63"}},
+        {"Double triode", TPinoutChoice::DontCare, "", {}, {"A299", "A300", "V63"}},
+        {"triple-triode", TPinoutChoice::DontCare, "", {}, {}},
+        {"triode-pentode", TPinoutChoice::DontCare, "", {}, {"ABLANK"}},
+        {"pentode", TPinoutChoice::DontCare, "", {}, {}},
+        {"triode", TPinoutChoice::Basing, "Octal", {}, {}},
+        {"triode", TPinoutChoice::Basing, "B9A", {{"VaMax", "<", "300"}}, {"A299"}},
+        {"triode", TPinoutChoice::DontCare, "", {{"Vh", ">", "1"}}, {"A299", "A300", "V63"}},
+        {"", TPinoutChoice::DontCare, "", {{"Vh", ">", "1"}}, {"A299", "A300", "ABLANK", "V63"}},
+        {"valve", TPinoutChoice::DontCare, "", {}, {}, "There is no kind of tube \"valve\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Kind) + " " + c.Base);
+        TFixedQuery q;
+        q.Kind = c.Kind;
+        q.Pinout = c.Choice;
+        q.Basing = c.Base;
+        for (const auto& [heading, style, value] : c.Where)
+            q.Where(heading, style, value);
+        const auto outcome = Run(q);
+        EXPECT_EQ(outcome.Error, c.Error);
+        EXPECT_EQ(outcome.Designators(), c.Expected);
+    }
 }
 
 TEST_P(MatchPack, ApproximatelyZeroEndsTheRunKeepingEarlierRows)
@@ -575,6 +617,9 @@ TEST(IndexedScan, AgreesWithThePlainScanOnASyntheticPack)
             q.Pinout = TPinoutChoice::Pinout;
             q.PinoutName = db->Basings().Name(std::int32_t(random() % std::uint32_t(db->Basings().Count)));
         }
+        static const char* kinds[] = {"triode", "pentode", "double-triode", "rectifier", "tetrode"};
+        if (random() % 3 == 0)
+            q.Kind = kinds[random() % std::size(kinds)];
         // Half the rounds change a criterion half-way through.
         const bool change = round % 2 == 1;
         const int changeAt = 1 + int(random() % 160);

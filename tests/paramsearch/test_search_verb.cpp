@@ -103,6 +103,12 @@ TEST_F(SearchVerb, OptionsReachTheQuery)
         {{"--where", "Mu", "=", "25"}, {"C1"}},
         {{"--base", "B9A"}, {"A299", "A300", "ABLANK", "V63"}},
         {{"--basing", "9A"}, {"A299", "A300", "V63"}},
+        // The name users know a base by, and the pack's name in any case.
+        {{"--base", "Noval"}, {"A299", "A300", "ABLANK", "V63"}},
+        {{"--base", "octal"}, {"A301", "ATWO"}},
+        {{"--kind", "triode"}, {"A299", "A300", "V63"}},
+        {{"--kind", "triode-pentode", "--base", "B9A"}, {"ABLANK"}},
+        {{"--kind", "double-triode", "--where", "VaMax", "<", "300"}, {"A299"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args[0] + " " + c.Args[1]);
@@ -153,6 +159,10 @@ TEST_F(SearchVerb, BadCommandLinesShowTheUsage)
         {{"--where", "VaMax", ">", "1e9"}, "--where VaMax: \"1e9\" is not a number"},
         {{"--basing", "9a"}, "--basing: no basing named \"9a\" in the pack; the nearest are 9A, 9AJ, 7AC"},
         {{"--base", "B9"}, "--base: no base named \"B9\" in the pack; the nearest are B9A, Octal"},
+        {{"--kind", "valve"}, "--kind: no kind of tube named \"valve\"; the kinds are triode, double-triode, "
+                              "triple-triode, tetrode, beam-tetrode, pentode, double-pentode, triode-pentode, "
+                              "diode-triode, diode-pentode, multigrid, rectifier, diode, indicator, regulator, "
+                              "thyratron"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);

@@ -54,7 +54,15 @@ TPackSource FitsSource()
                      {"AX-MIX", T9M},     {"AX-NOTAP", T9N},  {"AX-5V", T9},      {"AX-NOFIG", T9},
                      {"AX-NOHEAT", T9},   {"AX-AMPS", T9},    {"AX-OCTAL", D8},   {"AX-NOPIN", -1},
                      {"AX-REWIRE", T9},   {"AX-NOK", T9K},    {"EL", P8},         {"L6", B8},
-                     {"ELK", B8K},        {"L6-DIODE", B8U},  {"VR", C7},         {"VR2", C7}};
+                     {"ELK", B8K},        {"L6-DIODE", B8U},  {"VR", C7},         {"VR2", C7},
+                     // A double triode whose second section is another type's.
+                     {"AX-AU", T9},
+                     // A tester's card: the heater, and a point no data sheet has.
+                     {"AX-CARD", T9},     {"L6-CARD", B8},
+                     // A smaller output tube: fewer differences, another class.
+                     {"L6-SMALL", B8},
+                     // Series-heater types: more volts than any parallel supply.
+                     {"S25", B8},         {"S25-HI", B8}};
     s.Substitutes = {{"AX", "AX-WRITTEN", TSubstituteKind::Identical},
                      {"AX-OCTAL", "AX", TSubstituteKind::Identical},
                      {"AX", "AX-NOPIN", TSubstituteKind::Ratings},
@@ -82,6 +90,13 @@ TPackSource FitsSource()
     s.Ratings.push_back({"L6", {"6.3", "0.9", "500", "30", "5"}});
     s.Ratings.push_back({"ELK", {"6.3", "1.5", "800", "25", "8"}});
     s.Ratings.push_back({"L6-DIODE", {"6.3", "0.9", "500", "30", "5"}});
+    s.Ratings.push_back({"AX-AU", axParallel});
+    s.Ratings.push_back({"AX-AU", axSeries});
+    s.Ratings.push_back({"AX-CARD", {"6.3/12.6", "0.3/0.15"}});
+    s.Ratings.push_back({"L6-CARD", {"6.3", "0.9"}});
+    s.Ratings.push_back({"L6-SMALL", {"6.3", "1.5", "800", "12", "8"}});
+    s.Ratings.push_back({"S25", {"25", "0.3", "200", "10"}});
+    s.Ratings.push_back({"S25-HI", {"25", "0.45", "200", "10"}});
 
     s.ShortHeadings = {"Class", "Va", "Vg2", "Vg1", "Ia", "Ra", "S", "Notes"};
     const std::vector<std::string> axPoint{"A1", "250", "", "-2", "1.2", "62500", "1.6"};
@@ -93,6 +108,15 @@ TPackSource FitsSource()
     s.ShortData.push_back({"AX-NOHEAT", {"A1", "250", "", "-1", "3", "62500", "1.6"}});
     s.ShortData.push_back({"VR", {"", "150", "", "", "30"}});
     s.ShortData.push_back({"VR2", {"", "150", "", "", "30"}});
+    s.ShortData.push_back({"AX-AU", {"A1", "250", "", "-2", "1.2", "62500", "1.6", "Section 1 (AX type)"}});
+    s.ShortData.push_back({"AX-AU", {"A1", "250", "", "-8.5", "10.5", "7700", "2.2", "Section 2 (AU type)"}});
+    s.ShortData.push_back({"AX-CARD", {"", "75", "", "-2", "3.5", "", "2", "Tester test point"}});
+    s.ShortData.push_back({"EL", {"A1", "250", "250", "-13.5", "100", "15000", "11"}});
+    s.ShortData.push_back({"L6", {"A1", "250", "250", "-14", "72", "22500", "7.5"}});
+    // Two tubes' figures at the point the card tests one tube at.
+    s.ShortData.push_back({"L6", {"AB1", "250", "250", "-15", "70", "", "", "push-pull, values for two tubes"}});
+    s.ShortData.push_back({"L6-CARD", {"", "250", "250", "-15", "85", "", "6.3", "Tester test point"}});
+    s.ShortData.push_back({"L6-SMALL", {"A1", "250", "250", "-12.5", "45", "52000", "4.1"}});
     return s;
 }
 

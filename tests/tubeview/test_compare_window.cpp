@@ -82,6 +82,7 @@ private slots:
     void tsvOfAList();
     void ctrlCCopiesTheSelectedRowsOfEachFrameList();
     void copyAllInEveryListMenu();
+    void selectAllThenCopyTakesEveryGroup();
 };
 
 void TestCompareWindow::tableMarksWhatDiffersFromTheFirstTube_data()
@@ -345,3 +346,21 @@ void TestCompareWindow::copyAllInEveryListMenu()
 
 QTEST_MAIN(TestCompareWindow)
 #include "test_compare_window.moc"
+
+// Ctrl+A, then Ctrl+C: the whole table, each group's heading line and rows.
+void TestCompareWindow::selectAllThenCopyTakesEveryGroup()
+{
+    TfrmCompare window(*Db);
+    window.SetTubes({"ECC83", "6L6-GT"});
+    window.show();
+    auto* list = Child<QTreeWidget>(&window, "lvwCompare");
+    list->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), ruzedo::ListAsTsv(list, false));
+    const QString copied = QGuiApplication::clipboard()->text();
+    for (const char* line : {"Pinout", "Ratings", "Typical operation"})
+        QVERIFY2(copied.contains(QLatin1Char('\n') + QLatin1String(line)), line);
+    QVERIFY(copied.contains(QLatin1String("\nMu\t")));
+}

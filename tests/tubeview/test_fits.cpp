@@ -77,8 +77,9 @@ void ExpectFits(const std::vector<TCase>& cases)
 TEST_F(Fits, GradesEachCandidateWithItsReasons)
 {
     ExpectFits({
-        {"AX", "AX-TWIN", TFitGrade::Identical, TFitGrade::Identical, {"every pin, the heater and 8 figures the same"}},
-        {"AX", "AX-CLOSE", TFitGrade::Close, TFitGrade::Close, {"the heater and 8 figures within 15 %"}},
+        {"AX", "AX-TWIN", TFitGrade::Identical, TFitGrade::Identical,
+         {"every pin, the heater and 6 figures the same, the gain among them"}},
+        {"AX", "AX-CLOSE", TFitGrade::Close, TFitGrade::Close, {"the heater and 6 figures within 15 %"}},
         // Other ratings as written, though the figures the pack holds are close.
         {"AX-TWIN", "AX-CLOSE", TFitGrade::DifferentRatings, TFitGrade::Close,
          {"written: Different ratings or performance", "the data says: same socket and heater, close figures"}},
@@ -89,22 +90,43 @@ TEST_F(Fits, GradesEachCandidateWithItsReasons)
          {"gain 60 against 100", "Pa max 2.5 W against 1 W", "anode current at Va 250 V 10 mA against 1.2 mA",
           "transconductance at Va 250 V 5.5 mA/V against 1.6 mA/V"}},
         // One voltage given, the other reached through the centre tap both have.
-        {"AX", "AX-TAP", TFitGrade::Close, TFitGrade::Close, {"heater 12.6 V through the centre tap"}},
+        {"AX", "AX-TAP", TFitGrade::Close, TFitGrade::Close,
+         {"takes a 12.6 V heater supply too: the two heater halves in series, the centre tap left free"}},
         {"AX", "AX-SWAP", TFitGrade::Close, TFitGrade::Close, {"numbered the other way round", "no rewiring"}},
         {"AX", "AX-NOTAP", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
          {"leaves pin 9 free (Heater centre tap on AX)", "heater 6.3 V 0.3 A only: not for a 12.6 V heater wiring"}},
+        // Said once with the list, not on the line, for tubes of a parallel heater.
         {"AX", "AX-AMPS", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
-         {"heater 0.45 A against 0.3 A at 6.3 V: the heater supply must give more, and a series string needs the "
-          "same current"}},
+         {"heater 0.45 A against 0.3 A at 6.3 V: the heater supply must give more\n"}},
+        {"S25", "S25-HI", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
+         {"heater 0.45 A against 0.3 A: the heater supply must give more, and a series string needs the same "
+          "current"}},
+        {"S25-HI", "S25", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
+         {"heater 0.3 A against 0.45 A: a series string needs the same current"}},
         {"AX", "AX-5V", TFitGrade::OtherHeater, TFitGrade::OtherHeater,
          {"heater 5 V 0.3 A against 6.3 V 0.3 A or 12.6 V 0.15 A"}},
-        {"AX", "AX-NOFIG", TFitGrade::CannotJudge, TFitGrade::CannotJudge, {"no figures to compare"}},
+        {"AX", "AX-NOFIG", TFitGrade::CannotJudge, TFitGrade::CannotJudge,
+         {"same pins and heater; the data has no figures to compare the electrodes"}},
+        // The heater alone makes no type: a card's point at a voltage no
+        // data sheet gives leaves nothing to compare.
+        {"AX", "AX-CARD", TFitGrade::CannotJudge, TFitGrade::CannotJudge,
+         {"same pins and heater; the data has no figures to compare the electrodes"}},
+        {"AX-CARD", "AX", TFitGrade::CannotJudge, TFitGrade::CannotJudge,
+         {"same pins and heater; the data has no figures to compare the electrodes"}},
+        // Each section's gain on both sides: the second section is another type.
+        {"AX", "AX-AU", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings, {"gain 16.9 against 100 (section 2)"}},
+        {"AX-AU", "AX", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings, {"gain 100 against 16.9 (section 2)"}},
+        {"AX-AU", "AX-TWIN", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
+         {"gain 100 against 16.9 (section 2)"}},
+        // A pair's anode current is never set against one tube's.
+        {"L6-CARD", "L6", TFitGrade::CannotJudge, TFitGrade::CannotJudge,
+         {"same pins and heater; the data has no figures to compare the electrodes"}},
         // Its only point is at another grid voltage: no figure to set against AX's.
         {"AX", "AX-NOHEAT", TFitGrade::CannotJudge, TFitGrade::CannotJudge, {"no heater to compare"}},
         {"AX", "AX-NOPIN", TFitGrade::CannotJudge, TFitGrade::CannotJudge,
          {"written: Different ratings or performance", "no pinout of AX-NOPIN to compare"}},
         {"EL", "L6", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
-         {"leaves pin 1 free (Grid 3 on EL)", "heater 0.9 A against 1.5 A: a series string needs the same current",
+         {"leaves pin 1 free (Grid 3 on EL)", "heater 0.9 A against 1.5 A\n",
           "Va max 500 V against 800 V: keep the anode voltage down", "Pa max 30 W against 25 W",
           "Pg2 max 5 W against 8 W: keep the screen cooler"}},
         {"L6", "EL", TFitGrade::DifferentRatings, TFitGrade::DifferentRatings,
@@ -141,8 +163,11 @@ TEST_F(Fits, AWrittenPairThatThePinoutsContradictShowsBoth)
         {"AX", "AX-NOK", TFitGrade::OtherPinout, TFitGrade::OtherPinout,
          {"but the pinouts differ: the written pair and the data disagree\npin 3: Cathode (2) on AX, free on AX-NOK\n"},
          true, {TPinChange::Missing}},
-        {"AX", "AX-REWIRE", TFitGrade::Identical, TFitGrade::Identical,
-         {"written: Different pinout\nbut the pinouts agree: the written pair and the data disagree\n"}, true},
+        // Its limits agree, but it has no gain to compare: close, not identical.
+        {"AX", "AX-REWIRE", TFitGrade::Close, TFitGrade::Close,
+         {"written: Different pinout\nbut the pinouts agree: the written pair and the data disagree\n",
+          "the heater and 2 figures within 15 %; the data has no gain figures of both to compare"},
+         true},
         {"L6", "L6-DIODE", TFitGrade::OtherPinout, TFitGrade::OtherPinout,
          {"needs pin 6 (Diode anode), which L6 sockets leave unwired\n"}, true, {TPinChange::Unwired}},
     });
@@ -167,7 +192,7 @@ TEST_F(Fits, PinDifferencesNameBothSides)
     EXPECT_TRUE(swap->Pins.empty());
 }
 
-TEST_F(Fits, ListsBestFirstThenByFewerDifferences)
+TEST_F(Fits, ListsBestFirstThenTheClosestClassOfTube)
 {
     tubeview::TFitFinder finder(*Db);
     const auto list = finder.Find("AX");
@@ -177,11 +202,47 @@ TEST_F(Fits, ListsBestFirstThenByFewerDifferences)
     std::vector<std::string> order;
     for (const auto& f : list.Candidates)
         order.push_back(f.Designator);
-    EXPECT_EQ(order, (std::vector<std::string>{"AX-REWIRE", "AX-TWIN", "AX-WRITTEN", "AX-OCTAL", "AX-CLOSE",
-                                                "AX-SWAP", "AX-TAP", "AX-NOTAP", "AX-AMPS", "AT", "AX-5V", "AX-NOFIG",
-                                                "AX-NOHEAT", "AX-NOPIN", "AX-NOK"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"AX-TWIN", "AX-WRITTEN", "AX-OCTAL", "AX-CLOSE", "AX-SWAP", "AX-TAP",
+                                                "AX-REWIRE", "AX-AU", "AX-NOTAP", "AX-AMPS", "AT", "AX-5V", "AX-NOPIN",
+                                                "AX-CARD", "AX-NOFIG", "AX-NOHEAT", "AX-NOK"}));
     for (std::size_t i = 1; i < list.Candidates.size(); ++i)
         EXPECT_LE(list.Candidates[i - 1].Grade, list.Candidates[i].Grade);
+    // Within a grade the output tube of EL's class comes before the smaller
+    // one, though the smaller one differs in fewer figures.
+    order.clear();
+    for (const auto& f : finder.Find("EL").Candidates)
+        order.push_back(f.Designator);
+    EXPECT_EQ(order, (std::vector<std::string>{"ELK", "L6", "L6-CARD", "L6-SMALL", "S25", "S25-HI"}));
+}
+
+TEST_F(Fits, SaysTheSeriesStringOnceWhereNeitherTubeIsASeriesType)
+{
+    tubeview::TFitFinder finder(*Db);
+    EXPECT_TRUE(finder.Find("AX").SeriesNote);  // AX-AMPS takes another current
+    EXPECT_FALSE(finder.Find("S25").SeriesNote); // said on the line instead
+    EXPECT_FALSE(finder.Find("VR").SeriesNote);  // no heater at all
+}
+
+TEST(FitsPairRows, PushPullFiguresAreKnownByTheirClassOrNotes)
+{
+    const struct {
+        const char* Class;
+        const char* Notes;
+        bool Pair;
+    } cases[] = {
+        {"AB1", "Two tubes, push-pull", true},
+        {"AB1", "push-pull; values for two tubes; Zout anode to anode", true},
+        {"AB push-pull", "", true},
+        {"AB1", "Two tubes; Ia and Ig2 zero-signal for both", true},
+        {"AB1 pp", "", true},
+        {"B", "per pair", true},
+        {"A1", "single tube", false},
+        {"A1", "Section 1 (12AX7 type); mu 100", false},
+        {"", "Tester test point", false},
+        {"A1", "repair note; ppm drift", false}, // words that merely hold "pair" or "pp"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tubeview::PairRow(c.Class, c.Notes), c.Pair) << c.Class << " / " << c.Notes;
 }
 
 TEST_F(Fits, ATubeWithoutPinoutGetsItsWrittenPairsOnly)

@@ -42,18 +42,19 @@ TEST_F(FitsVerb, PrintsEachCandidateAsJson)
     EXPECT_EQ(j["basing"], "T9");
     EXPECT_EQ(j["base"], "B9A");
     EXPECT_EQ(j["heater"], "6.3 V 0.3 A or 12.6 V 0.15 A");
-    EXPECT_EQ(j["total"], 15);
-    ASSERT_EQ(j["candidates"].size(), 15u);
-    const auto& first = j["candidates"][1];
+    EXPECT_EQ(j["total"], 17);
+    ASSERT_EQ(j["candidates"].size(), 17u);
+    EXPECT_EQ(j["note"], "In a series heater string a tube needs the same heater current as well.");
+    const auto& first = j["candidates"][0];
     EXPECT_EQ(first["designator"], "AX-TWIN");
     EXPECT_EQ(first["grade"], "identical");
     EXPECT_EQ(first["dataGrade"], "identical");
     EXPECT_EQ(first["written"], nullptr);
     EXPECT_EQ(first["contradicts"], false);
-    EXPECT_EQ(first["reasons"], json::array({"every pin, the heater and 8 figures the same"}));
+    EXPECT_EQ(first["reasons"], json::array({"every pin, the heater and 6 figures the same, the gain among them"}));
     EXPECT_EQ(first["pins"], json::array());
 
-    const auto& last = j["candidates"][14];
+    const auto& last = j["candidates"][16];
     EXPECT_EQ(last["designator"], "AX-NOK");
     EXPECT_EQ(last["grade"], "other-pinout");
     EXPECT_EQ(last["written"], "Different heater voltage");
@@ -65,12 +66,13 @@ TEST_F(FitsVerb, TextAndLimit)
 {
     const auto r = Invoke({"fits", Pack, "EL", "--format", "text", "--limit", "1"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, "EL (basing P8 on Octal), heater 6.3 V 1.5 A: 2 candidates, the best 1 shown\n"
+    EXPECT_EQ(r.Out, "EL (basing P8 on Octal), heater 6.3 V 1.5 A: 6 candidates, the best 1 shown\n"
+                     "In a series heater string a tube needs the same heater current as well.\n"
                      "ELK: same socket and heater, close figures\n"
                      "  - pin 1: Grid 3 on EL, Cathode on ELK: fits where the socket ties grid 3 to the cathode\n"
-                     "  - the heater and 4 figures within 15 %\n");
+                     "  - the heater and 3 figures within 15 %; the data has no gain figures of both to compare\n");
     const auto j = json::parse(Invoke({"fits", Pack, "AX", "--limit", "2"}).Out);
-    EXPECT_EQ(j["total"], 15);
+    EXPECT_EQ(j["total"], 17);
     EXPECT_EQ(j["candidates"].size(), 2u);
 }
 

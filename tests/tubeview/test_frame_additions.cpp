@@ -506,6 +506,10 @@ private slots:
         QCOMPARE(fits->topLevelItem(0)->text(1), QStringLiteral("identical"));
         QCOMPARE(widgettest::Child<QLabel>(Frame.get(), "labFits")->text(),
                  QStringLiteral("Fits the same socket (%1 tubes)").arg(tubes.size()));
+        // A heater current differs among them: the series string is said once, beside the heading.
+        auto* note = widgettest::Child<QLabel>(Frame.get(), "labSeriesNote");
+        QVERIFY(note->isVisibleTo(Frame.get()));
+        QCOMPARE(note->text(), QStringLiteral("In a series heater string a tube needs the same heater current as well."));
         // The written list above keeps its own rows.
         QCOMPARE(widgettest::Child<QTreeWidget>(Frame.get(), "lvwSubs")->topLevelItem(0)->text(0), QStringLiteral("5881"));
         QCOMPARE(ruzedo::HelpContextOf(fits), 63);

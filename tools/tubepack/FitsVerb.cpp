@@ -44,6 +44,7 @@ json FitsJson(const tubeview::TFitList& list, std::size_t shown)
             {"base", orNull(list.BaseName)},
             {"heater", orNull(list.Heater)},
             {"total", list.Candidates.size()},
+            {"note", list.SeriesNote ? json(tubeview::SeriesNoteText()) : json(nullptr)},
             {"candidates", candidates}};
 }
 
@@ -62,6 +63,8 @@ std::string FitsText(const tubeview::TFitList& list, std::size_t shown)
     if (shown < list.Candidates.size())
         text << ", the best " << shown << " shown";
     text << "\n";
+    if (list.SeriesNote)
+        text << tubeview::SeriesNoteText() << "\n";
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& fit = list.Candidates[i];
         text << fit.Designator << ": " << tubeview::FitGradeText(fit.Grade) << (fit.Contradicts ? " (!)" : "") << "\n";
@@ -103,8 +106,10 @@ void AddFitsVerb(TVerbTable& verbs)
                      "what else plugs into the tube's socket, graded, with the reasons",
                      Fits,
                      "  --format json|text  JSON (the default): each candidate with its grade, the data's own\n"
-                     "                      grade, the written pair, the reasons and the pin differences;\n"
-                     "                      text: a candidate a line, its reasons below it\n"
+                     "                      grade, the written pair, the reasons and the pin differences,\n"
+                     "                      and the list's note on series heater strings (or null);\n"
+                     "                      text: the note under the heading, a candidate a line, its\n"
+                     "                      reasons below it\n"
                      "  --limit N           only the best N candidates (the total is still given)\n"};
 }
 

@@ -5,7 +5,9 @@
 
 #include "paramsearch/core/QueryModel.h"
 #include "paramsearch/core/ResultCsv.h"
+#include "tubeview/core/BaseNames.h"
 #include "tubeview/core/Suggest.h"
+#include "tubeview/core/TubeKind.h"
 
 #include "datapack/TextHelpers.h"
 
@@ -28,6 +30,14 @@ using namespace paramsearch;
 std::string Line(const json& j)
 {
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string KindList()
+{
+    std::string list;
+    for (const auto& k : tubeview::TubeKinds())
+        list += (list.empty() ? "" : ", ") + std::string(k.Key);
+    return list;
 }
 
 std::string HeadingList()
@@ -106,6 +116,7 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
                                     {"--blank-ok", 0},
                                     {"--base", 1},
                                     {"--basing", 1},
+                                    {"--kind", 1},
                                     {"--format", 1},
                                     {"--output", 1}});
     a.Expect(1, "search");
@@ -138,12 +149,21 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
         query.Pinout = TPinoutChoice::Pinout;
         query.PinoutName = a.Value("--basing");
     }
+    if (a.Has("--kind")) {
+        query.Kind = a.Value("--kind");
+        if (tubeview::TubeKindByName(query.Kind) == tubeview::TTubeKind::Unknown)
+            throw EUsage("--kind: no kind of tube named \"" + query.Kind + "\"; the kinds are " + KindList());
+    }
 
     datapack::TDatabase db;
     OpenPack(db, a.Positional[0]);
     const auto& basings = db.Basings();
-    if (query.Pinout == TPinoutChoice::Basing)
+    if (query.Pinout == TPinoutChoice::Basing) {
+        // The name a user knows the base by stands for the pack's own.
+        if (const auto base = tubeview::BaseOfName(query.Basing, basings.BaseTypes.Lines); !base.empty())
+            query.Basing = base;
         CheckName("--base", "base", query.Basing, basings.BaseTypes.Lines);
+    }
     if (query.Pinout == TPinoutChoice::Pinout) {
         std::vector<std::string> names;
         for (std::int32_t b = 0; b < basings.Count; ++b)
@@ -177,14 +197,16 @@ int Search(const std::vector<std::string>& args, std::ostream& out, std::ostream
 void AddSearchVerbs(TVerbTable& verbs)
 {
     verbs["search"] = {"search PACK [--where HEADING STYLE VALUE]... [--tolerance N] [--blank-ok] "
-                       "[--base NAME | --basing NAME] [--format json|csv] [--output FILE]",
+                       "[--base NAME | --basing NAME] [--kind KIND] [--format json|csv] [--output FILE]",
                        "the parametric search, results as JSON Lines", Search,
                        "  --where HEADING STYLE VALUE  a criterion: STYLE is = ~ < or >; the headings are\n"
                        "                               " + HeadingList() + "\n"
                        "  --tolerance N                the percentage ~ allows (default 10)\n"
                        "  --blank-ok                   an empty cell passes\n"
-                       "  --base NAME                  only tubes on this base\n"
+                       "  --base NAME                  only tubes on this base: the pack's name (B9A) or the\n"
+                       "                               one users know it by (Noval)\n"
                        "  --basing NAME                only tubes with this basing (pinout)\n"
+                       "  --kind KIND                  only tubes of this kind: " + KindList() + "\n"
                        "  --format json|csv            JSON Lines of every column (the default), or CSV of\n"
                        "                               the columns the search window shows\n"
                        "  --output FILE                write FILE (whole, once the search has ended) instead\n"

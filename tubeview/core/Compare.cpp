@@ -45,7 +45,7 @@ TComparison Compare(TTubedataCore& core, const std::vector<std::string>& designa
                                     std::to_string(MaxCompared) + " tubes, not " +
                                     std::to_string(designators.size()));
     std::vector<TDesignatorData> tubes;
-    std::vector<std::vector<std::string>> ratings; // per tube, its first rating row
+    std::vector<std::vector<std::string>> ratings; // per tube, each heading's first text
     for (const auto& designator : designators) {
         try {
             core.FindDesignator(designator);
@@ -53,7 +53,7 @@ TComparison Compare(TTubedataCore& core, const std::vector<std::string>& designa
             throw std::runtime_error("the database has no tube \"" + designator + "\"");
         }
         tubes.push_back(core.Show(designator));
-        ratings.push_back(core.FirstRatingCells(core.DesignatorKey(designator)));
+        ratings.push_back(core.RatingCells(core.DesignatorKey(designator)));
     }
 
     TComparison c;

@@ -5,9 +5,10 @@
 // frame shows of each tube (TTubedataCore::Show).
 //
 // One row per figure: the basing and the base; every rating heading (the
-// heater's Vh and Ih among them) from the tube's first rating row in table
-// order (the tab sorts its rows by their first cell, which would put a row
-// without Vh first); every short-data heading and Mu from its first typical
+// heater's Vh and Ih among them) with its first text over the tube's rating
+// rows in table order (the tab sorts its rows by their first cell, which
+// would put a row without Vh first), so that a figure only a later row
+// gives (the capacitances) is shown too; every short-data heading and Mu from its first typical
 // operating point, the first row the Short data tab lists. One cell per
 // tube; a cell differs when its text is not the first tube's text.
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tubeview/core/Fits.h"
 
+#include "tubeview/core/Designation.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include "datapack/PackError.h"
@@ -107,6 +108,9 @@ struct THeater {
 
 struct TPoint {
     double Va = 0, Vg2 = 0, Vg1 = 0, Ia = 0, Ra = 0, S = 0;
+    double Mu = 0;       // Ra x S, else the "mu N" of the notes; 0: not known
+    std::string Section; // "1", "2", "triode", ... from the notes; empty: every section alike
+    bool Pair = false;   // the figures of a push-pull pair, not of one tube
 };
 
 struct TProfile {
@@ -115,10 +119,12 @@ struct TProfile {
     std::int32_t Base = -1;
     std::array<std::int32_t, datapack::PinSlots> Pins{}; // pin function indices, 0 free
     std::vector<THeater> Heaters;
-    double VaMax = 0, PaMax = 0, Pg2Max = 0, IRect = 0, Mu = 0;
-    std::vector<TPoint> Points;
+    double VaMax = 0, PaMax = 0, Pg2Max = 0, IRect = 0;
+    std::vector<TPoint> Points; // in table order, the pairs' among them
     bool HeaterPins = false; // a heater or filament on some pin
     bool ScreenGrid = false; // a grid 2 on some pin: Ra x S is then no amplification factor worth comparing
+    bool Series = false;     // a type made for a series heater string (SeriesHeaterType)
+    bool Grid = false;       // a control grid on some pin: the gain makes the type
 };
 
 std::string LowerFirst(std::string text)
@@ -155,6 +161,68 @@ std::vector<double> SplitValues(const std::string& text)
     }
 }
 
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char& ch : lower)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    return lower;
+}
+
+// Whether `word` stands in `text` as a word of its own (not inside "pair"s or "ppm").
+bool HasWord(const std::string& text, std::string_view word)
+{
+    auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'); };
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const auto end = at + word.size();
+        if ((at == 0 || !letter(text[at - 1])) && (end >= text.size() || !letter(text[end])))
+            return true;
+    }
+    return false;
+}
+
+// "Section 2 (12AU7 type)" -> "2", "Triode section" -> "triode"; empty
+// when the notes name no section, or say "Per section" or "Each section"
+// (the row is then every section's).
+std::string SectionOfNotes(const std::string& notes)
+{
+    const std::string lower = Lower(notes);
+    const auto at = lower.find("section");
+    if (at == std::string::npos)
+        return {};
+    std::size_t digit = at + 7;
+    while (digit < lower.size() && lower[digit] == ' ')
+        ++digit;
+    if (digit < lower.size() && lower[digit] >= '1' && lower[digit] <= '9')
+        return std::string(1, lower[digit]);
+    for (const char* kind : {"triode", "pentode", "power", "preamp", "tetrode", "hexode", "heptode", "diode"}) {
+        const std::string before = std::string(kind) + " section";
+        if (at >= before.size() - 7 && lower.compare(at - (before.size() - 7), before.size(), before) == 0)
+            return kind;
+    }
+    return {};
+}
+
+// The "mu 100" of the notes; 0 when they give none.
+double MuOfNotes(const std::string& notes)
+{
+    const std::string lower = Lower(notes);
+    for (auto at = lower.find("mu "); at != std::string::npos; at = lower.find("mu ", at + 1))
+        if (at == 0 || lower[at - 1] == ' ' || lower[at - 1] == ';' || lower[at - 1] == '(')
+            return datapack::ParseValue(std::string_view(lower).substr(at + 3));
+    return 0;
+}
+
+// Types only ever run in a series heater string: the name says so
+// (PL84, UY85), or the heater takes more volts than any parallel supply.
+bool SeriesHeaterType(const std::string& designator, const std::vector<THeater>& heaters)
+{
+    if (Decode(designator).HeaterMeasure == THeaterMeasure::Amps)
+        return true;
+    return std::any_of(heaters.begin(), heaters.end(), [](const THeater& h) { return h.Volts > 13; });
+}
+
 std::string HeaterText(const std::vector<THeater>& heaters)
 {
     std::string text;
@@ -175,6 +243,8 @@ struct TFindings {
     int Differences = 0; // named differences that cost the grade "close"
     int Compared = 0;    // figures (heater current among them) both tubes have
     bool AllSame = true; // every compared figure within SameTolerance
+    bool GainSame = false; // the gain of every section of both tubes compared and the same
+    bool GainCompared = false;
 };
 
 // "<name> <candidate><unit> against <original><unit><at>: <advice>".
@@ -198,6 +268,20 @@ void CompareFigure(TFindings& f, const std::string& name, double candidate, doub
 }
 
 } // namespace
+
+const char* SeriesNoteText()
+{
+    return "In a series heater string a tube needs the same heater current as well.";
+}
+
+bool PairRow(const std::string& classText, const std::string& notes)
+{
+    for (const std::string& text : {Lower(classText), Lower(notes)})
+        if (text.find("push-pull") != std::string::npos || text.find("push pull") != std::string::npos ||
+            text.find("two tubes") != std::string::npos || HasWord(text, "pair") || HasWord(text, "pp"))
+            return true;
+    return false;
+}
 
 struct TFitFinder::TData {
     explicit TData(const datapack::TDatabase& db) : Db(db), Core(db) {}
@@ -270,6 +354,7 @@ void TFitFinder::TData::Build()
         for (const auto pin : p.Pins) {
             p.HeaterPins = p.HeaterPins || (pin && Functions[std::size_t(pin)].Electrode == "Heater");
             p.ScreenGrid = p.ScreenGrid || (pin && Functions[std::size_t(pin)].Electrode == "Grid 2");
+            p.Grid = p.Grid || (pin && Functions[std::size_t(pin)].Electrode.rfind("Grid 1", 0) == 0);
         }
         if (std::size_t(p.Base) < RowsByBase.size())
             RowsByBase[std::size_t(p.Base)].push_back(r);
@@ -310,22 +395,34 @@ void TFitFinder::TData::Build()
         firstKnown(p->PaMax, value(cell(row, paMax)));
         firstKnown(p->Pg2Max, value(cell(row, pg2Max)));
     }
+    for (std::size_t r = 0; r < Profiles.size(); ++r)
+        Profiles[r].Series = SeriesHeaterType(RowTexts[r], Profiles[r].Heaters);
 
     const auto& shorts = Db.ShortData();
     const int va = shorts.HeadingIndex("Va"), vg2 = shorts.HeadingIndex("Vg2"), vg1 = shorts.HeadingIndex("Vg1"),
-              ia = shorts.HeadingIndex("Ia"),
-              ra = shorts.HeadingIndex("Ra"), s = shorts.HeadingIndex("S"), iRect = shorts.HeadingIndex("IRect");
+              ia = shorts.HeadingIndex("Ia"), ra = shorts.HeadingIndex("Ra"), s = shorts.HeadingIndex("S"),
+              iRect = shorts.HeadingIndex("IRect"), cls = shorts.HeadingIndex("Class"),
+              notesAt = shorts.HeadingIndex("Notes");
     for (const auto& row : shorts.Rows) {
         TProfile* p = profileOf(row[0]);
         if (!p)
             continue;
-        const TPoint point{value(cell(row, va)), value(cell(row, vg2)), value(cell(row, vg1)),
-                           value(cell(row, ia)),  value(cell(row, ra)),  value(cell(row, s))};
-        if (p->Mu <= 0 && point.Ra > 0 && point.S > 0)
-            p->Mu = point.Ra * point.S / 1000;
-        if (point.Va > 0)
-            p->Points.push_back(point);
-        firstKnown(p->IRect, value(cell(row, iRect)));
+        const std::string notes = text(cell(row, notesAt));
+        TPoint point;
+        point.Va = value(cell(row, va));
+        point.Vg2 = value(cell(row, vg2));
+        point.Vg1 = value(cell(row, vg1));
+        point.Ia = value(cell(row, ia));
+        point.Ra = value(cell(row, ra));
+        point.S = value(cell(row, s));
+        point.Mu = point.Ra > 0 && point.S > 0 ? point.Ra * point.S / 1000 : MuOfNotes(notes);
+        point.Section = SectionOfNotes(notes);
+        point.Pair = PairRow(text(cell(row, cls)), notes);
+        // A pair's rectified current is not one tube's either.
+        if (!point.Pair)
+            firstKnown(p->IRect, value(cell(row, iRect)));
+        if (point.Va > 0 || point.Mu > 0)
+            p->Points.push_back(std::move(point));
     }
 
     Written.clear();
@@ -479,7 +576,16 @@ TFitFinder::TData::THeaterVerdict TFitFinder::TData::CompareHeaters(const TProfi
                 if (tapped) {
                     ++matched;
                     exact = false;
-                    f.Reasons.push_back("heater " + Number(h.Volts) + " V through the centre tap");
+                    // The halves in series take the whole voltage, in parallel half of it.
+                    const bool series = std::any_of(cv.begin(), cv.end(), [&](const THeater& x) {
+                        return Near(2 * x.Volts, h.Volts, HeaterRangeTolerance);
+                    });
+                    f.Reasons.push_back(series ? "takes a " + Number(h.Volts) +
+                                                     " V heater supply too: the two heater halves in series, "
+                                                     "the centre tap left free"
+                                               : "takes a " + Number(h.Volts) +
+                                                     " V heater supply too: the two heater halves in parallel, "
+                                                     "fed between the centre tap and both ends");
                 } else {
                     missing.push_back(h.Volts);
                 }
@@ -492,9 +598,16 @@ TFitFinder::TData::THeaterVerdict TFitFinder::TData::CompareHeaters(const TProfi
                 f.Reasons.push_back("heater " + Number(nearest->Volts) + " V against " + Number(h.Volts) +
                                     " V: within the usual 10 % of a heater");
             }
-            CompareFigure(f, "heater", nearest->Amps, h.Amps, " A", "a series string needs the same current",
-                          "the heater supply must give more, and a series string needs the same current",
+            // The current matters to a series string; a parallel supply
+            // only needs to give enough.
+            const bool series = o.Series || c.Series;
+            const int compared = f.Compared;
+            CompareFigure(f, "heater", nearest->Amps, h.Amps, " A",
+                          series ? "a series string needs the same current" : nullptr,
+                          series ? "the heater supply must give more, and a series string needs the same current"
+                                 : "the heater supply must give more",
                           ov.size() > 1 ? " at " + Number(h.Volts) + " V" : std::string());
+            f.Compared = compared; // the heater alone says nothing of the electrodes
         }
         if (matched == 0) {
             f.Reasons.push_back("heater " + HeaterText(cv) + " against " + HeaterText(ov));
@@ -523,7 +636,6 @@ TFitFinder::TData::THeaterVerdict TFitFinder::TData::CompareHeaters(const TProfi
             f.Reasons.push_back("heater " + Number(ca) + " A against " + Number(oa) + " A, the voltage not known");
             return THeaterVerdict::Other;
         }
-        ++f.Compared;
         f.Reasons.push_back("heater current " + Number(ca) + " A on both; the voltage not known");
         return THeaterVerdict::Same;
     }
@@ -533,23 +645,124 @@ TFitFinder::TData::THeaterVerdict TFitFinder::TData::CompareHeaters(const TProfi
     return THeaterVerdict::Unknown;
 }
 
+namespace {
+
+// How one tube's gain figure stands against another's.
+enum class TGainMatch { None, Same, Close, Differs };
+
+bool SamePoint(const TPoint& a, const TPoint& b)
+{
+    auto same = [](double x, double y) { return x == 0 ? y == 0 : y != 0 && Near(x, y, SameTolerance); };
+    return a.Va > 0 && Near(a.Va, b.Va, SameTolerance) && same(a.Vg2, b.Vg2) && same(a.Vg1, b.Vg1);
+}
+
+TGainMatch Grade(double a, double b)
+{
+    return Near(a, b, SameTolerance) ? TGainMatch::Same : Near(a, b, FitTolerance) ? TGainMatch::Close : TGainMatch::Differs;
+}
+
+// The gain of a against b: Ia and S at one operating point, else the
+// amplification factor where neither tube has a screen grid (a pentode's
+// Ra x S says little). Never a pair's figure against one tube's.
+TGainMatch GainMatch(const TPoint& a, const TPoint& b, bool screenGrids)
+{
+    if (a.Pair != b.Pair)
+        return TGainMatch::None;
+    if (SamePoint(a, b) && a.Ia > 0 && b.Ia > 0 && a.S > 0 && b.S > 0)
+        return std::max(Grade(a.Ia, b.Ia), Grade(a.S, b.S));
+    if (!screenGrids && a.Mu > 0 && b.Mu > 0)
+        return Grade(a.Mu, b.Mu);
+    return TGainMatch::None;
+}
+
+bool SectionsMeet(const std::string& a, const std::string& b)
+{
+    return a.empty() || b.empty() || a == b;
+}
+
+} // namespace
+
 void TFitFinder::TData::CompareFigures(const TProfile& o, const TProfile& c, TFindings& f) const
 {
-    if (!o.ScreenGrid && !c.ScreenGrid)
-        CompareFigure(f, "gain", c.Mu, o.Mu, "");
     CompareFigure(f, "Va max", c.VaMax, o.VaMax, " V", "keep the anode voltage down");
     CompareFigure(f, "Pa max", c.PaMax, o.PaMax, " W", "run it cooler");
     CompareFigure(f, "Pg2 max", c.Pg2Max, o.Pg2Max, " W", "keep the screen cooler");
     CompareFigure(f, "rectified current max", c.IRect, o.IRect, " mA", "draw less current");
+
+    // The gain, section by section: each section of either tube (a row
+    // naming none stands for every section) is matched with the closest
+    // figure the other tube gives for it. Identical needs every section
+    // of both the same; a section that differs is named.
+    const bool screenGrids = o.ScreenGrid || c.ScreenGrid;
+    auto sectionsOf = [](const TProfile& p) {
+        std::vector<std::string> sections;
+        for (const auto& point : p.Points)
+            if (std::find(sections.begin(), sections.end(), point.Section) == sections.end())
+                sections.push_back(point.Section);
+        return sections;
+    };
+    struct TBest {
+        TGainMatch Match = TGainMatch::None;
+        const TPoint* Mine = nullptr;
+        const TPoint* Theirs = nullptr;
+    };
+    auto best = [&](const TProfile& mine, const TProfile& theirs, const std::string& section) {
+        TBest b;
+        for (const auto& pm : mine.Points) {
+            if (pm.Section != section)
+                continue;
+            for (const auto& pt : theirs.Points) {
+                if (!SectionsMeet(pm.Section, pt.Section))
+                    continue;
+                const auto m = GainMatch(pm, pt, screenGrids);
+                if (m != TGainMatch::None && (b.Match == TGainMatch::None || m < b.Match))
+                    b = {m, &pm, &pt};
+            }
+        }
+        return b;
+    };
+    bool allSame = true, any = false;
+    std::vector<std::string> named; // the sections whose difference is said
+    auto judge = [&](const TProfile& mine, const TProfile& theirs, bool candidateSide) {
+        for (const auto& section : sectionsOf(mine)) {
+            const TBest b = best(mine, theirs, section);
+            if (b.Match == TGainMatch::None) {
+                allSame = false;
+                continue;
+            }
+            any = true;
+            allSame = allSame && b.Match == TGainMatch::Same;
+            // A pentode's gain is said as its currents at the operating point below.
+            if (b.Match != TGainMatch::Differs || screenGrids || b.Mine->Mu <= 0 || b.Theirs->Mu <= 0)
+                continue;
+            const std::string name = section.empty() ? b.Theirs->Section : section;
+            if (std::find(named.begin(), named.end(), name) != named.end())
+                continue;
+            named.push_back(name);
+            const double cMu = candidateSide ? b.Mine->Mu : b.Theirs->Mu;
+            const double oMu = candidateSide ? b.Theirs->Mu : b.Mine->Mu;
+            ++f.Differences;
+            f.AllSame = false;
+            f.Reasons.push_back("gain " + Number(cMu) + " against " + Number(oMu) +
+                                (name.empty() ? std::string()
+                                              : name.size() == 1 ? " (section " + name + ")" : " (" + name + " section)"));
+        }
+    };
+    judge(c, o, true);
+    judge(o, c, false);
+    f.GainCompared = any;
+    f.GainSame = any && allSame;
+    if (any)
+        ++f.Compared;
+
     // The operating point: the first of the original's points (in table
     // order) that the candidate has at the same anode, screen and grid
-    // voltages.
+    // voltages, one tube's against one tube's or a pair's against a pair's.
     for (const auto& po : o.Points)
         for (const auto& pc : c.Points) {
-            auto same = [](double x, double y) { return x == 0 ? y == 0 : y != 0 && Near(x, y, SameTolerance); };
-            if (!Near(po.Va, pc.Va, SameTolerance) || !same(po.Vg2, pc.Vg2) || !same(po.Vg1, pc.Vg1))
+            if (po.Pair != pc.Pair || !SamePoint(po, pc))
                 continue;
-            const std::string at = " at Va " + Number(po.Va) + " V";
+            const std::string at = " at Va " + Number(po.Va) + " V" + (po.Pair ? " (a push-pull pair)" : "");
             CompareFigure(f, "anode current" + at, pc.Ia, po.Ia, " mA");
             CompareFigure(f, "transconductance" + at, pc.S, po.S, " mA/V");
             CompareFigure(f, "internal resistance" + at, pc.Ra, po.Ra, " ohm");
@@ -594,15 +807,22 @@ TFit TFitFinder::TData::Judge(const TProfile& o, const TProfile& c, int written,
         fit.DataGrade = TFitGrade::DifferentRatings;
     else if (f.Compared == 0) {
         fit.DataGrade = TFitGrade::CannotJudge;
-        f.Reasons.push_back("no figures to compare");
-    } else if (f.AllSame && fit.Pins.empty() && !fit.SectionsSwapped && heater == THeaterVerdict::Exact) {
+        f.Reasons.push_back("same pins and heater; the data has no figures to compare the electrodes");
+    } else if (f.AllSame && (f.GainSame || (!o.Grid && !c.Grid)) && fit.Pins.empty() && !fit.SectionsSwapped &&
+               heater == THeaterVerdict::Exact) {
+        // The gain makes the type: the heater and the limits alone do not
+        // (a tube without a grid has no gain to compare).
         fit.DataGrade = TFitGrade::Identical;
         f.Reasons.push_back("every pin, the heater and " + std::to_string(f.Compared) +
-                            (f.Compared == 1 ? " figure" : " figures") + " the same");
+                            (f.Compared == 1 ? " figure" : " figures") + " the same" +
+                            (f.GainCompared ? ", the gain among them" : ""));
     } else {
         fit.DataGrade = TFitGrade::Close;
-        f.Reasons.push_back("the heater and " + std::to_string(f.Compared) + (f.Compared == 1 ? " figure" : " figures") +
-                            " within " + std::to_string(int(std::lround(FitTolerance * 100))) + " %");
+        std::string reason = "the heater and " + std::to_string(f.Compared) + (f.Compared == 1 ? " figure" : " figures") +
+                             " within " + std::to_string(int(std::lround(FitTolerance * 100))) + " %";
+        if (!f.GainCompared && (o.Grid || c.Grid))
+            reason += "; the data has no gain figures of both to compare";
+        f.Reasons.push_back(std::move(reason));
     }
 
     // A written pair is knowledge the figures may lack: identical lifts the
@@ -634,6 +854,50 @@ TFit TFitFinder::TData::Judge(const TProfile& o, const TProfile& c, int written,
                                                     [](const TPinDifference& d) { return !d.Fits(); }));
     return fit;
 }
+
+namespace {
+
+// How far c is from o's class of tube: the anode dissipation, and the
+// anode current and transconductance of one tube's first operating point,
+// each 0 within ClassFactor, 1 where a side lacks it, 2 beyond.
+constexpr double ClassFactor = 1.6;
+
+int ClassDistance(const TProfile& o, const TProfile& c)
+{
+    auto first = [](const TProfile& p, double TPoint::*figure) {
+        for (const auto& point : p.Points)
+            if (!point.Pair && point.*figure > 0)
+                return point.*figure;
+        return 0.0;
+    };
+    auto distance = [](double a, double b) {
+        if (a <= 0 || b <= 0)
+            return 1;
+        return std::max(a, b) <= ClassFactor * std::min(a, b) ? 0 : 2;
+    };
+    return distance(o.PaMax, c.PaMax) + distance(first(o, &TPoint::Ia), first(c, &TPoint::Ia)) +
+           distance(first(o, &TPoint::S), first(c, &TPoint::S));
+}
+
+const THeater* FirstHeater(const TProfile& p)
+{
+    return p.Heaters.empty() ? nullptr : &p.Heaters.front();
+}
+
+bool SameHeater(const TProfile& o, const TProfile& c)
+{
+    const THeater *ho = FirstHeater(o), *hc = FirstHeater(c);
+    return ho && hc && Near(ho->Volts, hc->Volts, HeaterVoltsTolerance) && Near(ho->Amps, hc->Amps, SameTolerance);
+}
+
+bool HeaterCurrentsDiffer(const TProfile& o, const TProfile& c)
+{
+    const THeater *ho = FirstHeater(o), *hc = FirstHeater(c);
+    return ho && hc && ho->Amps > 0 && hc->Amps > 0 && Near(ho->Volts, hc->Volts, HeaterRangeTolerance) &&
+           !Near(ho->Amps, hc->Amps, SameTolerance);
+}
+
+} // namespace
 
 TFitFinder::TFitFinder(const datapack::TDatabase& db) : D(std::make_unique<TData>(db)) {}
 
@@ -677,6 +941,8 @@ TFitList TFitFinder::Find(const std::string& designator)
     struct TRanked {
         TFit Fit;
         int Differences;
+        int Distance; // ClassDistance
+        bool OtherHeater;
     };
     std::vector<TRanked> ranked;
     std::vector<std::int32_t> done;
@@ -695,7 +961,8 @@ TFitList TFitFinder::Find(const std::string& designator)
         const bool pinsDiffer = fit.DataGrade == TFitGrade::OtherPinout || o.Basing < 0 || c.Basing < 0;
         if (kind < 0 ? fit.DataGrade == TFitGrade::OtherPinout : kind == 2 && pinsDiffer)
             return;
-        ranked.push_back({std::move(fit), differences});
+        ranked.push_back({std::move(fit), differences, ClassDistance(o, c), !SameHeater(o, c)});
+        list.SeriesNote = list.SeriesNote || (!o.Series && !c.Series && HeaterCurrentsDiffer(o, c));
     };
     if (o.Basing >= 0)
         for (const auto r : D->RowsByBase[std::size_t(o.Base)]) {
@@ -713,6 +980,10 @@ TFitList TFitFinder::Find(const std::string& designator)
             return x.Fit.Grade < y.Fit.Grade;
         if (x.Fit.DataGrade != y.Fit.DataGrade)
             return x.Fit.DataGrade < y.Fit.DataGrade;
+        if (x.Distance != y.Distance)
+            return x.Distance < y.Distance;
+        if (x.OtherHeater != y.OtherHeater)
+            return y.OtherHeater;
         if (x.Differences != y.Differences)
             return x.Differences < y.Differences;
         return CompareCaptions(x.Fit.Designator, y.Fit.Designator) < 0;

@@ -29,7 +29,8 @@ inline constexpr double FitTolerance = 0.15;
 
 // Best first; the list is sorted in this order.
 enum class TFitGrade {
-    Identical,        // a written identical pair, or every pin, the heater and every figure the same
+    Identical,        // a written identical pair, or every pin, the heater and every figure the same,
+                      // the gain of every section among them
     Close,            // same socket and heater, every figure within FitTolerance
     DifferentRatings, // same socket and heater, differences named in the reasons
     OtherHeater,      // same socket, another heater
@@ -83,8 +84,22 @@ struct TFitList {
     std::string Designator;
     std::string BasingName, BaseName; // empty when the pack has no pinout of it
     std::string Heater;               // "6.3 V 0.3 A or 12.6 V 0.15 A"; empty when not known
-    std::vector<TFit> Candidates;     // best first (grade, then fewer differences, then caption order)
+    std::vector<TFit> Candidates;     // best first (grade, then the closest class of tube, the same heater,
+                                      // fewer differences, then caption order)
+    // Some candidate's heater takes another current, and neither tube is a
+    // series-heater type: said once, with the list (SeriesNoteText).
+    bool SeriesNote = false;
 };
+
+// "In a series heater string a tube needs the same heater current as well."
+const char* SeriesNoteText();
+
+// Whether a row of typical operation gives the figures of a push-pull pair
+// (two tubes together) rather than one tube's: the sources' marker "Two
+// tubes" at the start of the notes, and the older wordings of the class
+// and notes ("AB1 push-pull", "values for two tubes", "pp"). Such figures
+// are never compared with one tube's.
+bool PairRow(const std::string& classText, const std::string& notes);
 
 // One finder per loaded pack; it reads the tables only, which never change
 // after the load, so what it builds once stays right. Not thread-safe.

@@ -582,17 +582,20 @@ void TTubedataCore::FillRatings(std::int32_t key, TValueList& out)
     });
 }
 
-std::vector<std::string> TTubedataCore::FirstRatingCells(std::int32_t key)
+std::vector<std::string> TTubedataCore::RatingCells(std::int32_t key)
 {
     std::vector<std::string> cells;
-    bool found = false;
-    const std::size_t count = Db.Ratings().Headings.size();
+    const auto& headings = Db.Ratings().Headings;
+    const std::size_t count = headings.size();
+    // Notes speak of their own row: only the first row's are taken.
+    const int notes = datapack::FindHeading(headings, "Notes");
+    bool first = true;
     ForRatingRows(key, [&](const datapack::TRatings::TRow& row) {
-        if (found)
-            return;
-        found = true;
+        cells.resize(count);
         for (std::size_t c = 0; c < count; ++c)
-            cells.push_back(DataText(row[c + 1]));
+            if (cells[c].empty() && (first || int(c) != notes))
+                cells[c] = DataText(row[c + 1]);
+        first = false;
     });
     return cells;
 }

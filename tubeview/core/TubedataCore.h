@@ -131,10 +131,12 @@ public:
     void FillShortData(std::int32_t key, TValueList& out);
     void FillSheets(std::int32_t key, std::vector<TSheetRow>& out);
 
-    // The cells of the key's first rating row in table order (the row the
-    // search tests first, not the first one the sorted tab lists); empty
-    // when it has none. The comparison reads its ratings here.
-    std::vector<std::string> FirstRatingCells(std::int32_t key);
+    // Each rating heading's first text over the key's rating rows in table
+    // order (the heater and limits of the data sheet's row, the
+    // capacitances of a later row that alone gives them), the notes of the
+    // first row only; empty when it has no row. The comparison reads its
+    // ratings here.
+    std::vector<std::string> RatingCells(std::int32_t key);
 
     // All steps at once (for the tool and the tests).
     TDesignatorData Show(const std::string& designator);

@@ -70,7 +70,14 @@ TSubstitutesTab::TSubstitutesTab(const datapack::TDatabase& db, TTubedataCore& c
     // the user has.
     auto* heading = new QHBoxLayout;
     heading->setContentsMargins(0, 0, 0, 0);
-    heading->addWidget(labFits, 1);
+    heading->addWidget(labFits);
+    // Said once beside the heading rather than on every line whose heater
+    // current differs (TFitList::SeriesNote).
+    labSeriesNote = new QLabel(tabs::Text(SeriesNoteText()), fits);
+    labSeriesNote->setObjectName(QStringLiteral("labSeriesNote"));
+    labSeriesNote->hide();
+    heading->addSpacing(12);
+    heading->addWidget(labSeriesNote, 1);
     chkOnlyMine = new QCheckBox(tr("Only my tubes"), fits);
     chkOnlyMine->setObjectName(QStringLiteral("chkOnlyMine"));
     chkOnlyMine->setToolTip(tr("List only the tubes of types you have in My tubes"));
@@ -158,6 +165,7 @@ void TSubstitutesTab::FillFits(const QString& designator)
     FitRows.clear();
     FitsListed = false;
     lvwFits->clear();
+    labSeriesNote->hide();
     if (!Finder)
         Finder = std::make_unique<TFitFinder>(Db);
     const auto list = Finder->Find(designator.toStdString());
@@ -172,6 +180,7 @@ void TSubstitutesTab::FillFits(const QString& designator)
                             joined},
                            reasons.isEmpty() ? QString() : QStringLiteral("- ") + reasons.join(QStringLiteral("\n- "))});
     }
+    labSeriesNote->setVisible(list.SeriesNote && !list.BasingName.empty());
     FitsListed = !list.BasingName.empty();
     if (!FitsListed) {
         labFits->setText(tr("Fits the same socket: the pinout of %1 is not known").arg(designator));

@@ -57,6 +57,7 @@ private:
     QTreeWidget* lvwSubs = nullptr;
     tabs::TNothingPanel NoSubs; // pnlNoSubs, labNoSubs
     QLabel* labFits = nullptr;
+    QLabel* labSeriesNote = nullptr;
     QTreeWidget* lvwFits = nullptr;
     QMenu* popFits = nullptr;
     QAction* AddToComparison2 = nullptr;
