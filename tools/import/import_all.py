@@ -761,12 +761,8 @@ def pin_origin(r):
         return ''
     if r.get('origin'):
         return r['origin'][:255]
-    s = r['source']
-    if 'data sheet' in s:
-        return PINS_SHEET
-    if 'reference data' in s:
-        return 'Soviet reference data, keyed by hand'
-    return 'hand-keyed from ' + s.split(';')[0][:200]
+    # Hand-keyed: in the words the ratings use for the same documents.
+    return PINS_SHEET
 
 
 def origin_of(r):

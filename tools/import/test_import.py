@@ -339,6 +339,14 @@ class WholeRunTest(unittest.TestCase):
         self.assertEqual(pins['6AS7'], "tester's pin table")
         self.assertEqual(pins['EL34'], "tester's pin table, corrected from a second source")
         self.assertEqual(pins['BAD1'], '')
+        # A hand-keyed basing is the maker's; a hand-keyed tube row that
+        # leaves the basing empty keeps the tester's, and says so.
+        with open(os.path.join(self.data, 'curated', 'tubes.csv'), 'w') as f:
+            f.write('designator,basing,source\n6AS7,7AC,RCA 6AS7 data sheet\n'
+                    '7T7,,RCA 7T7 data sheet\n')
+        files, _ = self.run_import()
+        pins = {r['designator']: r['origin'] for r in self.table(files, 'tubes.csv')}
+        self.assertEqual((pins['6AS7'], pins['7T7']), ("maker's data sheet", "tester's pin table"))
         files, _ = self.run_import('--no-origin')
         for name in ('tubes.csv', 'ratings.csv', 'shortdata.csv'):
             self.assertEqual(files[name].decode('ascii').splitlines()[0].split(',')[-1], 'source')
