@@ -176,7 +176,7 @@ void LoadSequence(TDatabase& db, TPackBytes pack, const TStatusSink& setStatus, 
                                       h.BitmapDataOfs};
     const std::size_t start = ExtensionStart(pack, offsets, db.BitmapData.size());
     try {
-        db.Extension = ReadPackExtension(pack, start, t.Ratings.Count, t.ShortData.Count);
+        db.Extension = ReadPackExtension(pack, start, t.Ratings.Count, t.ShortData.Count, t.Designators.Count);
     } catch (const EPackDamage& e) {
         throw EPackError(std::string("Data pack damaged in section \"Extension\": ") + e.what());
     }

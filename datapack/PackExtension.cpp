@@ -140,6 +140,40 @@ void ReadOrigins(TPackBytes bytes, std::int32_t ratingRows, std::int32_t shortRo
     out.OriginTexts = std::move(texts);
 }
 
+void ReadPinOrigins(TPackBytes bytes, std::int32_t designatorRows, TPackExtension& out)
+{
+    const std::string what = "the pin origins section";
+    TFieldReader r(bytes, what);
+    std::vector<std::string> texts = ReadTexts(r, what);
+    const auto count = std::uint32_t(texts.size());
+    const std::uint32_t width = r.Get(1, "index width");
+    if (width > 16)
+        throw EPackDamage(what + ": the index width " + std::to_string(width) + " is above 16");
+    const auto rows = std::int32_t(r.Get(4, "designator row count"));
+    if (rows < 0 || (designatorRows >= 0 && rows != designatorRows))
+        throw EPackDamage(what + " lists " + std::to_string(rows) + " designator rows, but the pack has " +
+                          std::to_string(designatorRows));
+    const std::uint64_t bits = std::uint64_t(rows) * width;
+    if (r.Left() != (bits + 7) / 8)
+        throw EPackDamage(what + " holds " + std::to_string(r.Left()) + " bytes of row indexes, not the " +
+                          std::to_string((bits + 7) / 8) + " its rows need");
+    const auto stream = r.Take(r.Left(), "row indexes");
+    std::vector<std::uint16_t> index(std::size_t(rows), 0);
+    std::uint64_t k = 0;
+    for (auto& v : index) {
+        std::uint32_t got = 0;
+        for (std::uint32_t i = 0; i < width; ++i, ++k)
+            if (stream[std::size_t(k / 8)] & BitMask(TBitOrder::Table, k))
+                got |= 1u << i;
+        if (got > count)
+            throw EPackDamage(what + ": a row names text " + std::to_string(got) + ", but there are only " +
+                              std::to_string(count));
+        v = std::uint16_t(got);
+    }
+    out.PinOriginIndex = std::move(index);
+    out.PinOriginTexts = std::move(texts);
+}
+
 void ReadPictureSources(TPackBytes bytes, TPackExtension& out)
 {
     const std::string what = "the picture sources section";
@@ -232,6 +266,11 @@ std::string_view TPackExtension::ShortDataOrigin(std::int32_t row) const
     return Lookup(OriginTexts, ShortDataOriginIndex, row);
 }
 
+std::string_view TPackExtension::PinOrigin(std::int32_t row) const
+{
+    return Lookup(PinOriginTexts, PinOriginIndex, row);
+}
+
 std::size_t ExtensionStart(TPackBytes pack, const std::int32_t (&sectionOffsets)[13], std::size_t bitmapDataSize)
 {
     const std::int32_t bitmapData = sectionOffsets[12];
@@ -241,7 +280,8 @@ std::size_t ExtensionStart(TPackBytes pack, const std::int32_t (&sectionOffsets)
     return std::min(pack.size(), std::size_t(bitmapData) + bitmapDataSize);
 }
 
-TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_t ratingRows, std::int32_t shortRows)
+TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_t ratingRows, std::int32_t shortRows,
+                                 std::int32_t designatorRows)
 {
     TPackExtension ext;
     if (start >= pack.size())
@@ -294,6 +334,8 @@ TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_
             ReadOrigins(bytes, ratingRows, shortRows, ext);
         else if (s.Id == std::uint32_t(TExtensionSectionId::PictureSources))
             ReadPictureSources(bytes, ext);
+        else if (s.Id == std::uint32_t(TExtensionSectionId::PinOrigins))
+            ReadPinOrigins(bytes, designatorRows, ext);
         // Other identifiers belong to later versions of the writer: skipped.
     }
     // The sections fill the block: no gap, no overlap, nothing after them.

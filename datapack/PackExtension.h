@@ -80,6 +80,13 @@ enum class TExtensionSectionId : std::uint32_t {
     //   uint16 abbreviation count A, A pairs: function, label.
     //   Nothing follows.
     PictureSources = 2,
+    // Where each tube's pins come from, laid out like the origins:
+    //   uint16 text count T, T texts (uint8 length, the characters; each
+    //   obeys the pack's text rule and none is empty), uint8 index width W
+    //   (at most 16), int32 designator row count, then one W-bit index per
+    //   designator row, in table order, as a table-order bit stream padded
+    //   to a byte. Index 0: no origin; k: text k.
+    PinOrigins = 4,
 };
 
 struct TExtensionSectionName {
@@ -89,6 +96,7 @@ struct TExtensionSectionName {
 inline constexpr TExtensionSectionName ExtensionSections[] = {
     {TExtensionSectionId::Origins, "origins"},
     {TExtensionSectionId::PictureSources, "picture-sources"},
+    {TExtensionSectionId::PinOrigins, "pin-origins"},
 };
 
 // The name of a known identifier, or empty.
@@ -147,6 +155,11 @@ struct TPackExtension {
     std::vector<std::string> OriginTexts;
     std::vector<std::uint16_t> RatingOriginIndex, ShortDataOriginIndex;
 
+    // The pin origins section: texts once each, and per designator row an
+    // index into them (0 for none). Empty when the pack has none.
+    std::vector<std::string> PinOriginTexts;
+    std::vector<std::uint16_t> PinOriginIndex;
+
     // The picture sources section: empty when the pack has none.
     TPictureSources PictureSources;
 
@@ -155,6 +168,9 @@ struct TPackExtension {
     // when it has none (or the row does not exist).
     std::string_view RatingOrigin(std::int32_t row) const;
     std::string_view ShortDataOrigin(std::int32_t row) const;
+    bool HasPinOrigins() const { return !PinOriginTexts.empty(); }
+    // Where the pins of designator row `row` come from; empty when not told.
+    std::string_view PinOrigin(std::int32_t row) const;
 };
 
 // Where the block would start: the end of the compressed bitmap section
@@ -164,8 +180,9 @@ std::size_t ExtensionStart(TPackBytes pack, const std::int32_t (&sectionOffsets)
 
 // Reads the block at start (start == pack size: no extension). Damage is
 // thrown as EPackDamage naming what is wrong. ratingRows and shortRows are
-// the row counts the origins must match.
+// the row counts the origins must match, designatorRows the one the pin
+// origins must match (negative: not checked).
 TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_t ratingRows,
-                                 std::int32_t shortRows);
+                                 std::int32_t shortRows, std::int32_t designatorRows = -1);
 
 } // namespace datapack

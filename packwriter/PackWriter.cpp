@@ -684,6 +684,45 @@ private:
         return out;
     }
 
+    // Where each tube's pins come from, per designator row in table order:
+    // laid out like the origins. Empty when no tube has one.
+    std::vector<std::uint8_t> PinOriginSection() const
+    {
+        std::unordered_map<std::int32_t, const std::string*> originOf;
+        for (const auto& d : Src.Designators)
+            if (!d.PinOrigin.empty()) {
+                CheckText(d.PinOrigin, "The pin origin");
+                originOf.emplace(KeyOf.at(d.Text), &d.PinOrigin);
+            }
+        std::vector<std::uint8_t> out;
+        if (originOf.empty())
+            return out;
+        std::vector<std::string> texts;
+        std::map<std::string, std::uint32_t> number;
+        std::vector<std::uint32_t> indexes;
+        for (const auto& row : DesignatorRows) {
+            const auto found = originOf.find(row.first);
+            if (found == originOf.end()) {
+                indexes.push_back(0);
+                continue;
+            }
+            auto [at, added] = number.emplace(*found->second, std::uint32_t(texts.size() + 1));
+            if (added)
+                texts.push_back(*found->second);
+            indexes.push_back(at->second);
+        }
+        if (texts.size() > 0xFFFF)
+            throw EWriteError("There are more than 65535 different pin origins");
+        PutTexts(out, texts);
+        const unsigned width = BitWidth(texts.size());
+        out.push_back(std::uint8_t(width));
+        PutInt32(out, std::int32_t(DesignatorRows.size()));
+        TBitAppender bits(out, TBitOrder::Table);
+        for (auto i : indexes)
+            bits.Append(i, width);
+        return out;
+    }
+
     // What the drawn pictures were drawn from: each text once, in the order
     // of first use, then the bases, basings and abbreviations naming them.
     // Empty when no picture was drawn.
@@ -756,6 +795,8 @@ private:
             sections.emplace_back(datapack::TExtensionSectionId::Origins, std::move(origins));
         if (auto pictures = PictureSourceSection(); !pictures.empty())
             sections.emplace_back(datapack::TExtensionSectionId::PictureSources, std::move(pictures));
+        if (auto pins = PinOriginSection(); !pins.empty())
+            sections.emplace_back(datapack::TExtensionSectionId::PinOrigins, std::move(pins));
         std::vector<std::uint8_t> out;
         if (sections.empty())
             return out;

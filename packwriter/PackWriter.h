@@ -32,6 +32,7 @@ struct TBasingSource {
 struct TDesignatorSource {
     std::string Text;
     int Basing = -1; // index into TPackSource::Basings, -1 for none
+    std::string PinOrigin = {}; // where its pins come from, in words; empty: not told
 };
 
 enum class TSubstituteKind : std::uint8_t { Identical = 0, Ratings = 1, Pinout = 2, Heater = 3 };

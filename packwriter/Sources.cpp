@@ -237,6 +237,7 @@ public:
         // Without a readable tube list every row elsewhere would be "unknown";
         // its own problem is told once instead.
         TubesRead = Open("tubes.csv", {"designator", "basing"}, tubes);
+        const bool hasOrigin = TubesRead && tubes.Column("origin") >= 0;
         if (TubesRead) {
             for (const auto& row : tubes.Rows) {
                 const auto& d = Field(tubes, row, "designator");
@@ -266,7 +267,12 @@ public:
                         b = found->second;
                 }
                 DesignatorLine.emplace(d, row.Line);
-                pack.Designators.push_back({d, b});
+                // Optional: where the tube's pins come from. A bad text is
+                // an error of the row; the tube itself is kept.
+                std::string pinOrigin;
+                if (hasOrigin && CheckText(tubes, row, "The pin origin", Field(tubes, row, "origin")))
+                    pinOrigin = Field(tubes, row, "origin");
+                pack.Designators.push_back({d, b, std::move(pinOrigin)});
             }
         }
     }

@@ -128,6 +128,28 @@ std::vector<std::uint8_t> GoodOrigins()
     return Origins({Tester}, 1, {1, 0, 0, 0, 1});
 }
 
+// A pin origins section for the small pack (9 designator rows): the given
+// texts, index width and one index per row.
+std::vector<std::uint8_t> PinOrigins(const std::vector<std::string>& texts, unsigned width,
+                                     const std::vector<std::uint32_t>& indexes, std::int32_t rows = 9)
+{
+    fixtures::TRaw raw;
+    raw.UInt16(std::uint16_t(texts.size()));
+    for (const auto& t : texts)
+        raw.Byte(std::uint8_t(t.size())).Text(t);
+    raw.Byte(std::uint8_t(width)).Int32(rows);
+    for (auto i : indexes)
+        raw.Bits(i, width);
+    return raw.Bytes;
+}
+
+// A good pin origins section: the first designator row says "tester's pin table".
+constexpr const char* PinTable = "tester's pin table";
+std::vector<std::uint8_t> GoodPinOrigins()
+{
+    return PinOrigins({PinTable}, 1, {1, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
 // A picture sources section made by hand: the texts, then bases (name,
 // layout, pins, drawn mark), basings (name, base number, pin 1's function;
 // the other pins empty) and abbreviations (function, label), each text by
@@ -249,6 +271,48 @@ TEST(PackExtension, EveryRowReadsBackItsOrigin)
             << "short-data row " << r;
     for (std::int32_t r : {-1, 3, 1000})
         EXPECT_EQ(ext.RatingOrigin(r), "") << r;
+}
+
+TEST(PackExtension, EveryTubeReadsBackWherePinsComeFrom)
+{
+    // Written: each designator keeps its own text, whatever the display
+    // order of the table; a tube without one (or without a basing) says
+    // nothing.
+    auto source = fixtures::SmallSource();
+    const std::map<std::string, std::string> given = {
+        {"ECC83", "maker's data sheet"}, {"12AX7", PinTable}, {"6L6-GT", PinTable},
+        {"CV4004 (RAF)", "as ECC83 (identical type), maker's data sheet"}, {"0A2", "stray text, no basing"}};
+    for (auto& d : source.Designators)
+        if (given.count(d.Text))
+            d.PinOrigin = given.at(d.Text);
+    const auto db = fixtures::Load(packwriter::WritePack(source));
+    const auto& ext = db->Extension;
+    ASSERT_EQ(ext.Sections.size(), 1u);
+    EXPECT_EQ(ExtensionSectionName(ext.Sections[0].Id), "pin-origins");
+    EXPECT_EQ(ext.Sections[0].Id, 4u);
+    EXPECT_TRUE(ext.HasPinOrigins());
+    EXPECT_FALSE(ext.HasOrigins());
+    EXPECT_EQ(ext.PinOriginTexts.size(), 4u) << "each text once";
+    ASSERT_EQ(ext.PinOriginIndex.size(), 9u);
+    tubeview::TTubedataCore core(*db);
+    for (const auto& d : source.Designators) {
+        const auto pinout = core.Pinout(core.FindDesignator(d.Text));
+        const std::string expected = pinout.HasBasing && given.count(d.Text) ? given.at(d.Text) : "";
+        EXPECT_EQ(pinout.HasBasing ? pinout.PinOrigin : "", expected) << d.Text;
+    }
+    EXPECT_EQ(ext.PinOrigin(-1), "");
+    EXPECT_EQ(ext.PinOrigin(9), "");
+
+    // Hand-made, beside the other sections: the reader's view of the layout.
+    const auto made = fixtures::Load(WithBlock(Block({{1, GoodOrigins()}, {4, GoodPinOrigins()}})));
+    EXPECT_EQ(made->Extension.PinOrigin(0), PinTable);
+    EXPECT_EQ(made->Extension.PinOrigin(1), "");
+    EXPECT_EQ(made->Extension.RatingOrigin(0), Tester);
+
+    // A writer refuses a text the pack cannot hold.
+    source.Designators[0].PinOrigin = "two\nlines";
+    EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(source); }),
+              "The pin origin \"two\nlines\" holds the control character 10");
 }
 
 TEST(PackExtension, UnknownSectionsAreSkipped)
@@ -485,6 +549,25 @@ INSTANTIATE_TEST_SUITE_P(
         TExtensionDamage{"OriginSectionEndsInItsCounts",
                          [] { return Block({{1, Cut(GoodOrigins(), 2 + 15 + 1 + 2)}}); },
                          "the origins section ends inside its rating row count"},
+        TExtensionDamage{"PinOriginRowsDoNotMatch",
+                         [] { return Block({{4, PinOrigins({PinTable}, 1, {1, 0, 0, 0, 0, 0, 0, 0}, 8)}}); },
+                         "the pin origins section lists 8 designator rows, but the pack has 9"},
+        TExtensionDamage{"PinOriginIndexPastTheTexts",
+                         [] { return Block({{4, PinOrigins({PinTable}, 2, {0, 0, 3, 0, 0, 0, 0, 0, 0})}}); },
+                         "the pin origins section: a row names text 3, but there are only 1"},
+        TExtensionDamage{"PinOriginIndexWidth", [] { return Block({{4, PinOrigins({PinTable}, 20, {})}}); },
+                         "the pin origins section: the index width 20 is above 16"},
+        TExtensionDamage{"PinOriginIndexesTooLong", [] { return Block({{4, Longer(GoodPinOrigins())}}); },
+                         "the pin origins section holds 3 bytes of row indexes, not the 2 its rows need"},
+        TExtensionDamage{"PinOriginTextNotAscii",
+                         [] { return Block({{4, PinOrigins({"Stifttabelle \xc3\xa4"}, 1, {1, 0, 0, 0, 0, 0, 0, 0, 0})}}); },
+                         "the pin origins section: text 1 is empty or holds a character outside printable 7-bit ASCII"},
+        TExtensionDamage{"PinOriginSectionEndsInItsCount",
+                         [] { return Block({{4, Cut(GoodPinOrigins(), 2 + 1 + 18 + 1 + 2)}}); },
+                         "the pin origins section ends inside its designator row count"},
+        TExtensionDamage{"PinOriginSectionChecksum",
+                         [] { return Changed(Block({{4, GoodPinOrigins()}}), 28 + 3, 'X'); },
+                         "extension section 1 (identifier 4) fails its checksum"},
         TExtensionDamage{"PictureTextPastTheTexts",
                          [] { return Block({{2, PictureSection(PictureTexts, {{1, 9, 9, 1}}, {}, {})}}); },
                          "the picture sources section: one of its base layouts names text 9, but there are only 5"},
@@ -580,6 +663,32 @@ TEST_F(OriginColumn, IsReadAfterSourceAndKeptPerRow)
     ASSERT_EQ(s.Pack.ShortData.size(), 2u);
     EXPECT_EQ(s.Pack.ShortData[0].Origin, "as ECC83 (identical type)");
     EXPECT_EQ(s.Pack.ShortData[1].Origin, "simulation model");
+}
+
+TEST_F(OriginColumn, TubesTellWhereTheirPinsComeFrom)
+{
+    // Optional: the test data's tubes.csv has no such column.
+    for (const auto& d : Read().Pack.Designators)
+        EXPECT_EQ(d.PinOrigin, "") << d.Text;
+    Write("tubes.csv", "designator,basing,source,origin\n"
+                       "ECC83,9A,test,maker's data sheet\n"
+                       "12AX7,9A,test,\"as ECC83 (identical type), maker's data sheet\"\n"
+                       "6L6-GT,7AC,test,Stifttabelle \xc3\xa4\n"
+                       "0A2,,test,\n");
+    const auto s = Read();
+    // A bad text is an error of its row; the tube stays.
+    const auto problems = Problems(s);
+    EXPECT_NE(std::find(problems.begin(), problems.end(),
+                        "tubes.csv:4: error: The pin origin \"Stifttabelle \xc3\xa4\" holds a character outside "
+                        "7-bit ASCII"),
+              problems.end());
+    std::map<std::string, std::string> read;
+    for (const auto& d : s.Pack.Designators)
+        read[d.Text] = d.PinOrigin;
+    EXPECT_EQ(read, (std::map<std::string, std::string>{{"ECC83", "maker's data sheet"},
+                                                        {"12AX7", "as ECC83 (identical type), maker's data sheet"},
+                                                        {"6L6-GT", ""},
+                                                        {"0A2", ""}}));
 }
 
 TEST_F(OriginColumn, WithoutItTheRowsHaveNoOrigin)

@@ -44,6 +44,11 @@ protected:
         drawn.PictureSources.Basings["9A"] = {"9A", "B9A", {"", "", "Anode"}};
         drawn.PictureSources.Abbreviations = {{"Anode", "a"}};
         fixtures::WritePackFile(*Dir, "pictures.pack", drawn);
+        auto pins = fixtures::SmallSource();
+        for (auto& d : pins.Designators)
+            d.PinOrigin = d.Text == "ECC83" ? "maker's data sheet" : d.Text == "0A2" ? "" : "tester's pin table";
+        pins.Designators[5].PinOrigin = "said of a tube without a basing"; // 0A2
+        fixtures::WritePackFile(*Dir, "pins.pack", pins);
     }
     static void TearDownTestSuite() { Dir.reset(); }
     static std::string Path(const std::string& name) { return Dir->File(name); }
@@ -74,6 +79,35 @@ TEST_F(ExtensionTool, VerifyCountsThePictureSources)
     // the abbreviation (4) and its count (2).
     EXPECT_EQ(pictures.Out, plain.Out + "extension version 2\nextension section picture-sources 70 bytes\n"
                                         "picture sources 1 bases, 1 basings drawn\n");
+}
+
+TEST_F(ExtensionTool, PinOriginsAreCountedShownAndPrintedUnderThePinout)
+{
+    const auto plain = Invoke({"verify", Path("plain.pack")});
+    const auto pins = Invoke({"verify", Path("pins.pack")});
+    ASSERT_EQ(pins.Status, 0) << pins.Err;
+    // 3 texts of 18, 18 and 31 characters with their lengths (70 bytes) and
+    // their count (2), the index width (1), the row count (4), 9 rows of
+    // 2-bit indexes (3).
+    EXPECT_EQ(pins.Out, plain.Out + "extension version 1\nextension section pin-origins 80 bytes\n"
+                                    "pin origins 3 texts, 9 designators\n");
+
+    // show: the basing says where its pins come from; the rest is as before.
+    auto ecc83 = json::parse(Invoke({"show", Path("pins.pack"), "ECC83"}).Out);
+    EXPECT_EQ(ecc83["basing"]["origin"], "maker's data sheet");
+    ecc83["basing"].erase("origin");
+    EXPECT_EQ(ecc83, json::parse(Invoke({"show", Path("plain.pack"), "ECC83"}).Out));
+    EXPECT_FALSE(json::parse(Invoke({"show", Path("plain.pack"), "6L6-GT"}).Out)["basing"].contains("origin"));
+    EXPECT_TRUE(json::parse(Invoke({"show", Path("pins.pack"), "0A2"}).Out)["basing"].is_null());
+
+    // pinout: the line after the list, only where the pack says it.
+    const auto list = Invoke({"pinout", Path("plain.pack"), "6L6-GT"});
+    const auto withOrigin = Invoke({"pinout", Path("pins.pack"), "6L6-GT"});
+    ASSERT_EQ(withOrigin.Status, 0) << withOrigin.Err;
+    EXPECT_EQ(withOrigin.Out, list.Out + "Pins: tester's pin table\n");
+    const auto none = Invoke({"pinout", Path("pins.pack"), "0A2"});
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Out, "");
 }
 
 TEST_F(ExtensionTool, DumpAddsTheExtensionAfterEveryTable)

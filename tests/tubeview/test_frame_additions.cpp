@@ -596,6 +596,46 @@ private slots:
         auto* plain = widgettest::Child<QTreeWidget>(Frame.get(), "lvwRatings");
         QVERIFY(plain->headerItem()->text(plain->columnCount() - 1) != QStringLiteral("Origin"));
     }
+
+    void thePinsSayWhereTheyComeFromWhereThePackTells()
+    {
+        auto source = viewfixtures::ViewSource();
+        for (auto& d : source.Designators) {
+            if (d.Text == "ECC83")
+                d.PinOrigin = "pins keyed from memory, three keyings agree; check a data sheet before wiring";
+            if (d.Text == "EL500")
+                d.PinOrigin = "said of a tube without a basing";
+        }
+        const auto db = fixtures::Load(packwriter::WritePack(source));
+        TframeTubedata frame(*db);
+        frame.AddListColumns();
+        frame.resize(900, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto* origin = widgettest::Child<QLabel>(&frame, "labPinOrigin");
+        auto* desc = widgettest::Child<QLabel>(&frame, "labDesc");
+        auto* pins = widgettest::Child<QWidget>(&frame, "memPinout");
+        frame.ShowDesignator(QStringLiteral("ECC83"));
+        QCOMPARE(origin->text(), QStringLiteral("Pins: pins keyed from memory, three keyings agree; check a data "
+                                                "sheet before wiring"));
+        QVERIFY(origin->isVisible());
+        // Under the description, above the pin list, and all of it in sight.
+        QVERIFY(origin->geometry().top() >= desc->geometry().bottom());
+        QVERIFY(pins->geometry().top() >= origin->geometry().bottom());
+        QVERIFY(origin->height() >= origin->heightForWidth(origin->width()));
+        QCOMPARE(desc->text(), QStringLiteral("Double triode")); // the tab's own texts stay
+
+        // No basing, or no origin told: no line.
+        frame.ShowDesignator(QStringLiteral("EL500"));
+        QVERIFY(origin->isHidden());
+        frame.ShowDesignator(QStringLiteral("6SN7-GT"));
+        QVERIFY(origin->isHidden());
+        frame.ShowDesignator(QStringLiteral("ECC83"));
+        QVERIFY(origin->isVisible());
+        // The view's own pack tells none.
+        Frame->ShowDesignator(QStringLiteral("ECC83"));
+        QVERIFY(widgettest::Child<QLabel>(Frame.get(), "labPinOrigin")->isHidden());
+    }
 };
 
 QTEST_MAIN(TestFrameAdditions)

@@ -41,6 +41,12 @@ PUBLISHED_DIR = 'published-figures'
 # row comes from, in words the user reads. Off only for a pack writer that
 # does not know the column yet.
 WRITE_ORIGIN = True
+# Where a tube's pins come from, in the words of the Pinout tab.
+PINS_TESTER = "tester's pin table"
+PINS_TESTER_MENDED = "tester's pin table, corrected from a second source"
+PINS_KICAD = 'schematic symbol library (KiCad Valve)'
+PINS_SHEET = "maker's data sheet"
+PIN_FIELDS = set(tables.POSITIONS) | {'base'}
 
 # Symbols of the library that are not tube types.
 KICAD_SKIP = {'STABI': 'a generic stabiliser symbol, not a tube type',
@@ -290,7 +296,8 @@ def main(argv=None):
         'TUBE_SOURCES', os.path.join(HERE, '..', '..', '..', 'shared', 'data-sources')))
     ap.add_argument('--data', default=os.path.join(HERE, '..', '..', 'data'))
     ap.add_argument('--no-origin', action='store_true',
-                    help='leave out the origin column of ratings.csv and shortdata.csv')
+                    help='leave out the origin column of tubes.csv, ratings.csv and '
+                         'shortdata.csv')
     args = ap.parse_args(argv)
     src, data = os.path.normpath(args.sources), os.path.normpath(args.data)
     problems = ti.Problems()
@@ -378,7 +385,13 @@ def main(argv=None):
         src_text = t.get('source', SRC_TESTER)
         if t.get('overridden'):
             src_text += '; data/overrides.csv'
-        tube_rows.append({'designator': d, 'basing': bname, 'source': src_text})
+        pins_from = ''
+        if bname:
+            pins_from = PINS_KICAD if src_text.startswith(SRC_KICAD) else \
+                PINS_TESTER_MENDED if any(o['field'] in PIN_FIELDS
+                                          for o in t.get('overridden', ())) else PINS_TESTER
+        tube_rows.append({'designator': d, 'basing': bname, 'source': src_text,
+                          'origin': pins_from})
     for bname, row in basing_rows.items():
         counts = collections.Counter(
             tables.CLASSES.get(t['class']) or t.get('kicad', '').capitalize()
@@ -424,6 +437,7 @@ def main(argv=None):
                          '%s has no basing there; the imported %s is kept'
                          % (c['designator'], r['basing']))
             c['basing'] = r['basing']
+            c['origin'] = r['origin']
     tube_rows = ti.merge_keyed(tube_rows, cur('tubes.csv'), lambda r: r['designator'])
     basings = ti.merge_keyed(list(basing_rows.values()), cur('basings.csv'), lambda r: r['basing'])
     bases = ti.merge_keyed(base_rows, cur('bases.csv'), lambda r: r['base'])
@@ -622,10 +636,13 @@ def main(argv=None):
         if 'from recall' in r['source'] and 'keying from memory' not in r['origin']:
             # A figure keyed from recall says so wherever it is shown.
             r['origin'] = (r['origin'] + '; ' + recall_words(r['source']))[:255]
+    for r in tube_rows:
+        r['origin'] = pin_origin(r)
+    tube_columns = ti.TUBE_COLUMNS + origin_column
     errors = validate(tube_rows, basings, bases, fns, shorts, ratings, subs, sheet_rows, site_rows)
 
     outputs = {
-        'tubes.csv': (ti.TUBE_COLUMNS, tube_rows),
+        'tubes.csv': (tube_columns, tube_rows),
         'basings.csv': (ti.BASING_COLUMNS, basings),
         'bases.csv': (ti.BASE_COLUMNS, bases),
         'pinfunctions.csv': (ti.PINFUNCTION_COLUMNS, fns),
@@ -736,6 +753,18 @@ def add_published_pairs(subs, pub, names, tube_rows, basing, problems):
     return out
 
 
+def pin_origin(r):
+    """Where a tube's pins come from, in the user's words; empty without
+    a basing. The importer's steps that give a basing say it on the way;
+    a hand-keyed basing comes from the maker's documents."""
+    if not r['basing']:
+        return ''
+    if r.get('origin'):
+        return r['origin'][:255]
+    # Hand-keyed: in the words the ratings use for the same documents.
+    return PINS_SHEET
+
+
 def origin_of(r):
     """Where a row comes from, in the user's words."""
     s = r.get('source', '')
@@ -793,6 +822,7 @@ def share_basings(tube_rows, subs):
     glass envelope (6V6G, 6V6GT). Returns [(name, basing, how)]."""
     basing = {ti.fold(r['designator']): r['basing'] for r in tube_rows}
     spelled = {ti.fold(r['designator']): r['designator'] for r in tube_rows}
+    pins_from = {ti.fold(r['designator']): pin_origin(r) for r in tube_rows}
     partners = collections.defaultdict(lambda: collections.defaultdict(set))
     for r in subs:
         if r['kind'] in ('identical', 'heater') and not r['source'].startswith('derived'):
@@ -818,7 +848,7 @@ def share_basings(tube_rows, subs):
             got = {basing[p] for p in partners[k][kind] if basing.get(p)}
             if len(got) == 1:
                 p = sorted(x for x in partners[k][kind] if basing.get(x))[0]
-                found = (got.pop(), 'as %s (%s)' % (spelled[p], how))
+                found = (got.pop(), 'as %s (%s)' % (spelled[p], how), p)
                 break
         if found is None:
             # The same name under the program's search key (7027A and the
@@ -832,17 +862,19 @@ def share_basings(tube_rows, subs):
                     look.group(3) + look.group(4).replace('S', 'C')
                 same = [x for x in by_key.get(alike, ()) if basing.get(x)]
             if len({basing[x] for x in same}) == 1:
-                found = (basing[same[0]], 'as %s (the same name spelt otherwise)' % spelled[same[0]])
+                found = (basing[same[0]], 'as %s (the same name spelt otherwise)' % spelled[same[0]],
+                         same[0])
         if found is None:
             m = GLASS_SUFFIX.match(k.upper())
             others = sorted(x for x in envelope.get(m.group(1), ()) if x != k and basing.get(x)) \
                 if m else []
             if others and len({basing[x] for x in others}) == 1:
                 found = (basing[others[0]], 'as %s (same type, other glass envelope)'
-                         % spelled[others[0]])
+                         % spelled[others[0]], others[0])
         if found:
             r['basing'] = found[0]
             r['source'] += '; basing ' + found[1]
+            r['origin'] = (found[1] + ', ' + pins_from[found[2]])[:255]
             out.append((r['designator'], found[0], found[1]))
     return out
 

@@ -226,6 +226,16 @@ def read_published(folder):
     return maps
 
 
+def map_maker(origin):
+    """Whose map it is, by name, for the Pinout tab: the repository or
+    the Debian package."""
+    first = origin.split()[1] if origin.startswith('Debian ') and len(origin.split()) > 1 \
+        else origin.split()[0] if origin.split() else ''
+    if origin.startswith('Debian '):
+        return first.rstrip(',:;') + ' symbol'
+    return first.split('/')[-1].rstrip(',:;') or 'unnamed'
+
+
 def short_origin(origin):
     """The maker of a published map in a few words the user reads."""
     if origin.startswith('Debian '):
@@ -552,10 +562,11 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
 
     origins = collections.defaultdict(list)
 
-    def give(k, base, pins, how, origin):
+    def give(k, base, pins, how, origin, words=None):
         r = rows[k]
         r['basing'] = book.name_for(base, pins, describe(pins), origin)
         r['source'] += '; pins: ' + how
+        r['origin'] = (words or origin)[:255]
         if origin not in origins[r['basing']]:
             origins[r['basing']].append(origin)
         return r['basing']
@@ -590,8 +601,11 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
         origin = ORIGIN_PUBLISHED % short_origin(m['origin'])
         if m.get('suspect_ok'):
             origin += ', confirmed by %d of %d keyings from memory' % (m['suspect_ok'], len(keyings))
+        words = 'published pin map (%s)' % map_maker(m['origin'])
+        if m.get('suspect_ok'):
+            words += ', confirmed by %d of %d keyings from memory' % (m['suspect_ok'], len(keyings))
         report['published'].append((d, give(k, m['base'], m['pins'], '%s: %s' % (origin, m['origin']),
-                                                 origin), origin))
+                                                 origin, words), origin))
 
     # 2. The board library's packages, where a second source agrees.
     for d in sorted(eagle_view):
@@ -638,7 +652,7 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
                 continue
             how = ORIGIN_KEYED % ('%s keyings agree' % NUMBERS[got[2]])
             report['keyed'].append((r['designator'], give(n, got[0], got[1], how, ORIGIN_KEYED %
-                                                          USER_WORDS.get(rule, 'keyings agree'))))
+                                                          USER_WORDS.get(rule, 'keyings agree'), how)))
 
     # A basing only these sources give says where its pins come from where
     # the user reads its description, beside the picture.
@@ -659,5 +673,7 @@ def add_pins(tube_rows, basings, reference, sources, data, eagle_view, problems)
                 r = rows[a]
                 r['basing'] = basing[b]
                 r['source'] += '; ' + ORIGIN_NEAR % rows[b]['designator']
+                r['origin'] = ((ORIGIN_NEAR % rows[b]['designator'])[len('basing '):] + ', ' +
+                               (rows[b].get('origin') or 'its own source'))[:255]
                 report['near'].append((r['designator'], rows[b]['designator'], basing[b]))
     return report

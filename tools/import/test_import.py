@@ -314,7 +314,8 @@ class WholeRunTest(unittest.TestCase):
         # basing.
         self.assertIn({'designator': 'CV4004', 'basing': '9A',
                        'source': 'Mullard ECC83 data sheet; keyed twice; '
-                                 'basing as ECC83 (identical type)'},
+                                 'basing as ECC83 (identical type)',
+                       'origin': "as ECC83 (identical type), tester's pin table"},
                       self.table(files, 'tubes.csv'))
         self.assertIn(('CV4004', '6.3', '1', 'as ECC83 (identical type): ' + keyed_src), ratings)
         subs = self.table(files, 'substitutes.csv')
@@ -327,13 +328,27 @@ class WholeRunTest(unittest.TestCase):
         # Last after source, in the user's words; --no-origin leaves it out
         # for a pack writer that does not know it.
         files, _ = self.run_import()
-        for name in ('ratings.csv', 'shortdata.csv'):
+        for name in ('tubes.csv', 'ratings.csv', 'shortdata.csv'):
             head = files[name].decode('ascii').splitlines()[0].split(',')
             self.assertEqual(head[-2:], ['source', 'origin'])
         origins = {r['source']: r['origin'] for r in self.table(files, 'shortdata.csv')}
         self.assertEqual(origins['import: avo-vcm163/AVOcardmatic.csv'], 'tester setting')
+        # A tube's pins: the tester's table, mended where an override
+        # touched a pin, and nothing where there is no basing.
+        pins = {r['designator']: r['origin'] for r in self.table(files, 'tubes.csv')}
+        self.assertEqual(pins['6AS7'], "tester's pin table")
+        self.assertEqual(pins['EL34'], "tester's pin table, corrected from a second source")
+        self.assertEqual(pins['BAD1'], '')
+        # A hand-keyed basing is the maker's; a hand-keyed tube row that
+        # leaves the basing empty keeps the tester's, and says so.
+        with open(os.path.join(self.data, 'curated', 'tubes.csv'), 'w') as f:
+            f.write('designator,basing,source\n6AS7,7AC,RCA 6AS7 data sheet\n'
+                    '7T7,,RCA 7T7 data sheet\n')
+        files, _ = self.run_import()
+        pins = {r['designator']: r['origin'] for r in self.table(files, 'tubes.csv')}
+        self.assertEqual((pins['6AS7'], pins['7T7']), ("maker's data sheet", "tester's pin table"))
         files, _ = self.run_import('--no-origin')
-        for name in ('ratings.csv', 'shortdata.csv'):
+        for name in ('tubes.csv', 'ratings.csv', 'shortdata.csv'):
             self.assertEqual(files[name].decode('ascii').splitlines()[0].split(',')[-1], 'source')
 
     def test_doubts_are_listed_and_unknown_names_flagged(self):

@@ -201,6 +201,10 @@ class AddPinsTest(unittest.TestCase):
         self.assertEqual([(r['designator'], r['basing']) for r in tubes][:2],
                          [('KT90', '7AC'), ('6P45S', '')])
         self.assertIn('published pin map', tubes[0]['source'])
+        # The Pinout tab names whose map it is.
+        self.assertEqual(tubes[0]['origin'], 'published pin map (cad)')
+        self.assertEqual(pins.map_maker('Debian lepton-eda 1.9.18-1 sym/tube/35Z5GT-1.sym'),
+                         'lepton-eda symbol')
         # An arrangement only this source gives says so beside its picture.
         new = [b for b in basings if b['basing'] == tubes[2]['basing']]
         self.assertEqual(len(new), 1)

@@ -45,6 +45,11 @@ void PrintExtension(const datapack::TPackExtension& ext, std::ostream& out)
     if (!ext.PictureSources.Empty())
         out << "picture sources " << ext.PictureSources.DrawnBases.size() << " bases, "
             << ext.PictureSources.Basings.size() << " basings drawn\n";
+    if (ext.HasPinOrigins()) {
+        const auto told = std::count_if(ext.PinOriginIndex.begin(), ext.PinOriginIndex.end(),
+                                        [](std::uint16_t i) { return i != 0; });
+        out << "pin origins " << ext.PinOriginTexts.size() << " texts, " << told << " designators\n";
+    }
 }
 
 // The extension's lines of dump: the block and its table, the origin texts,
@@ -71,6 +76,9 @@ void DumpExtension(const datapack::TPackExtension& ext, std::ostream& out)
     };
     rows("ratings-origins", ext.RatingOriginIndex);
     rows("shortdata-origins", ext.ShortDataOriginIndex);
+    for (std::size_t i = 0; i < ext.PinOriginTexts.size(); ++i)
+        out << Line({{"table", "pin-origin-texts"}, {"index", i + 1}, {"text", ext.PinOriginTexts[i]}}) << "\n";
+    rows("designator-pin-origins", ext.PinOriginIndex);
 }
 
 int Verify(const std::string& path, std::ostream& out)

@@ -80,6 +80,9 @@ int Pinout(const std::string& path, const std::string& designator, std::ostream&
         return 1;
     }
     PrintLines(core.PinoutSearch(pinout.BasingName), out);
+    // Where the pins come from, as the Pinout tab says it.
+    if (!pinout.PinOrigin.empty())
+        out << tubeview::PinOriginText(pinout.PinOrigin) << "\n";
     return 0;
 }
 
@@ -105,6 +108,8 @@ int Show(const std::string& path, const std::string& designator, std::ostream& o
                   {"base", d.Pinout.BaseName},
                   {"description", d.Pinout.Description},
                   {"pins", d.Pinout.PinLines}};
+    if (d.Pinout.HasBasing && !d.Pinout.PinOrigin.empty())
+        basing["origin"] = d.Pinout.PinOrigin;
     json subs = json::array();
     for (const auto& s : d.Substitutes)
         subs.push_back({{"tube", s.Tube}, {"category", s.Category}});

@@ -477,6 +477,7 @@ TPinoutData TTubedataCore::Pinout(std::int32_t row) const
         for (std::size_t i = 0; i < pins->size() && i < std::size_t(datapack::PinSlots); ++i)
             if (!(*pins)[i].empty())
                 p.PinLines.push_back(PinLine(int(i), (*pins)[i]));
+    p.PinOrigin = std::string(Db.Extension.PinOrigin(row));
     return p;
 }
 

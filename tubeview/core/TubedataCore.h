@@ -34,6 +34,7 @@ struct TPinoutData {
     std::string BaseName;    // the name of the base picture
     std::string Description;
     std::vector<std::string> PinLines; // " TC1 = Anode", one per slot with a function
+    std::string PinOrigin;             // where the pins come from; empty: the pack does not say
 };
 
 struct TSubstituteRow {
@@ -69,6 +70,11 @@ struct TDesignatorData {
 
 inline constexpr const char* MuHeading = "Mu";
 inline constexpr const char* NoBasingText = "No basing data available";
+// The line under the pin list that says where the pins come from.
+inline std::string PinOriginText(std::string_view origin)
+{
+    return "Pins: " + std::string(origin);
+}
 inline constexpr const char* ThisTubeRelation = "This tube";
 inline constexpr const char* SubstituteRelation = "Substitute";
 inline constexpr const char* DifferentRatingRelation = "Different rating/performance";

@@ -80,6 +80,15 @@ TPinoutTab::TPinoutTab(const datapack::TDatabase& db, TTubedataCore& core, QTabW
     labDesc->setGeometry(0, 144, 125, 13);
     labDesc->setWordWrap(true);
 
+    // Where the pins come from, under the basing's description; hidden
+    // when the tube has no basing or the pack does not say.
+    labPinOrigin = new QLabel(pnlPinoutLeft);
+    labPinOrigin->setObjectName(QStringLiteral("labPinOrigin"));
+    labPinOrigin->setWordWrap(true);
+    labPinOrigin->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labPinOrigin->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    labPinOrigin->hide();
+
     labName = new QLabel(pnlPinoutLeft);
     labName->setObjectName(QStringLiteral("labName"));
     labName->setWordWrap(true);
@@ -87,6 +96,7 @@ TPinoutTab::TPinoutTab(const datapack::TDatabase& db, TTubedataCore& core, QTabW
     QPalette namePalette = labName->palette();
     namePalette.setColor(QPalette::WindowText, QColor(64, 64, 64));
     labName->setPalette(namePalette);
+    labPinOrigin->setPalette(namePalette);
     labName->setFocusPolicy(Qt::ClickFocus); // for F1
     labName->installEventFilter(this);
     ruzedo::SetHelpContext(labName, NameHelp);
@@ -159,6 +169,8 @@ void TPinoutTab::Fill(TShownTube& tube)
         for (const auto& line : pinout.PinLines)
             lines << Text(line);
         memPinout->setPlainText(lines.join(QLatin1Char('\n')));
+        labPinOrigin->setText(pinout.PinOrigin.empty() ? QString() : Text(PinOriginText(pinout.PinOrigin)));
+        labPinOrigin->setVisible(!pinout.PinOrigin.empty());
         labMoreBasing->show();
         LayOutPinoutColumn();
     } else {
@@ -166,6 +178,8 @@ void TPinoutTab::Fill(TShownTube& tube)
         imgPinout->hide();
         labDesc->clear();
         memPinout->clear();
+        labPinOrigin->clear();
+        labPinOrigin->hide();
         labMoreBasing->hide();
         imgSchematic->hide();
         LayOutPinoutColumn();
@@ -207,6 +221,11 @@ void TPinoutTab::LayOutPinoutColumn()
     for (QLabel* label : {labPinout, labDesc}) {
         const int height = std::max(13, label->heightForWidth(width));
         label->setGeometry(0, y, width, height);
+        y += height + 3;
+    }
+    if (!labPinOrigin->isHidden()) {
+        const int height = labPinOrigin->heightForWidth(width);
+        labPinOrigin->setGeometry(0, y, width, height);
         y += height + 3;
     }
     if (!labName->text().isEmpty()) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Pinout tab: the base picture, the basing's name and description, what
-// the designator's name says, the link to the tubes sharing the pinout, the
+// the designator's name says, where the pins come from (when the pack
+// says it), the link to the tubes sharing the pinout, the
 // pin list, and the basing diagram on its white panel. Filled from
 // TTubedataCore::Pinout.
 
@@ -53,6 +54,7 @@ private:
     QLabel* labPinout = nullptr;
     QLabel* labDesc = nullptr;
     QLabel* labMoreBasing = nullptr;
+    QLabel* labPinOrigin = nullptr; // "Pins: <origin>", hidden when not told
     QLabel* labName = nullptr; // what the name says
     QPlainTextEdit* memPinout = nullptr;
     QFrame* pnlPinoutRight = nullptr;
