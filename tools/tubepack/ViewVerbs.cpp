@@ -10,6 +10,7 @@
 #include "tubeview/core/NameAudit.h"
 #include "tubeview/core/Suggest.h"
 #include "tubeview/core/TubedataCore.h"
+#include "tubeview/core/TypedName.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,10 +24,10 @@ using nlohmann::json;
 
 std::string LookUpDesignator(tubeview::TTubedataCore& core, const std::string& typed, const std::string& pack)
 {
-    if (auto found = tubeview::ResolveDesignator(core, typed))
+    if (auto found = tubeview::ResolveTyped(core, typed))
         return *found;
     std::string message = "no tube named " + typed + " in " + pack;
-    const auto suggestions = tubeview::SuggestNames(core, typed);
+    const auto suggestions = tubeview::SuggestTyped(core, typed);
     if (!suggestions.empty())
         message += "; did you mean " + tubeview::SuggestionList(suggestions) + "?";
     throw std::runtime_error(message);
@@ -50,7 +51,7 @@ int Find(const std::string& path, const std::string& typed, std::ostream& out, s
     datapack::TDatabase db;
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
-    PrintLines(core.FilterByPrefix(datapack::SearchKey(typed)), out);
+    PrintLines(tubeview::FindTyped(core, typed), out);
     return 0;
 }
 
@@ -61,7 +62,7 @@ int FindContaining(const std::string& path, const std::string& typed, std::ostre
     datapack::TDatabase db;
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
-    const auto hits = core.FilterByText(datapack::SearchKey(typed));
+    const auto hits = tubeview::FilterTyped(core, typed);
     PrintLines(hits.Beginning, out);
     PrintLines(hits.Containing, out);
     return 0;
@@ -225,9 +226,11 @@ int Explain(const std::string& path, const std::string& typed, std::ostream& out
     datapack::TDatabase db;
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
-    const auto found = tubeview::ResolveDesignator(core, typed);
+    const auto found = tubeview::ResolveTyped(core, typed);
     const bool inPack = found.has_value();
-    const std::string designator = found.value_or(typed);
+    // A Cyrillic name the pack lacks is decoded as transliterated, the
+    // spelling the naming rules read.
+    const std::string designator = found.value_or(tubeview::LatinReadings(typed).back());
     const auto d = tubeview::Decode(designator);
     json system = nullptr;
     if (d.Recognised())
@@ -249,7 +252,7 @@ int Explain(const std::string& path, const std::string& typed, std::ostream& out
     out << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
     if (!inPack) {
         err << "tubepack: " << designator << " is not in the pack; the facts come from the name alone\n";
-        const auto suggestions = tubeview::SuggestNames(core, typed);
+        const auto suggestions = tubeview::SuggestTyped(core, typed);
         if (!suggestions.empty())
             err << "tubepack: did you mean " << tubeview::SuggestionList(suggestions) << "?\n";
         return 1;
