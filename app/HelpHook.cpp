@@ -6,11 +6,50 @@
 #include "platform/Shell.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpEngineCore>
 #include <QHelpLink>
+#include <QScreen>
 #include <QToolBar>
+#include <QWindow>
+
+#include <algorithm>
+
+// Above the window help was asked from and wholly on its screen. A modal
+// window becomes the help window's transient parent: the window manager
+// keeps the help above it and the modality lets it be used. The help
+// window stays without a parent widget, so closing that window leaves it.
+void PlaceHelpWindow(QWidget* help, QWidget* from, bool first)
+{
+    help->winId(); // its native window, for the transient parent
+    QWindow* parent = nullptr;
+    if (from != nullptr && from->isModal()) {
+        from->winId();
+        parent = from->windowHandle();
+    }
+    help->windowHandle()->setTransientParent(parent);
+    QScreen* screen = from != nullptr ? from->screen() : help->screen();
+    if (screen == nullptr)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The frame around the window, known once it is shown.
+    QMargins frame(0, 0, 0, 0);
+    if (help->isVisible()) {
+        const QRect outer = help->frameGeometry(), inner = help->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    help->resize(help->size().boundedTo(room.marginsRemoved(frame).size()));
+    // move() places the frame's corner.
+    QRect place(help->pos(), help->size().grownBy(frame));
+    if (first || !help->isVisible())
+        place.moveCenter(from != nullptr ? from->frameGeometry().center() : room.center());
+    place.moveLeft(std::clamp(place.left(), room.left(), room.right() - place.width() + 1));
+    place.moveTop(std::clamp(place.top(), room.top(), room.bottom() - place.height() + 1));
+    help->move(place.topLeft());
+}
 
 namespace {
 
@@ -137,12 +176,21 @@ void THookHelpSystem::HelpContext(int context)
                                 .arg(context));
         return;
     }
-    if (!HelpWindow) {
+    // The window help was asked from: a modal one (the parametric search)
+    // would keep a help window of its own level behind it and blocked.
+    QWidget* from = QApplication::activeModalWidget();
+    if (from == nullptr)
+        from = QApplication::activeWindow();
+    const bool first = !HelpWindow;
+    if (first) {
         const QList<QHelpLink> contents = Engine->documentsForIdentifier(ContextId(1));
         HelpWindow = new THelpWindow(*Engine, contents.isEmpty() ? topics.first().url : contents.first().url);
         HelpWindow->setObjectName(WindowType);
     }
+    if (from == HelpWindow)
+        from = nullptr;
     HelpWindow->ShowTopic(topics.first().url);
+    PlaceHelpWindow(HelpWindow, from, first);
     HelpWindow->showNormal();
     HelpWindow->raise();
     HelpWindow->activateWindow();

@@ -41,6 +41,10 @@ public:
     THelpBrowser* Browser = nullptr;
 };
 
+// Places the help window above from (the window help was asked from, or
+// none) and wholly on from's screen; the first time centred over it.
+void PlaceHelpWindow(QWidget* help, QWidget* from, bool first);
+
 class THookHelpSystem {
 public:
     THookHelpSystem(const QString& helpFile, const QString& windowType);

@@ -150,10 +150,18 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         if (verb->PackOptional && (rest.empty() || !NamesPack(rest.front()))) {
             const std::string pack = ProgramPack();
-            if (pack.empty())
-                throw std::runtime_error("no PACK given, and the program's own database is not there (set "
-                                         "RUZEDO_PACK to a pack file, or name one)");
-            rest.insert(rest.begin(), pack);
+            if (!pack.empty()) {
+                rest.insert(rest.begin(), pack);
+            } else {
+                // The verb judges its arguments as they are; where they do
+                // not do, the missing database is the likely reason.
+                try {
+                    return verb->Run(rest, out, err);
+                } catch (const EUsage& e) {
+                    throw EUsage(std::string(e.what()) + "; no PACK was given, and the program's own database is "
+                                                         "not there (set RUZEDO_PACK to a pack file, or name one)");
+                }
+            }
         }
         return verb->Run(rest, out, err);
     } catch (const EUsage& e) {

@@ -3,7 +3,6 @@
 
 #include "datapack/TextHelpers.h"
 
-#include <algorithm>
 #include <array>
 #include <unordered_set>
 
@@ -147,14 +146,12 @@ std::optional<std::string> ResolveTyped(TTubedataCore& core, std::string_view ty
 
 std::vector<TSuggestion> SuggestTyped(TTubedataCore& core, std::string_view typed, std::size_t most)
 {
-    std::vector<TSuggestion> all;
+    // The first reading that suggests anything: the look-alike one, which
+    // the user's keyboard most likely gave, before the transliteration.
     for (const auto& reading : LatinReadings(typed))
-        for (auto& s : SuggestNames(core, reading, most))
-            if (all.size() < most && std::none_of(all.begin(), all.end(), [&](const TSuggestion& had) {
-                    return had.Designator == s.Designator;
-                }))
-                all.push_back(std::move(s));
-    return all;
+        if (auto suggestions = SuggestNames(core, reading, most); !suggestions.empty())
+            return suggestions;
+    return {};
 }
 
 } // namespace tubeview

@@ -35,7 +35,8 @@ std::vector<std::string> FindTyped(TTubedataCore& core, std::string_view typed);
 TFilterHits FilterTyped(TTubedataCore& core, std::string_view typed);
 // The designator a typed name resolves to: the first reading that does.
 std::optional<std::string> ResolveTyped(TTubedataCore& core, std::string_view typed);
-// The suggestions for a typed name the pack lacks, over every reading.
+// The suggestions for a typed name the pack lacks: the first reading's that
+// has any.
 std::vector<TSuggestion> SuggestTyped(TTubedataCore& core, std::string_view typed, std::size_t most = 5);
 
 } // namespace tubeview
