@@ -17,11 +17,11 @@
 
 #include <algorithm>
 
-// Above the window help was asked from and wholly on its screen. A modal
-// window becomes the help window's transient parent: the window manager
-// keeps the help above it and the modality lets it be used. The help
-// window stays without a parent widget, so closing that window leaves it.
-void PlaceHelpWindow(QWidget* help, QWidget* from, bool first)
+// A modal window help is asked from becomes the help window's transient
+// parent: the window manager keeps the help above it and the modality lets
+// the help be used. The help window stays without a parent widget, so
+// closing that window leaves it open.
+void AboveModal(QWidget* help, QWidget* from)
 {
     help->winId(); // its native window, for the transient parent
     QWindow* parent = nullptr;
@@ -30,6 +30,11 @@ void PlaceHelpWindow(QWidget* help, QWidget* from, bool first)
         parent = from->windowHandle();
     }
     help->windowHandle()->setTransientParent(parent);
+}
+
+// Wholly on the screen of the window help was asked from.
+void PlaceHelpWindow(QWidget* help, QWidget* from, bool centre)
+{
     QScreen* screen = from != nullptr ? from->screen() : help->screen();
     if (screen == nullptr)
         return;
@@ -44,7 +49,7 @@ void PlaceHelpWindow(QWidget* help, QWidget* from, bool first)
     help->resize(help->size().boundedTo(room.marginsRemoved(frame).size()));
     // move() places the frame's corner.
     QRect place(help->pos(), help->size().grownBy(frame));
-    if (first || !help->isVisible())
+    if (centre)
         place.moveCenter(from != nullptr ? from->frameGeometry().center() : room.center());
     place.moveLeft(std::clamp(place.left(), room.left(), room.right() - place.width() + 1));
     place.moveTop(std::clamp(place.top(), room.top(), room.bottom() - place.height() + 1));
@@ -181,8 +186,8 @@ void THookHelpSystem::HelpContext(int context)
     QWidget* from = QApplication::activeModalWidget();
     if (from == nullptr)
         from = QApplication::activeWindow();
-    const bool first = !HelpWindow;
-    if (first) {
+    const bool centre = !HelpWindow || !HelpWindow->isVisible();
+    if (!HelpWindow) {
         const QList<QHelpLink> contents = Engine->documentsForIdentifier(ContextId(1));
         HelpWindow = new THelpWindow(*Engine, contents.isEmpty() ? topics.first().url : contents.first().url);
         HelpWindow->setObjectName(WindowType);
@@ -190,8 +195,10 @@ void THookHelpSystem::HelpContext(int context)
     if (from == HelpWindow)
         from = nullptr;
     HelpWindow->ShowTopic(topics.first().url);
-    PlaceHelpWindow(HelpWindow, from, first);
+    AboveModal(HelpWindow, from);
+    // Placed once shown: its size and frame are known then.
     HelpWindow->showNormal();
+    PlaceHelpWindow(HelpWindow, from, centre);
     HelpWindow->raise();
     HelpWindow->activateWindow();
 }

@@ -41,9 +41,9 @@ public:
     THelpBrowser* Browser = nullptr;
 };
 
-// Places the help window above from (the window help was asked from, or
-// none) and wholly on from's screen; the first time centred over it.
-void PlaceHelpWindow(QWidget* help, QWidget* from, bool first);
+// Places the (shown) help window wholly on the screen of from (the window
+// help was asked from, or none); centred over it when centre.
+void PlaceHelpWindow(QWidget* help, QWidget* from, bool centre);
 
 class THookHelpSystem {
 public:

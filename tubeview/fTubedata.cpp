@@ -17,20 +17,13 @@
 #include "tubeview/tabs/TabSupport.h"
 #include "tubeview/tabs/ValueListTab.h"
 
-#include <QAction>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPainter>
-#include <QShortcut>
-#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>

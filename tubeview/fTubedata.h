@@ -27,12 +27,7 @@
 #include <optional>
 #include <vector>
 
-class QAction;
-class QKeyEvent;
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
 class QSplitter;
 class QTabWidget;
 class QWidget;
