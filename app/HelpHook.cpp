@@ -32,8 +32,9 @@ void AboveModal(QWidget* help, QWidget* from)
     help->windowHandle()->setTransientParent(parent);
 }
 
-// Wholly on the screen of the window help was asked from.
-void PlaceHelpWindow(QWidget* help, QWidget* from, bool centre)
+// Wholly on the screen of the window help was asked from; when beside, by
+// that window (the first time, or after the help was closed).
+void PlaceHelpWindow(QWidget* help, QWidget* from, bool beside)
 {
     QScreen* screen = from != nullptr ? from->screen() : help->screen();
     if (screen == nullptr)
@@ -49,8 +50,20 @@ void PlaceHelpWindow(QWidget* help, QWidget* from, bool centre)
     help->resize(help->size().boundedTo(room.marginsRemoved(frame).size()));
     // move() places the frame's corner.
     QRect place(help->pos(), help->size().grownBy(frame));
-    if (centre)
-        place.moveCenter(from != nullptr ? from->frameGeometry().center() : room.center());
+    if (beside && from != nullptr) {
+        // Beside the window, on the side with more room, as far over as
+        // the screen allows: as little of the window hidden as can be.
+        const QRect by = from->frameGeometry();
+        const QRect right(QPoint(std::min(by.right() + 1, room.right() - place.width() + 1), by.top()), place.size());
+        const QRect left(QPoint(std::max(by.left() - place.width(), room.left()), by.top()), place.size());
+        const auto hidden = [&](const QRect& r) {
+            const QRect both = r.intersected(by);
+            return both.isEmpty() ? 0 : both.width() * both.height();
+        };
+        place = hidden(left) < hidden(right) ? left : right;
+    } else if (beside) {
+        place.moveCenter(room.center());
+    }
     place.moveLeft(std::clamp(place.left(), room.left(), room.right() - place.width() + 1));
     place.moveTop(std::clamp(place.top(), room.top(), room.bottom() - place.height() + 1));
     help->move(place.topLeft());
@@ -186,7 +199,7 @@ void THookHelpSystem::HelpContext(int context)
     QWidget* from = QApplication::activeModalWidget();
     if (from == nullptr)
         from = QApplication::activeWindow();
-    const bool centre = !HelpWindow || !HelpWindow->isVisible();
+    const bool beside = !HelpWindow || !HelpWindow->isVisible();
     if (!HelpWindow) {
         const QList<QHelpLink> contents = Engine->documentsForIdentifier(ContextId(1));
         HelpWindow = new THelpWindow(*Engine, contents.isEmpty() ? topics.first().url : contents.first().url);
@@ -198,7 +211,7 @@ void THookHelpSystem::HelpContext(int context)
     AboveModal(HelpWindow, from);
     // Placed once shown: its size and frame are known then.
     HelpWindow->showNormal();
-    PlaceHelpWindow(HelpWindow, from, centre);
+    PlaceHelpWindow(HelpWindow, from, beside);
     HelpWindow->raise();
     HelpWindow->activateWindow();
 }

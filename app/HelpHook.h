@@ -42,8 +42,9 @@ public:
 };
 
 // Places the (shown) help window wholly on the screen of from (the window
-// help was asked from, or none); centred over it when centre.
-void PlaceHelpWindow(QWidget* help, QWidget* from, bool centre);
+// help was asked from, or none); beside it, over as little of it as the
+// screen allows, when beside (else where it stands, moved onto the screen).
+void PlaceHelpWindow(QWidget* help, QWidget* from, bool beside);
 
 class THookHelpSystem {
 public:

@@ -99,8 +99,13 @@ int main(int argc, char** argv)
         QRect all = screen;
         const QList<QWidget*> windows{main, search, help.Window()};
         for (QWidget* w : windows)
-            if (w != nullptr)
+            if (w != nullptr) {
                 all |= w->frameGeometry();
+                if (qEnvironmentVariableIsSet("WINDOW_SHOTS_TRACE"))
+                    std::fprintf(stderr, "%s %d,%d %dx%d visible %d\n", w->metaObject()->className(),
+                                 w->frameGeometry().x(), w->frameGeometry().y(), w->frameGeometry().width(),
+                                 w->frameGeometry().height(), int(w->isVisible()));
+            }
         QImage desk(all.size(), QImage::Format_RGB32);
         desk.fill(QColor(58, 110, 165));
         QPainter p(&desk);
