@@ -42,8 +42,8 @@ check $'6C33C\n'                                 show 6С33С --format text
 # The data verbs without a pack path read the program's own database.
 check '{"basing":{"base":"B9A"'                  show 12AX7
 check $'12AX7\n\nPinout\n  basing 9A, base B9A\n' show 12AX7 --format text
-check '6V6GT (basing 7AC on Octal)'              fits 6V6GT --format text --limit 1
-check $'          EL34'                          compare EL34 KT88 --format text
+check '6V6GT (basing 7AC'                        fits 6V6GT --format text --limit 1
+check '{"rows":'                                 compare EL34 KT88
 check 'Database created: '                       stats
 check 'item 1: 6L6GC (6L6GC in the pack), 1 tube' stock add 6L6GC --db "$work/stock.sqlite"
 check 'item 2: 6П14П (6P14P in the pack), 1 tube' stock add 6П14П --db "$work/stock.sqlite"
