@@ -6,11 +6,68 @@
 #include "platform/Shell.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHelpEngineCore>
 #include <QHelpLink>
+#include <QScreen>
 #include <QToolBar>
+#include <QWindow>
+
+#include <algorithm>
+
+// A modal window help is asked from becomes the help window's transient
+// parent: the window manager keeps the help above it and the modality lets
+// the help be used. The help window stays without a parent widget, so
+// closing that window leaves it open.
+void AboveModal(QWidget* help, QWidget* from)
+{
+    help->winId(); // its native window, for the transient parent
+    QWindow* parent = nullptr;
+    if (from != nullptr && from->isModal()) {
+        from->winId();
+        parent = from->windowHandle();
+    }
+    help->windowHandle()->setTransientParent(parent);
+}
+
+// Wholly on the screen of the window help was asked from; when beside, by
+// that window (the first time, or after the help was closed).
+void PlaceHelpWindow(QWidget* help, QWidget* from, bool beside)
+{
+    QScreen* screen = from != nullptr ? from->screen() : help->screen();
+    if (screen == nullptr)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The frame around the window, known once it is shown.
+    QMargins frame(0, 0, 0, 0);
+    if (help->isVisible()) {
+        const QRect outer = help->frameGeometry(), inner = help->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    help->resize(help->size().boundedTo(room.marginsRemoved(frame).size()));
+    // move() places the frame's corner.
+    QRect place(help->pos(), help->size().grownBy(frame));
+    if (beside && from != nullptr) {
+        // Beside the window, on the side with more room, as far over as
+        // the screen allows: as little of the window hidden as can be.
+        const QRect by = from->frameGeometry();
+        const QRect right(QPoint(std::min(by.right() + 1, room.right() - place.width() + 1), by.top()), place.size());
+        const QRect left(QPoint(std::max(by.left() - place.width(), room.left()), by.top()), place.size());
+        const auto hidden = [&](const QRect& r) {
+            const QRect both = r.intersected(by);
+            return both.isEmpty() ? 0 : both.width() * both.height();
+        };
+        place = hidden(left) < hidden(right) ? left : right;
+    } else if (beside) {
+        place.moveCenter(room.center());
+    }
+    place.moveLeft(std::clamp(place.left(), room.left(), room.right() - place.width() + 1));
+    place.moveTop(std::clamp(place.top(), room.top(), room.bottom() - place.height() + 1));
+    help->move(place.topLeft());
+}
 
 namespace {
 
@@ -137,13 +194,24 @@ void THookHelpSystem::HelpContext(int context)
                                 .arg(context));
         return;
     }
+    // The window help was asked from: a modal one (the parametric search)
+    // would keep a help window of its own level behind it and blocked.
+    QWidget* from = QApplication::activeModalWidget();
+    if (from == nullptr)
+        from = QApplication::activeWindow();
+    const bool beside = !HelpWindow || !HelpWindow->isVisible();
     if (!HelpWindow) {
         const QList<QHelpLink> contents = Engine->documentsForIdentifier(ContextId(1));
         HelpWindow = new THelpWindow(*Engine, contents.isEmpty() ? topics.first().url : contents.first().url);
         HelpWindow->setObjectName(WindowType);
     }
+    if (from == HelpWindow)
+        from = nullptr;
     HelpWindow->ShowTopic(topics.first().url);
+    AboveModal(HelpWindow, from);
+    // Placed once shown: its size and frame are known then.
     HelpWindow->showNormal();
+    PlaceHelpWindow(HelpWindow, from, beside);
     HelpWindow->raise();
     HelpWindow->activateWindow();
 }

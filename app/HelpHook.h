@@ -41,6 +41,11 @@ public:
     THelpBrowser* Browser = nullptr;
 };
 
+// Places the (shown) help window wholly on the screen of from (the window
+// help was asked from, or none); beside it, over as little of it as the
+// screen allows, when beside (else where it stands, moved onto the screen).
+void PlaceHelpWindow(QWidget* help, QWidget* from, bool beside);
+
 class THookHelpSystem {
 public:
     THookHelpSystem(const QString& helpFile, const QString& windowType);

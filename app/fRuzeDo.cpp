@@ -18,6 +18,7 @@
 #include "tubeview/fCompare.h"
 #include "tubeview/fTubedata.h"
 #include "datapack/TextHelpers.h"
+#include "tubeview/core/TypedName.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -306,9 +307,13 @@ void TfrmRuzeDo::LoadSettings(const QSettings& settings)
     // on a screen it has.
     restoreGeometry(settings.value(Key(MainGeometry)).toByteArray());
     TubeFrame->RestoreSplitterState(settings.value(Key(MainSplitter)).toByteArray());
-    // Kept as a search key; a damaged value lists what its key finds.
+    // Kept as a search key (or a name in Cyrillic letters, as typed); a
+    // damaged value lists what its key finds.
     const QVariant filter = settings.value(Key(TubeFilter));
-    if (filter.isValid())
-        StartFilter = QString::fromStdString(datapack::SearchKey(filter.toString().toStdString()));
+    if (filter.isValid()) {
+        const std::string text = filter.toString().toStdString();
+        StartFilter = tubeview::HasCyrillic(text) ? filter.toString()
+                                                  : QString::fromStdString(datapack::SearchKey(text));
+    }
     StartTube = settings.value(Key(TubeShown)).toString();
 }

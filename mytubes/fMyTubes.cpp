@@ -493,13 +493,7 @@ void TfrmMyTubes::ProposeSets()
     const double limit = ui->spnLimit->value() / 100.0;
     // A tube already in a stored set is matched: proposing it again would
     // offer the same set twice, or split it.
-    std::vector<std::int64_t> matched;
-    for (const auto& set : Store->SetsOfType(item->Type))
-        matched.insert(matched.end(), set.Members.begin(), set.Members.end());
-    std::vector<stock::TMeasurement> free;
-    for (const auto& m : TypeMeasurements)
-        if (std::find(matched.begin(), matched.end(), m.Id) == matched.end())
-            free.push_back(m);
+    const auto free = stock::OutsideSets(TypeMeasurements, Store->SetsOfType(item->Type));
     Proposals = stock::ProposeSets(free, size, limit);
     for (const auto& proposal : Proposals) {
         QStringList members;
@@ -704,7 +698,12 @@ void TfrmMyTubes::Import(bool measurements)
     stock::TImportResult result;
     try {
         std::istringstream in(ruzedo::ReadWholeFile(path).toStdString());
-        result = measurements ? Store->ImportMeasurementsCsv(in) : Store->ImportItemsCsv(in);
+        // Rows without a type of their own are linked to the pack's, as
+        // tubepack stock import does.
+        result = measurements ? Store->ImportMeasurementsCsv(in)
+                              : Store->ImportItemsCsv(in, [this](std::string_view designator) {
+                                    return stock::LinkType(*Core, designator);
+                                });
     } catch (const std::exception& e) {
         QString why = Text(e.what());
         if (why.endsWith(QLatin1Char('.')))

@@ -3,6 +3,7 @@
 
 #include "datapack/TextHelpers.h"
 #include "tubeview/core/Suggest.h"
+#include "tubeview/core/TypedName.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ std::optional<double> Figure(const std::string& text)
 
 std::string LinkType(tubeview::TTubedataCore& core, std::string_view written)
 {
-    if (auto type = tubeview::ResolveDesignator(core, written))
+    if (auto type = tubeview::ResolveTyped(core, written))
         return *type;
     return std::string();
 }

@@ -108,6 +108,10 @@ struct TProposal {
 // no measurement in two proposals; measurements without Ia and S are left
 // out. A measurement's tube belongs to one proposal at most.
 std::vector<TProposal> ProposeSets(const std::vector<TMeasurement>& measurements, int size, double limit = 0.05);
+// The measurements no stored set holds: a tube already matched is not
+// proposed again (the window and stock match alike).
+std::vector<TMeasurement> OutsideSets(const std::vector<TMeasurement>& measurements,
+                                      const std::vector<TMatchedSet>& sets);
 
 // What the tube view says of one type.
 struct TStockSummary {

@@ -6,6 +6,7 @@
 #include "stock/StockCsv.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -151,6 +152,19 @@ std::vector<std::string> CompareWithReference(const TMeasurement& m, const TRefe
     line("Ia", "mA", m.Ia, ref.Ia);
     line("S", "mA/V", m.S, ref.S);
     return lines;
+}
+
+std::vector<TMeasurement> OutsideSets(const std::vector<TMeasurement>& measurements,
+                                      const std::vector<TMatchedSet>& sets)
+{
+    std::set<std::int64_t> matched;
+    for (const auto& set : sets)
+        matched.insert(set.Members.begin(), set.Members.end());
+    std::vector<TMeasurement> free;
+    for (const auto& m : measurements)
+        if (matched.count(m.Id) == 0)
+            free.push_back(m);
+    return free;
 }
 
 std::vector<TProposal> ProposeSets(const std::vector<TMeasurement>& measurements, int size, double limit)

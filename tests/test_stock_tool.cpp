@@ -248,6 +248,37 @@ TEST_F(StockTool, MeasureComparesWithThePacksTestPoint)
     EXPECT_EQ(ListJson(db, "measurements").size(), 3u);
 }
 
+TEST_F(StockTool, MeasureRefusesATubeTheItemDoesNotHave)
+{
+    const std::string db = Db();
+    const auto id = std::to_string(AddItem(db, {"ECC83", "--count", "2"}));
+    const std::string refused = "tubepack: item " + id + " (ECC83) has 2 tubes: there is no tube ";
+    struct TCase {
+        std::string Tube;
+        bool Stored;
+    };
+    std::size_t stored = 0;
+    for (const auto& c : std::vector<TCase>{{"1", true},
+                                            {"2", true},
+                                            {"02", true},
+                                            {"3", false},
+                                            {"0", false},
+                                            {"99999999999999999999", false},
+                                            {"A", true}, // a letter or a serial names a tube the count cannot check
+                                            {"SN 4711", true}}) {
+        SCOPED_TRACE(c.Tube);
+        const auto r = Stock({"measure", id, "--tube", c.Tube, "--va", "250", "--vg1", "-2", "--s", "1.6"}, db);
+        if (c.Stored) {
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            ++stored;
+        } else {
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Err, refused + c.Tube + "; nothing stored\n");
+        }
+        EXPECT_EQ(ListJson(db, "measurements").size(), stored);
+    }
+}
+
 TEST_F(StockTool, MatchProposesPairsAndQuadsAndSavesTheBest)
 {
     const std::string db = Db();
@@ -293,6 +324,10 @@ TEST_F(StockTool, MatchProposesPairsAndQuadsAndSavesTheBest)
     EXPECT_EQ(sets[0]["id"], saved);
     EXPECT_EQ(sets[0]["name"], "quad for the amp");
     EXPECT_EQ(sets[0]["members"].size(), 4u);
+    // The quad's tubes are matched now: not proposed again, as in the window.
+    r = Stock({"match", "6L6-GT"}, db);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(json::parse(r.Out)["proposals"].empty()) << r.Out;
 
     EXPECT_EQ(Stock({"list", "--what", "sets", "--type", "6L6GT"}, db).Out, Stock({"list", "--what", "sets"}, db).Out);
 

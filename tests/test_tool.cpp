@@ -149,8 +149,8 @@ TEST_F(Tool, HelpAndVersionGoToStandardOutputAndSucceed)
              {{"--version"}, "tubepack " + tubepack::ToolVersion() + "\n"},
              {{"verify", "--help"}, "usage: tubepack verify PACK\nload the pack as the program does\n"},
              {{"synth", "--scale", "3", "--help"}, "usage: tubepack synth --scale N -o PACK\n"},
-             {{"search", "p.pack", "--where", "Vh", "=", "6.3", "--help"}, "usage: tubepack search PACK"},
-             {{"find", "--help"}, "usage: tubepack find PACK TEXT [--contains]\n"}}) {
+             {{"search", "p.pack", "--where", "Vh", "=", "6.3", "--help"}, "usage: tubepack search [PACK]"},
+             {{"find", "--help"}, "usage: tubepack find [PACK] TEXT [--contains]\n"}}) {
         SCOPED_TRACE(c.Args[0] + " " + c.Args.back());
         const auto r = Invoke(c.Args);
         EXPECT_EQ(r.Status, 0);
@@ -193,7 +193,7 @@ TEST_F(Tool, UsageErrorsGoToStandardErrorOnlyWithTheVerbsOwnUsage)
     for (const auto& c : std::vector<TCase>{{{}, "\nusage: tubepack VERB ...\n"},
                                             {{"--verbose"}, "\nusage: tubepack VERB ...\n"},
                                             {{"verify", "--help-me"}, "\nusage: tubepack verify PACK\n"},
-                                            {{"stats"}, "\nusage: tubepack stats PACK\n"}}) {
+                                            {{"stats"}, "\nusage: tubepack stats [PACK]\n"}}) {
         const auto r = Invoke(c.Args);
         EXPECT_EQ(r.Status, 2);
         EXPECT_EQ(r.Out, "");

@@ -8,8 +8,8 @@
 #include "platform/Shell.h"
 #include "platform/UserSettings.h"
 #include "datapack/TextHelpers.h"
-#include "tubeview/FilterList.h"
-#include "tubeview/core/Suggest.h"
+#include "tubeview/FilterPanel.h"
+#include "tubeview/core/TypedName.h"
 #include "tubeview/core/TubedataCore.h"
 #include "tubeview/tabs/PinoutTab.h"
 #include "tubeview/tabs/SheetsTab.h"
@@ -17,20 +17,13 @@
 #include "tubeview/tabs/TabSupport.h"
 #include "tubeview/tabs/ValueListTab.h"
 
-#include <QAction>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPainter>
-#include <QShortcut>
-#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,8 +37,6 @@ const char* const EmptyFindText = "To find by designator, you must type in at le
 const char* const BadTemplateText =
     "The web search address in the settings is not an http or https address with {designator} in it, "
     "so it was not opened:\n%1\n\nThe settings file is %2.";
-
-constexpr int FilterHelp = 60; // the help topic of the filter as you type
 
 // Where the lamps stand until the tab bar is laid out; a tab past these
 // gets the next place to the right.
@@ -73,15 +64,6 @@ QPixmap Lamp(const QColor& colour)
     return pm;
 }
 
-// The grey headers above the two sides.
-void HeaderColours(QLabel* label)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, QColor(128, 128, 128));
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
-}
-
 } // namespace
 
 TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
@@ -97,31 +79,21 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     ilsLeds[0] = Lamp(QColor(0, 132, 0));
     ilsLeds[1] = Lamp(QColor(0, 255, 0));
 
-    // Left: the filter list.
-    HeaderColours(ui->pnlLeftTop);
-    ui->pnlLeftTop->OnClick = [this] { pnlLeftTopClick(); };
-    BuildFilterField();
-    BuildSuggestion();
-    ui->lbFilter->OnUserSelect = [this] { lbFilterClick(); };
-    // The divider between the two groups of the filter as you type cannot
-    // be chosen, so a click on it shows nothing.
-    connect(ui->lbFilter, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (item->flags() & Qt::ItemIsEnabled)
-            lbFilterClick();
+    // Left: the filter panel lists; what its user chooses is shown here.
+    Filter = new tubeview::TFilterPanel(*Core);
+    ui->Splitter1->insertWidget(0, Filter);
+    connect(Filter, &tubeview::TFilterPanel::DesignatorChosen, this,
+            [this](const QString& designator) { ruzedo::Guarded([&] { ShowDesignator(designator); }, this); });
+    connect(Filter, &tubeview::TFilterPanel::FindRequested, this, &TframeTubedata::pnlLeftTopClick);
+    connect(Filter, &tubeview::TFilterPanel::WebSearchRequested, this, [this](const QString& designator) {
+        ruzedo::Guarded([&] { SearchWebForDatasheets(designator); }, this);
     });
-    popFilter = new QMenu(ui->lbFilter);
-    popFilter->setObjectName(QStringLiteral("popFilter"));
-    SearchWeb1 = popFilter->addAction(tr(tubeview::tabs::SearchWebText));
-    SearchWeb1->setObjectName(QStringLiteral("SearchWeb1"));
-    connect(SearchWeb1, &QAction::triggered, this, [this] {
-        ruzedo::Guarded([&] { SearchWebForDatasheets(PopupDesignator); }, this);
-    });
-    connect(ui->lbFilter, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        ruzedo::Guarded([&] { popFilterPopup(at); }, this);
-    });
+    connect(Filter, &tubeview::TFilterPanel::AddToComparisonRequested, this,
+            &TframeTubedata::AddToComparisonRequested);
+    connect(Filter, &tubeview::TFilterPanel::AddToMyTubesRequested, this, &TframeTubedata::AddToMyTubesRequested);
 
     // Right: the header, the lamps and the tabs.
-    HeaderColours(ui->pnlRightTop);
+    tubeview::tabs::HeaderColours(ui->pnlRightTop);
     QFont typeFont(QStringLiteral("Arial"));
     typeFont.setPixelSize(15);
     typeFont.setBold(true);
@@ -141,7 +113,6 @@ TframeTubedata::TframeTubedata(datapack::TDatabase& db, QWidget* parent)
     ui->Splitter1->setStretchFactor(1, 1);
     ui->Splitter1->setSizes({100, 600});
 
-    BuildComparison();
     BuildStockLine();
 }
 
@@ -184,12 +155,6 @@ int TframeTubedata::LedImage(TLed led) const
 
 bool TframeTubedata::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->edtFilter && event->type() == QEvent::KeyPress && FilterFieldKey(static_cast<QKeyEvent*>(event)))
-        return true;
-    // F1 on the filter field opens its topic; elsewhere the main window's
-    // F1 (the contents) stays as it is.
-    if (watched == ui->edtFilter && tubeview::tabs::OwnTopicKey(watched, event))
-        return true;
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
         if (watched == ui->pnlLed || watched == ui->pgeData->tabBar())
             PlaceLeds();
@@ -233,34 +198,15 @@ void TframeTubedata::DecodeBitmap(const QString& name, QImage& target) const
 
 void TframeTubedata::ShowFound(const QStringList& designators)
 {
-    ForgetTyping();
-    HideSuggestion();
-    Prefix.reset();
-    const QSignalBlocker quiet(ui->lbFilter);
-    ui->lbFilter->setUpdatesEnabled(false);
-    ui->lbFilter->clear();
-    ui->lbFilter->addItems(designators);
-    ui->lbFilter->setUpdatesEnabled(true);
+    Filter->ListFound(designators);
 }
 
 void TframeTubedata::FilterByPrefix(const QString& prefix)
 {
-    ForgetTyping();
-    HideSuggestion();
-    Prefix = prefix;
-    {
-        ruzedo::THourglass hourglass;
-        TUpdateBracket bracket(ui->lbFilter);
-        ui->lbFilter->clear();
-        QStringList texts;
-        for (const auto& text : Core->FilterByPrefix(prefix.toStdString()))
-            texts << Text(text);
-        ui->lbFilter->addItems(texts);
-    }
-    if (ui->lbFilter->count() > 0) {
-        ui->lbFilter->setCurrentRow(0);
-        ShowDesignator(ui->lbFilter->item(0)->text());
-    }
+    Filter->ListByPrefix(prefix);
+    const QString first = Filter->CurrentDesignator();
+    if (!first.isEmpty())
+        ShowDesignator(first);
 }
 
 void TframeTubedata::FindByDesignator()
@@ -275,25 +221,53 @@ void TframeTubedata::FindByDesignator()
         ruzedo::ShowMessage(ruzedo::TBoxKind::Information, tr(EmptyFindText), this);
         return;
     }
-    FilterByPrefix(Text(datapack::SearchKey(typed->toStdString())));
-    SuggestWhenEmpty(*typed);
+    // A name in Cyrillic letters is kept as typed: its key would lose them.
+    const std::string text = typed->toStdString();
+    FilterByPrefix(tubeview::HasCyrillic(text) ? *typed : Text(datapack::SearchKey(text)));
+    Filter->SuggestWhenEmpty(*typed);
 }
 
 bool TframeTubedata::ShowFirstListed()
 {
-    if (ui->lbFilter->count() == 0)
+    QListWidget* list = Filter->List();
+    if (list->count() == 0)
         return false;
-    ui->lbFilter->setCurrentRow(0);
+    list->setCurrentRow(0);
     lbFilterClick();
     return true;
+}
+
+void TframeTubedata::FilterAsYouType(const QString& text)
+{
+    Filter->FilterAsYouType(text);
+}
+
+QStringList TframeTubedata::SelectedDesignators() const
+{
+    return Filter->SelectedDesignators();
+}
+
+std::optional<QString> TframeTubedata::FilterPrefix() const
+{
+    return Filter->Prefix();
+}
+
+void TframeTubedata::popFilterPopup(const QPoint& at)
+{
+    Filter->Popup(at);
+}
+
+void TframeTubedata::popFilterAddToComparison(const QPoint& at)
+{
+    ruzedo::Guarded([&] { Filter->AddToComparison(at); }, this);
 }
 
 void TframeTubedata::lbFilterClick()
 {
     ruzedo::Guarded([&] {
-        const int row = ui->lbFilter->currentRow();
-        if (row >= 0)
-            ShowDesignator(ui->lbFilter->item(row)->text());
+        const QString designator = Filter->CurrentDesignator();
+        if (!designator.isEmpty())
+            ShowDesignator(designator);
     }, this);
 }
 
@@ -311,14 +285,10 @@ void TframeTubedata::ListPinout(const QString& basingName)
 {
     ruzedo::Guarded([&] {
         ruzedo::THourglass hourglass;
-        ForgetTyping();
-        HideSuggestion();
-        Prefix.reset();
-        ui->lbFilter->clear();
         QStringList texts;
         for (const auto& text : Core->PinoutSearch(basingName.toStdString()))
             texts << Text(text);
-        ui->lbFilter->addItems(texts);
+        Filter->ListFound(texts);
     }, this);
 }
 
@@ -370,177 +340,6 @@ void TframeTubedata::popSheetsPopup()
     TabOf<tubeview::TSheetsTab>()->popSheetsPopup(!Shown.isEmpty());
 }
 
-// ---- Additions: the filter as you type, the name, the web search ----------------
-
-void TframeTubedata::BuildFilterField()
-{
-    ui->edtFilter->installEventFilter(this);
-    // Out of the tab chain: the window starts with the focus where it always
-    // had it, and Ctrl+L or "/" (or a click) reach the field.
-    ui->edtFilter->setFocusPolicy(Qt::ClickFocus);
-    ruzedo::SetHelpContext(ui->edtFilter, FilterHelp);
-    connect(ui->edtFilter, &QLineEdit::textChanged, this,
-            [this](const QString& text) { ruzedo::Guarded([&] { FilterAsYouType(text); }, this); });
-    // Both keys work anywhere in the main window; in a text field "/" is
-    // typed, not taken (the field asks for printable keys first).
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_L), QKeySequence(Qt::Key_Slash)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            ui->edtFilter->setFocus(Qt::ShortcutFocusReason);
-            ui->edtFilter->selectAll();
-        });
-    }
-}
-
-bool TframeTubedata::FilterFieldKey(QKeyEvent* key)
-{
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        ShowFirstListed();
-        return true;
-    case Qt::Key_Down:
-        if (ui->lbFilter->count() == 0)
-            return true;
-        ui->lbFilter->setFocus(Qt::TabFocusReason);
-        // The first row (a refill may leave a current row that is not
-        // selected), unless the user has already chosen one.
-        if (ui->lbFilter->currentItem() == nullptr || !ui->lbFilter->currentItem()->isSelected())
-            ui->lbFilter->setCurrentRow(0);
-        lbFilterClick();
-        return true;
-    case Qt::Key_Escape:
-        if (ui->edtFilter->text().isEmpty())
-            return false;
-        ui->edtFilter->clear();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TframeTubedata::FilterAsYouType(const QString& text)
-{
-    if (text.isEmpty()) {
-        HideSuggestion();
-        if (!BeforeTyping)
-            return;
-        const TListBefore before = std::move(*BeforeTyping);
-        BeforeTyping.reset();
-        const QSignalBlocker quiet(ui->lbFilter);
-        TUpdateBracket bracket(ui->lbFilter);
-        ui->lbFilter->clear();
-        ui->lbFilter->addItems(before.Items);
-        if (before.Row >= 0 && before.Row < ui->lbFilter->count())
-            ui->lbFilter->setCurrentRow(before.Row);
-        return;
-    }
-    if (!BeforeTyping) {
-        TListBefore before;
-        for (int i = 0; i < ui->lbFilter->count(); ++i)
-            before.Items << ui->lbFilter->item(i)->text();
-        before.Row = ui->lbFilter->currentRow();
-        BeforeTyping = std::move(before);
-    }
-    const auto hits = Core->FilterByText(datapack::SearchKey(text.toStdString()));
-    const QSignalBlocker quiet(ui->lbFilter);
-    TUpdateBracket bracket(ui->lbFilter);
-    ui->lbFilter->clear();
-    QStringList texts;
-    for (const auto& designator : hits.Beginning)
-        texts << Text(designator);
-    ui->lbFilter->addItems(texts);
-    if (!hits.Beginning.empty() && !hits.Containing.empty()) {
-        auto* divider = new QListWidgetItem(tr("\u2014 further in \u2014"));
-        divider->setFlags(Qt::NoItemFlags);
-        divider->setTextAlignment(Qt::AlignCenter);
-        divider->setForeground(QColor(96, 96, 96));
-        QFont italic = ui->lbFilter->font();
-        italic.setItalic(true);
-        divider->setFont(italic);
-        divider->setToolTip(tr("Below: the designators that hold the typed text further in"));
-        ui->lbFilter->addItem(divider);
-    }
-    texts.clear();
-    for (const auto& designator : hits.Containing)
-        texts << Text(designator);
-    ui->lbFilter->addItems(texts);
-    SuggestWhenEmpty(text);
-}
-
-void TframeTubedata::BuildSuggestion()
-{
-    labSuggest = new QLabel(ui->pnlLeft);
-    labSuggest->setObjectName(QStringLiteral("labSuggest"));
-    labSuggest->setTextFormat(Qt::RichText);
-    labSuggest->setWordWrap(true);
-    labSuggest->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    labSuggest->setContentsMargins(3, 3, 3, 3);
-    labSuggest->hide();
-    ui->layLeft->insertWidget(ui->layLeft->indexOf(ui->lbFilter) + 1, labSuggest);
-    // A link carries its designator percent-encoded: names hold spaces and brackets.
-    connect(labSuggest, &QLabel::linkActivated, this, [this](const QString& link) {
-        ruzedo::Guarded([&] { ShowDesignator(QUrl::fromPercentEncoding(link.toUtf8())); }, this);
-    });
-}
-
-void TframeTubedata::HideSuggestion()
-{
-    if (labSuggest != nullptr) {
-        labSuggest->hide();
-        labSuggest->clear();
-    }
-}
-
-void TframeTubedata::SuggestWhenEmpty(const QString& typed)
-{
-    if (ui->lbFilter->count() > 0 || typed.isEmpty()) {
-        HideSuggestion();
-        return;
-    }
-    QString text = tr("No tube named %1.").arg(Text(tubeview::NameForMessage(typed.toStdString())).toHtmlEscaped());
-    const auto suggestions = tubeview::SuggestNames(*Core, typed.toStdString());
-    if (!suggestions.empty()) {
-        // Each name a link of its own; the reasons as SuggestionList words them.
-        QStringList names;
-        for (const auto& suggestion : suggestions) {
-            const QString name = Text(suggestion.Designator);
-            const QString plain = Text(tubeview::SuggestionList({suggestion}));
-            names << QStringLiteral("<a href=\"%1\">%2</a>%3")
-                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)), name.toHtmlEscaped(),
-                              plain.mid(name.size()).toHtmlEscaped());
-        }
-        text += QLatin1Char(' ') + tr("Did you mean: %1?").arg(names.join(QStringLiteral(", ")));
-    }
-    labSuggest->setText(text);
-    labSuggest->show();
-}
-
-void TframeTubedata::ForgetTyping()
-{
-    BeforeTyping.reset();
-    if (ui->edtFilter != nullptr && !ui->edtFilter->text().isEmpty()) {
-        const QSignalBlocker quiet(ui->edtFilter);
-        ui->edtFilter->clear();
-    }
-}
-
-void TframeTubedata::popFilterPopup(const QPoint& at)
-{
-    // The divider between the groups of the filter as you type is no tube.
-    const QListWidgetItem* item = ui->lbFilter->itemAt(at);
-    if (item != nullptr && !(item->flags() & Qt::ItemIsEnabled))
-        item = nullptr;
-    PopupDesignator = item != nullptr ? item->text() : QString();
-    AddToComparison1->setEnabled(!SelectedDesignators().isEmpty() || item != nullptr);
-    SearchWeb1->setEnabled(item != nullptr);
-    AddToMyTubes1->setEnabled(item != nullptr);
-    MenuPoint = at;
-    popFilter->exec(ui->lbFilter->viewport()->mapToGlobal(at));
-    MenuPoint = QPoint(-1, -1);
-}
-
 void TframeTubedata::SearchWebForDatasheets(const QString& designator)
 {
     if (designator.isEmpty())
@@ -556,47 +355,23 @@ void TframeTubedata::SearchWebForDatasheets(const QString& designator)
         ruzedo::ShowAddressMessage(ruzedo::TBoxKind::Warning, tr(tubeview::tabs::BrowserFailedText), address, this);
 }
 
-// ---- The comparison, what is remembered --------------------------------
-
-// The filter list takes a selection of several tubes for the comparison
-// (the current item stays the one shown): its menu adds them.
-void TframeTubedata::BuildComparison()
-{
-    // On the filter list's menu, before the web search.
-    AddToComparison1 = new QAction(tr("Add to comparison"), popFilter);
-    AddToComparison1->setObjectName(QStringLiteral("AddToComparison1"));
-    popFilter->insertAction(SearchWeb1, AddToComparison1);
-    popFilter->insertSeparator(SearchWeb1);
-    connect(AddToComparison1, &QAction::triggered, this, [this] { popFilterAddToComparison(MenuPoint); });
-}
-
 // ---- The user's own tubes -------------------------------------------------------
 
-// The line stands between the lamps and the tabs, hidden unless the tube
-// shown is in the user's stock, so that the frame looks as it always did
-// for everything else.
+// The line stands at the right end of the tab row, hidden unless the tube
+// shown is in the user's stock: the tabs stay where they are when it comes
+// and goes, and the frame looks as it always did for everything else.
 void TframeTubedata::BuildStockLine()
 {
-    labStock = new QLabel(ui->pnlRight);
+    labStock = new QLabel(ui->pgeData);
     labStock->setObjectName(QStringLiteral("labStock"));
-    labStock->setContentsMargins(4, 2, 4, 2);
+    labStock->setContentsMargins(4, 0, 6, 0);
+    labStock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = labStock->font();
     bold.setBold(true);
     labStock->setFont(bold);
     labStock->setToolTip(tr("Your own tubes of this type: Tubes > My tubes (Ctrl+M)"));
+    ui->pgeData->setCornerWidget(labStock, Qt::TopRightCorner);
     labStock->hide();
-    auto* column = static_cast<QVBoxLayout*>(ui->pnlRight->layout());
-    column->insertWidget(column->indexOf(ui->pgeData), labStock);
-
-    AddToMyTubes1 = new QAction(tr("Add to my tubes"), popFilter);
-    AddToMyTubes1->setObjectName(QStringLiteral("AddToMyTubes1"));
-    // After "Add to comparison", above the separator before the web search.
-    const auto actions = popFilter->actions();
-    popFilter->insertAction(actions.at(actions.indexOf(AddToComparison1) + 1), AddToMyTubes1);
-    connect(AddToMyTubes1, &QAction::triggered, this, [this] {
-        if (!PopupDesignator.isEmpty())
-            emit AddToMyTubesRequested(PopupDesignator);
-    });
 }
 
 void TframeTubedata::SetStock(TStockLine line, TOwnedTypes owned)
@@ -624,26 +399,7 @@ QString TframeTubedata::StockText() const
     return labStock->isHidden() ? QString() : labStock->text();
 }
 
-QStringList TframeTubedata::SelectedDesignators() const
-{
-    QStringList designators;
-    for (int row = 0; row < ui->lbFilter->count(); ++row)
-        if (ui->lbFilter->item(row)->isSelected())
-            designators << ui->lbFilter->item(row)->text();
-    return designators;
-}
-
-void TframeTubedata::popFilterAddToComparison(const QPoint& at)
-{
-    ruzedo::Guarded([&] {
-        QStringList designators = SelectedDesignators();
-        if (designators.isEmpty())
-            if (const QListWidgetItem* item = ui->lbFilter->itemAt(at); item && (item->flags() & Qt::ItemIsEnabled))
-                designators << item->text();
-        if (!designators.isEmpty())
-            emit AddToComparisonRequested(designators);
-    }, this);
-}
+// ---- What is remembered ------------------------------------------------------
 
 QByteArray TframeTubedata::SplitterState() const
 {
@@ -657,16 +413,26 @@ void TframeTubedata::RestoreSplitterState(const QByteArray& state)
 
 void TframeTubedata::RestoreView(const QString& prefix, const QString& tube)
 {
-    FilterByPrefix(prefix);
-    if (tube.isEmpty() || tube == Shown)
-        return;
+    Filter->ListByPrefix(prefix);
+    bool known = !tube.isEmpty();
     try {
-        Core->FindDesignator(tube.toStdString());
+        if (known)
+            Core->FindDesignator(tube.toStdString());
     } catch (const std::exception&) {
-        return; // the pack has changed since: the first listed stays
+        known = false; // the pack has changed since: the first listed is shown
     }
-    const auto listed = ui->lbFilter->findItems(tube, Qt::MatchExactly);
-    if (!listed.isEmpty())
-        ui->lbFilter->setCurrentItem(listed.first());
+    if (!known) {
+        const QString first = Filter->CurrentDesignator();
+        if (!first.isEmpty())
+            ShowDesignator(first);
+        return;
+    }
+    // The list highlights the tube shown. One reached from a tab, a search
+    // or the filter field may not be in the remembered list: then the list
+    // of every tube, which holds it.
+    if (!Filter->Select(tube)) {
+        Filter->ListByPrefix(QString());
+        Filter->Select(tube);
+    }
     ShowDesignator(tube);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The tube data frame: the working area of the main window. The filter list
-// of designators on the left, the tabs of one designator on the right.
+// The tube data frame: the working area of the main window. The filter
+// panel on the left (tubeview/FilterPanel: the find header, the filter field
+// and the list of designators), the tabs of one designator on the right.
 //
 // The headless core (tubeview/core) computes what is listed and shown. Each
 // tab is a class of its own (tubeview/tabs) that fills itself from the core
@@ -26,17 +27,13 @@
 #include <optional>
 #include <vector>
 
-class QAction;
-class QKeyEvent;
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QMenu;
 class QSplitter;
 class QTabWidget;
 class QWidget;
 
 namespace tubeview {
+class TFilterPanel;
 class TTubedataCore;
 class TTubeTab;
 } // namespace tubeview
@@ -61,7 +58,9 @@ public:
     // (and nothing done) when the list is empty. Throws like ShowDesignator.
     bool ShowFirstListed();
     // Lists every designator whose search key begins with prefix (a search
-    // key itself), then selects and shows the first. Throws.
+    // key itself, or a name with Cyrillic letters as typed, read as
+    // tubeview/core/TypedName reads it), then selects and shows the first.
+    // Throws.
     void FilterByPrefix(const QString& prefix);
     // The find command: the find dialog, then FilterByPrefix. Throws.
     void FindByDesignator();
@@ -96,11 +95,12 @@ public:
     // The prefix the filter list was filled with (Find by designator and
     // start-up; empty lists every tube); nothing when another list (a
     // search, a pinout) replaced it since.
-    std::optional<QString> FilterPrefix() const { return Prefix; }
+    std::optional<QString> FilterPrefix() const;
     QByteArray SplitterState() const;
     void RestoreSplitterState(const QByteArray& state);
-    // Lists by prefix and shows tube when the pack has it (selecting it
-    // when listed), else the first listed. Throws.
+    // Lists by prefix and shows tube when the pack has it, selected in the
+    // list (the list of every tube when prefix's lacks it), else the first
+    // listed. Throws.
     void RestoreView(const QString& prefix, const QString& tube);
     // The filter list's "Add to comparison": its selected designators, or
     // the one under the mouse when none is selected.
@@ -160,42 +160,19 @@ private:
     std::vector<tubeview::TTubeTab*> Tabs;
     std::vector<QLabel*> imgLeds;
 
-    // The filter as you type, and the list as it was before the typing.
-    QMenu* popFilter = nullptr;
-    QAction* SearchWeb1 = nullptr; // on the filter list's menu
-    struct TListBefore {
-        QStringList Items;
-        int Row = -1;
-    };
-    std::optional<TListBefore> BeforeTyping;
-    QString PopupDesignator;
+    tubeview::TFilterPanel* Filter = nullptr;
     QString Shown;
-    QAction* AddToComparison1 = nullptr;
-    QAction* AddToMyTubes1 = nullptr;
     QLabel* labStock = nullptr;
     TStockLine StockLine;
     void BuildStockLine();
     void ShowStockLine();
-    QPoint MenuPoint{-1, -1}; // where the filter list's menu was asked for
-    std::optional<QString> Prefix;
 
-    void BuildComparison();
-    void BuildFilterField();
-    // "No tube named X. Did you mean ...": under the filter list when a find
-    // or the filter as you type listed nothing; hidden for any other list.
-    QLabel* labSuggest = nullptr;
-    void BuildSuggestion();
-    void SuggestWhenEmpty(const QString& typed);
-    void HideSuggestion();
     // Puts tab after the others, with its lamp, and routes its requests.
     void AddTab(tubeview::TTubeTab* tab);
     template <typename T>
     T* TabOf() const;
     // The tubes sharing a pinout, from the pinout tab's link.
     void ListPinout(const QString& basingName);
-    // The list is refilled from elsewhere: the typed text no longer applies.
-    void ForgetTyping();
-    bool FilterFieldKey(QKeyEvent* key);
     void PlaceLeds();
     void CopyTabState();
 

@@ -8,6 +8,9 @@
 #include "platform/HelpContext.h"
 
 #include <QDialog>
+#include <QWindow>
+#include <QScreen>
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -61,6 +64,7 @@ private slots:
     void everyContextNumberHasItsTopic_data();
     void everyContextNumberHasItsTopic();
     void helpWindowComesBackToTheFrontAndClosesWithTheHook();
+    void helpFromAModalWindowComesUpAboveItOnTheScreen();
     void unreadableHelpFileWarns_data();
     void unreadableHelpFileWarns();
     void numberWithoutTopicWarns();
@@ -207,6 +211,50 @@ void TestHelp::helpWindowComesBackToTheFrontAndClosesWithTheHook()
         QVERIFY(window->Browser->toPlainText().contains(QLatin1String("Looking up a tube")));
     }
     QTRY_VERIFY(!window);
+    QVERIFY(boxes.Boxes.empty());
+}
+
+// The parametric search is modal: help asked for there comes up above it
+// (its transient child, so neither behind it nor blocked by it), wholly on
+// the screen, with the topic of the control that has the focus.
+void TestHelp::helpFromAModalWindowComesUpAboveItOnTheScreen()
+{
+    apptest::TBoxRecorder boxes;
+    ruzedo::InstallF1Routing();
+    THookHelpSystem hook(HelpFile, QStringLiteral("windefault"));
+    TNumberedWindow w;
+    w.Window.setWindowModality(Qt::ApplicationModal);
+    w.Window.resize(420, 300);
+    // In the screen's corner: a help window centred over it would stick out.
+    const QRect room = w.Window.screen()->availableGeometry();
+    w.Window.move(room.right() - 250, room.bottom() - 150);
+    w.Window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.Window));
+    QCOMPARE(QApplication::activeModalWidget(), &w.Window);
+    w.EditInGroup->setFocus();
+    QTest::keyClick(w.EditInGroup, Qt::Key_F1);
+    THelpWindow* help = hook.Window();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QVERIFY(help->Browser->source().toString().endsWith(QLatin1String("param-static.html")));
+    QVERIFY(!help->parentWidget());
+    QCOMPARE(help->windowHandle()->transientParent(), w.Window.windowHandle());
+    QVERIFY2(room.contains(help->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                  .arg(help->frameGeometry().x())
+                                                                  .arg(help->frameGeometry().y())
+                                                                  .arg(help->frameGeometry().width())
+                                                                  .arg(help->frameGeometry().height())));
+    // Moved off the screen by the user, it comes back onto it.
+    help->move(room.right() - 40, room.bottom() - 40);
+    w.Button->setFocus();
+    QTest::keyClick(w.Button, Qt::Key_F1);
+    QVERIFY(help->Browser->source().toString().endsWith(QLatin1String("param-cancel.html")));
+    QVERIFY(room.contains(help->frameGeometry()));
+    // Asked for outside a modal window, the help is a window of its own again.
+    w.Window.hide();
+    ruzedo::ShowHelpContext(1);
+    QVERIFY(!help->windowHandle()->transientParent());
+    QVERIFY(room.contains(help->frameGeometry()));
     QVERIFY(boxes.Boxes.empty());
 }
 

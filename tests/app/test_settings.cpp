@@ -32,6 +32,8 @@ private slots:
     void cleanup();
 
     void everythingRememberedComesBack();
+    void theTubeShownIsHighlightedAfterARestart_data();
+    void theTubeShownIsHighlightedAfterARestart();
     void damagedFileGivesTheDefaults_data();
     void damagedFileGivesTheDefaults();
     void resetSettingsStartsClean();
@@ -134,6 +136,44 @@ void TestSettings::everythingRememberedComesBack()
     QCOMPARE(Program->frmCompare->Tubes(), (QStringList{"EL500", "ECC83"}));
     QCOMPARE(search->size(), searchSize);
     QCOMPARE(Program->frmCompare->size(), compareSize);
+    QVERIFY(boxes.Boxes.empty());
+}
+
+void TestSettings::theTubeShownIsHighlightedAfterARestart_data()
+{
+    QTest::addColumn<QString>("prefix"); // the find command's list
+    QTest::addColumn<QString>("shown");  // then shown from a tab, a search or the list
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("in the list") << "EC" << "ecc83b" << QStringList{"ECC83", "ecc83b"};
+    // Reached from another list: the list of every tube holds it.
+    QTest::newRow("not in the list") << "EC" << "6L6-GT" << QStringList{};
+}
+
+void TestSettings::theTubeShownIsHighlightedAfterARestart()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, listed);
+    apptest::TBoxRecorder boxes;
+    Start();
+    Main->TubeFrame->FilterByPrefix(prefix);
+    Main->TubeFrame->ShowDesignator(shown);
+    Main->close();
+
+    Start();
+    QCOMPARE(Main->TubeFrame->ShownDesignator(), shown);
+    auto* list = Child<QListWidget>(Main->TubeFrame, "lbFilter");
+    if (!listed.isEmpty()) {
+        QCOMPARE(Listed(), listed);
+    } else {
+        QVERIFY(Listed().contains(shown));
+        QCOMPARE(Main->TubeFrame->FilterPrefix().value_or(QStringLiteral("none")), QString()); // every tube
+    }
+    QVERIFY(list->currentItem() != nullptr);
+    QCOMPARE(list->currentItem()->text(), shown);
+    QVERIFY(list->currentItem()->isSelected());
+    QCOMPARE(Main->TubeFrame->SelectedDesignators(), QStringList{shown});
+    QVERIFY(list->visualItemRect(list->currentItem()).intersects(list->viewport()->rect()));
     QVERIFY(boxes.Boxes.empty());
 }
 

@@ -37,6 +37,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <map>
+
 #include <cmath>
 #include <memory>
 
@@ -123,6 +125,7 @@ private slots:
     void measurementsAreComparedWithTheReference();
     void pairsAreProposedStoredAndDeleted();
     void csvExportImportsIntoAnotherStock();
+    void csvImportLinksRowsToThePacksTypes();
     void csvImportThatFailsImportsNothing_data();
     void csvImportThatFailsImportsNothing();
     void theLimitIsRemembered_data();
@@ -459,6 +462,26 @@ void TestMyTubes::csvExportImportsIntoAnotherStock()
     QCOMPARE(measured.size(), std::size_t(1));
     QCOMPARE(measured[0].S.value_or(0), 1.45);
     QVERIFY(Child<QLabel>(&second, "labStatus")->text().startsWith(QLatin1String("1 measurements imported")));
+}
+
+// Rows without a type of their own get the pack's, as tubepack stock
+// import gives it; a type the file names stays, a name the pack lacks has none.
+void TestMyTubes::csvImportLinksRowsToThePacksTypes()
+{
+    apptest::TBoxRecorder boxes;
+    TfrmMyTubes* w = OpenWindow();
+    const QString file = Dir->filePath(QStringLiteral("to-link.csv"));
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    csv.write("designator,type,count\necc-83,,2\n6Q99,,1\nmy 12AX7,12AX7,1\n");
+    csv.close();
+    ruzedo::SetOpenFileHook([&](const QString&) { return file; });
+    Child<QAction>(w, "actImportItems")->trigger();
+    QVERIFY2(boxes.Boxes.empty(), boxes.Boxes.empty() ? "" : qPrintable(boxes.Boxes[0].Text));
+    std::map<std::string, std::string> types;
+    for (const auto& item : w->Stock()->Items())
+        types[item.Designator] = item.Type;
+    QCOMPARE(types, (std::map<std::string, std::string>{{"ecc-83", "ECC83"}, {"6Q99", ""}, {"my 12AX7", "12AX7"}}));
 }
 
 void TestMyTubes::csvImportThatFailsImportsNothing_data()

@@ -42,7 +42,7 @@ root=$tmp/root
 dpkg -x "$deb" "$root"
 usr=$root/usr
 
-for f in bin/ruzedo bin/tubepack lib/ruzedo/ruzedo lib/ruzedo/help/ruzedo.qhc lib/ruzedo/help/ruzedo.qch \
+for f in bin/ruzedo bin/tubepack lib/ruzedo/ruzedo lib/ruzedo/tubedata.pack lib/ruzedo/help/ruzedo.qhc lib/ruzedo/help/ruzedo.qch \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     share/bash-completion/completions/tubepack share/man/man1/ruzedo.1.gz share/man/man1/tubepack.1.gz \
     share/doc/ruzedo/copyright; do
@@ -74,6 +74,11 @@ cmp -s "$tmp/embedded.pack" "$pack" || fail "the embedded pack differs from $pac
 verify=$("$usr/bin/tubepack" verify "$tmp/embedded.pack" 2>&1) || fail "tubepack verify: $verify"
 [[ "$verify" == OK* ]] || fail "tubepack verify: $verify"
 echo "$verify" | head -2
+# The tool without a pack path reads the installed program's database, from
+# any folder; the file beside the program is the pack the program carries.
+cmp -s "$usr/lib/ruzedo/tubedata.pack" "$pack" || fail "the installed pack file differs from $pack"
+shown=$(cd "$tmp" && env -u RUZEDO_PACK "$usr/bin/tubepack" show 12AX7 --format text 2>&1) || fail "tubepack show 12AX7: $shown"
+[[ "$shown" == "12AX7"$'\n'* ]] || fail "tubepack show 12AX7: $shown"
 
 desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"

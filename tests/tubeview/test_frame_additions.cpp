@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -252,9 +253,15 @@ private slots:
             QVERIFY(links.isEmpty());
             return;
         }
-        // A click on a name shows that tube.
+        // A click on a name shows that tube, puts it into the field and
+        // lists it there, the current row.
         emit label->linkActivated(links.first());
         QCOMPARE(Caption(), firstLink);
+        QCOMPARE(Field()->text(), firstLink);
+        QVERIFY(List()->currentItem() != nullptr);
+        QCOMPARE(List()->currentItem()->text(), firstLink);
+        QVERIFY(List()->currentItem()->isSelected());
+        QVERIFY(label->isHidden());
         QVERIFY(Boxes.isEmpty());
     }
 
@@ -635,6 +642,92 @@ private slots:
         // The view's own pack tells none.
         Frame->ShowDesignator(QStringLiteral("ECC83"));
         QVERIFY(widgettest::Child<QLabel>(Frame.get(), "labPinOrigin")->isHidden());
+    }
+
+    // ---- Names as users type them ----
+
+    // The line answers the field: right under it, above the (empty) list.
+    void theSuggestionStandsUnderTheField()
+    {
+        auto* label = widgettest::Child<QLabel>(Frame.get(), "labSuggest");
+        QTest::keyClicks(Field(), QStringLiteral("KT67"));
+        QVERIFY(label->isVisible());
+        QTRY_VERIFY(label->geometry().top() >= Field()->geometry().bottom());
+        QVERIFY(label->geometry().top() - Field()->geometry().bottom() <= 2);
+        QVERIFY(label->geometry().bottom() < List()->geometry().top());
+    }
+
+    // Cyrillic letters that look like Latin ones (a Russian keyboard's
+    // ЕСС83) find the Latin name, in the field, the find command and the
+    // suggestions alike.
+    void cyrillicLettersAreRead_data()
+    {
+        QTest::addColumn<bool>("find");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("says"); // the suggestion line, when the list is empty
+        const QString cyrillicEcc = QStringLiteral("\u0415\u0421\u0421");
+        QTest::newRow("field: look-alikes") << false << cyrillicEcc + "83" << QStringList{"ECC83", "ecc83b"} << "";
+        QTest::newRow("find: look-alikes") << true << cyrillicEcc << QStringList{"ECC83", "ecc83b"} << "";
+        QTest::newRow("field: small letters") << false << QStringLiteral("\u0435\u0441\u044183b")
+                                              << QStringList{"ecc83b"} << "";
+        QTest::newRow("field: a suggestion") << false << cyrillicEcc + "84" << QStringList{}
+                                             << "No tube named " + cyrillicEcc + "84. Did you mean: ECC83, ecc83b?";
+    }
+    void cyrillicLettersAreRead()
+    {
+        QFETCH(bool, find);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, says);
+        if (find) {
+            Frame->SetFindDialog([typed] { return std::optional<QString>(typed); });
+            Frame->FindByDesignator();
+            QCOMPARE(Caption(), listed.first());
+        } else {
+            // As a keyboard in Cyrillic types it (QTest types ASCII only).
+            Field()->setFocus();
+            Field()->insert(typed);
+        }
+        QCOMPARE(Items(List()), listed);
+        auto* label = widgettest::Child<QLabel>(Frame.get(), "labSuggest");
+        QCOMPARE(label->isVisible(), !says.isEmpty());
+        if (!says.isEmpty())
+            QCOMPARE(Plain(label), says);
+        QVERIFY(Boxes.isEmpty());
+    }
+
+    // ---- Room in the frame ----
+
+    // The stock line stands at the end of the tab row: the tabs stay where
+    // they are when it comes and goes.
+    void theTabRowStaysWhenTheStockLineComes()
+    {
+        Frame->SetStock(
+            [](const QString& designator) {
+                return designator == QLatin1String("E88CC") ? QStringLiteral("In your stock: 4 (one matched pair)")
+                                                            : QString();
+            },
+            [] { return QStringList{QStringLiteral("E88CC")}; });
+        auto* tabs = widgettest::Child<QTabWidget>(Frame.get(), "pgeData");
+        const auto tabRow = [&] { return QRect(tabs->tabBar()->mapTo(Frame.get(), QPoint(0, 0)), tabs->tabBar()->size()); };
+        const auto page = [&] { return tabs->currentWidget()->mapTo(Frame.get(), QPoint(0, 0)); };
+        Frame->ShowDesignator(QStringLiteral("ECC83"));
+        QCOMPARE(Frame->StockText(), QString());
+        QTest::qWait(20);
+        const QRect rowBefore = tabRow();
+        const QPoint pageBefore = page();
+        Frame->ShowDesignator(QStringLiteral("E88CC"));
+        QCOMPARE(Frame->StockText(), QStringLiteral("In your stock: 4 (one matched pair)"));
+        auto* line = widgettest::Child<QLabel>(Frame.get(), "labStock");
+        QTRY_VERIFY(line->isVisible());
+        QTest::qWait(20);
+        QCOMPARE(tabRow(), rowBefore);
+        QCOMPARE(page(), pageBefore);
+        // The line is on the tab row's level, right of the tabs, not over them.
+        const QRect lineAt(line->mapTo(Frame.get(), QPoint(0, 0)), line->size());
+        QVERIFY(lineAt.left() >= rowBefore.right());
+        QVERIFY(lineAt.top() < rowBefore.bottom() && lineAt.bottom() > rowBefore.top());
     }
 };
 

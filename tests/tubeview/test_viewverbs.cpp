@@ -369,3 +369,90 @@ TEST_F(ViewVerbs, CompareRefusesWhatItCannotCompare)
     }
     EXPECT_FALSE(std::filesystem::exists(lost));
 }
+
+// Names typed in Cyrillic letters, through every verb that reads a name.
+TEST_F(ViewVerbs, CyrillicNamesAreReadByTheVerbs)
+{
+    auto source = viewfixtures::ViewSource();
+    for (const char* name : {"6201", "6N2P", "6N2P-EV", "6C33C", "6S33S-V"})
+        source.Designators.push_back({name, -1});
+    const std::string pack = fixtures::WritePackFile(*Dir, "soviet.pack", source);
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Out, Err; // Out: the whole output, or for show its designator
+    };
+    for (const auto& c : std::vector<TCase>{
+             {{"find", pack, "6\u041d2\u041f"}, 0, "6N2P\n6N2P-EV\n", ""}, // 6Н2П, not 6201
+             {{"find", pack, "\u041d2\u041f", "--contains"}, 0, "6N2P\n6N2P-EV\n", ""},
+             {{"find", pack, "6\u042133"}, 0, "6C33C\n6S33S-V\n", ""},
+             {{"show", pack, "6\u043d2\u043f"}, 0, "6N2P", ""},
+             {{"show", pack, "\u0415\u0421\u042183"}, 0, "ECC83", ""}, // ЕСС83: look-alikes
+             {{"show", pack, "6\u041d2\u041f\u0418"}, 1, "",
+              "tubepack: no tube named 6\u041d2\u041f\u0418 in " + pack + "; did you mean 6N2P (I: pulse grade)"},
+             {{"pinout", pack, "\u0415\u0421\u042183"}, 0, "12AX7\nCV4004 (RAF)\nE88CC\nECC83\necc83b\n", ""}}) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Args[2]);
+        const auto r = Invoke(c.Args);
+        EXPECT_EQ(r.Status, c.Status) << r.Err;
+        if (c.Args[0] == "show" && c.Status == 0)
+            EXPECT_EQ(json::parse(r.Out)["designator"], c.Out);
+        else
+            EXPECT_EQ(r.Out, c.Out);
+        EXPECT_EQ(r.Err.substr(0, c.Err.size()), c.Err);
+    }
+}
+
+// Without PACK the verbs read the program's own database; a first word
+// that names no pack file is the tube.
+TEST_F(ViewVerbs, APackLeftOutIsTheProgramsOwn)
+{
+    ASSERT_EQ(setenv("RUZEDO_PACK", Pack.c_str(), 1), 0);
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Start; // how the output starts
+    };
+    for (const auto& c : std::vector<TCase>{{{"show", "12AX7"}, "{\"basing\""},
+                                            {{"show", "12ax7", "--format", "text"}, "12AX7\n\nPinout\n"},
+                                            {{"find", "ecc"}, "ECC83\necc83b\n"},
+                                            {{"find", "ax7", "--contains"}, "12AX7\n"},
+                                            {{"pinout", "ECC83"}, "12AX7\n"},
+                                            {{"compare", "ECC83", "12AX7", "--format", "text"}, "  "},
+                                            {{"explain", "E88CC"}, "{"},
+                                            {{"audit"}, ""},
+                                            {{"show", Pack, "12AX7"}, "{\"basing\""}}) {
+        SCOPED_TRACE(c.Args[0] + " " + (c.Args.size() > 1 ? c.Args[1] : ""));
+        const auto r = Invoke(c.Args);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out.substr(0, c.Start.size()), c.Start);
+    }
+    // A name that ends in .pack is a pack, even one that is not there.
+    auto r = Invoke({"show", Dir->File("missing.pack"), "12AX7"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("missing.pack"), std::string::npos) << r.Err;
+
+    ASSERT_EQ(unsetenv("RUZEDO_PACK"), 0);
+    r = Invoke({"show", "12AX7"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err.rfind("tubepack: show takes 2 arguments; no PACK was given, and the program's own database is "
+                          "not there (set RUZEDO_PACK to a pack file, or name one)\nusage: tubepack show [PACK]",
+                          0),
+              0u)
+        << r.Err;
+    r = Invoke({"--help"});
+    EXPECT_NE(r.Out.find("show [PACK] DESIGNATOR [--format json|text]"), std::string::npos) << r.Out;
+}
+
+TEST_F(ViewVerbs, ShowAsTextHasAHeadingPerTab)
+{
+    const auto r = Invoke({"show", Pack, "6SN7-GT", "--format", "text"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::size_t at = 0;
+    for (const char* heading : {"6SN7-GT\n", "\nPinout\n", "\nSubstitutes\n", "\nRatings\n  ", "\nShort data\n  ",
+                                "\nData sheets\n"}) {
+        const auto found = r.Out.find(heading, at);
+        ASSERT_NE(found, std::string::npos) << heading << " in\n" << r.Out;
+        at = found;
+    }
+    EXPECT_NE(r.Out.find(", Va 250,"), std::string::npos) << r.Out;
+    EXPECT_EQ(Invoke({"show", Pack, "6SN7-GT", "--format", "xml"}).Status, 2);
+}

@@ -40,7 +40,8 @@ using TSubverbs = std::map<std::string, TSubverb>;
 
 const char* const DbOption = "  --db FILE           the stock file (default ~/.local/share/ruzedo/stock.sqlite,\n"
                              "                      under $XDG_DATA_HOME when that is set)\n";
-const char* const PackOption = "  --pack PACK         the data pack that links a written name to its type\n";
+const char* const PackOption = "  --pack PACK         the data pack that links a written name to its type (the\n"
+                               "                      program's own database when left out, where it is there)\n";
 
 std::string Dump(const json& j)
 {
@@ -133,25 +134,29 @@ std::unique_ptr<stock::TStock> OpenToWrite(const TParsedArgs& a)
     return stock::TStock::Open(DbPath(a));
 }
 
-// The pack of --pack, loaded once per run, with its headless core.
+// The pack of --pack, else the program's own database where it is there;
+// loaded once per run, with its headless core.
 struct TPack {
-    explicit TPack(const std::string& path) : Path(path)
+    TPack(const std::string& path, bool named) : Path(path), Named(named)
     {
         OpenPack(Db, path);
         Core = std::make_unique<tubeview::TTubedataCore>(Db);
     }
     std::string Path;
+    bool Named; // given with --pack, not the program's own
     datapack::TDatabase Db;
     std::unique_ptr<tubeview::TTubedataCore> Core;
 };
 
 std::unique_ptr<TPack> PackOf(const TParsedArgs& a)
 {
-    if (!a.Has("--pack"))
-        return nullptr;
+    if (!a.Has("--pack")) {
+        const std::string own = ProgramPack();
+        return own.empty() ? nullptr : std::make_unique<TPack>(own, false);
+    }
     if (a.Value("--pack").empty())
         throw EUsage("--pack needs a file name");
-    return std::make_unique<TPack>(a.Value("--pack"));
+    return std::make_unique<TPack>(a.Value("--pack"), true);
 }
 
 stock::TItem ItemOf(const stock::TStock& s, std::int64_t id)
@@ -260,9 +265,11 @@ std::string ResolveType(const stock::TStock& s, TPack* pack, const std::string& 
 {
     if (pack) {
         std::string type = stock::LinkType(*pack->Core, written);
-        if (type.empty())
+        if (!type.empty())
+            return type;
+        // A type of the user's own the program's database lacks is still theirs.
+        if (pack->Named)
             throw std::runtime_error("no tube named " + tubeview::NameForMessage(written) + " in " + pack->Path);
-        return type;
     }
     const std::string key = datapack::SearchKey(written);
     for (const auto& type : s.Types())
@@ -397,6 +404,14 @@ int Measure(const TParsedArgs& a, std::ostream& out, std::ostream&)
     const auto pack = PackOf(a);
     const auto s = OpenToWrite(a);
     const auto item = ItemOf(*s, m.ItemId);
+    // A tube numbered past the item's count is none of its tubes.
+    if (!m.Tube.empty() && m.Tube.find_first_not_of("0123456789") == std::string::npos) {
+        const auto digits = m.Tube.find_first_not_of('0');
+        if (digits == std::string::npos || m.Tube.size() - digits > 9 || std::stol(m.Tube.substr(digits)) > item.Count)
+            throw std::runtime_error("item " + std::to_string(item.Id) + " (" + item.Designator + ") has " +
+                                     std::to_string(item.Count) + (item.Count == 1 ? " tube" : " tubes") +
+                                     ": there is no tube " + m.Tube + "; nothing stored");
+    }
     m.Id = s->AddMeasurement(m);
 
     std::optional<stock::TReference> reference;
@@ -444,7 +459,8 @@ int Match(const TParsedArgs& a, std::ostream& out, std::ostream&)
     const auto measurements = s->MeasurementsOfType(type);
     if (measurements.empty())
         throw std::runtime_error(s->Path() + ": no measurements of " + type);
-    const auto proposals = stock::ProposeSets(measurements, size, limit);
+    // A tube already in a stored set is not proposed again, as in the window.
+    const auto proposals = stock::ProposeSets(stock::OutsideSets(measurements, s->SetsOfType(type)), size, limit);
 
     std::optional<std::int64_t> saved;
     if (a.Has("--save")) {

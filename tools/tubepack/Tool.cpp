@@ -2,10 +2,15 @@
 #include "Verbs.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #ifndef TUBEPACK_VERSION
 #error "the build gives the project's version as TUBEPACK_VERSION"
+#endif
+#ifndef TUBEPACK_INSTALLED_PACK
+#error "the build gives the installed pack's place beside the tool as TUBEPACK_INSTALLED_PACK"
 #endif
 
 namespace tubepack {
@@ -71,6 +76,33 @@ void PrintVerbUsage(const TVerbEntry& verb, std::ostream& to)
 
 } // namespace
 
+std::string ProgramPack()
+{
+    namespace fs = std::filesystem;
+    if (const char* named = std::getenv("RUZEDO_PACK"); named != nullptr && *named != '\0')
+        return named;
+    std::error_code ec;
+    const fs::path tool = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    const fs::path folder = tool.parent_path();
+    std::vector<fs::path> places{folder / TUBEPACK_INSTALLED_PACK};
+    // build/tools/tubepack/tubepack: the pack is build/tubedata.pack.
+    if (folder.filename() == "tubepack" && folder.parent_path().filename() == "tools")
+        places.push_back(folder.parent_path().parent_path() / "tubedata.pack");
+    for (const auto& place : places)
+        if (fs::is_regular_file(place, ec))
+            return place.lexically_normal().string();
+    return {};
+}
+
+bool NamesPack(const std::string& arg)
+{
+    std::error_code ec;
+    return (arg.size() > 5 && arg.compare(arg.size() - 5, 5, ".pack") == 0) ||
+           std::filesystem::is_regular_file(arg, ec);
+}
+
 std::string ToolVersion()
 {
     return TUBEPACK_VERSION;
@@ -85,6 +117,14 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
     AddSearchVerbs(verbs);
     AddFitsVerb(verbs);
     AddStockVerbs(verbs);
+    // The verbs on the data: PACK may be left out for the program's own.
+    for (const char* name : {"audit", "compare", "explain", "find", "fits", "pinout", "search", "show", "stats"}) {
+        auto& entry = verbs.at(name);
+        entry.PackOptional = true;
+        const std::string pack = std::string(name) + " PACK";
+        if (entry.Usage.compare(0, pack.size(), pack) == 0)
+            entry.Usage.replace(0, pack.size(), std::string(name) + " [PACK]");
+    }
     const TVerbEntry* verb = nullptr; // once the verb is known, its usage alone
     try {
         if (args.empty())
@@ -101,12 +141,27 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
         if (found == verbs.end())
             throw EUsage("unknown verb \"" + args[0] + "\"");
         verb = &found->second;
-        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        std::vector<std::string> rest(args.begin() + 1, args.end());
         const bool help = !verb->OwnHelp && (verb->HelpFirstOnly ? !rest.empty() && IsHelp(rest[0])
                                                                  : std::any_of(rest.begin(), rest.end(), IsHelp));
         if (help) {
             PrintVerbUsage(*verb, out);
             return 0;
+        }
+        if (verb->PackOptional && (rest.empty() || !NamesPack(rest.front()))) {
+            const std::string pack = ProgramPack();
+            if (!pack.empty()) {
+                rest.insert(rest.begin(), pack);
+            } else {
+                // The verb judges its arguments as they are; where they do
+                // not do, the missing database is the likely reason.
+                try {
+                    return verb->Run(rest, out, err);
+                } catch (const EUsage& e) {
+                    throw EUsage(std::string(e.what()) + "; no PACK was given, and the program's own database is "
+                                                         "not there (set RUZEDO_PACK to a pack file, or name one)");
+                }
+            }
         }
         return verb->Run(rest, out, err);
     } catch (const EUsage& e) {

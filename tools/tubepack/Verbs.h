@@ -80,6 +80,9 @@ struct TVerbEntry {
     // The verb answers --help itself (stock: its subverbs, each with its own
     // usage).
     bool OwnHelp = false;
+    // The first argument is a PACK that may be left out: the program's own
+    // database (ProgramPack) stands in for it.
+    bool PackOptional = false;
 };
 using TVerbTable = std::map<std::string, TVerbEntry>;
 
@@ -87,6 +90,15 @@ using TVerbTable = std::map<std::string, TVerbEntry>;
 // the program does (ecc83 finds ECC83); a name the pack lacks fails with
 // "no tube named X in PACK" and the names it most likely means.
 std::string LookUpDesignator(tubeview::TTubedataCore& core, const std::string& typed, const std::string& pack);
+
+// The program's own database, for a verb whose PACK is left out: the file
+// named by RUZEDO_PACK, else the pack installed beside the program
+// (PREFIX/lib/ruzedo/tubedata.pack for PREFIX/bin/tubepack), else, for the
+// build tree's tubepack, the pack the build embeds. Empty when none is there.
+std::string ProgramPack();
+// Whether a verb's first argument names a pack rather than a tube: a file
+// that is there, or a name ending in ".pack".
+bool NamesPack(const std::string& arg);
 
 void AddPackVerbs(TVerbTable& verbs);   // verify, stats, dump, picture, synth
 void AddBuildVerbs(TVerbTable& verbs);  // build, lint

@@ -10,6 +10,7 @@
 #include "tubeview/core/NameAudit.h"
 #include "tubeview/core/Suggest.h"
 #include "tubeview/core/TubedataCore.h"
+#include "tubeview/core/TypedName.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,10 +24,10 @@ using nlohmann::json;
 
 std::string LookUpDesignator(tubeview::TTubedataCore& core, const std::string& typed, const std::string& pack)
 {
-    if (auto found = tubeview::ResolveDesignator(core, typed))
+    if (auto found = tubeview::ResolveTyped(core, typed))
         return *found;
     std::string message = "no tube named " + tubeview::NameForMessage(typed) + " in " + pack;
-    const auto suggestions = tubeview::SuggestNames(core, typed);
+    const auto suggestions = tubeview::SuggestTyped(core, typed);
     if (!suggestions.empty())
         message += "; did you mean " + tubeview::SuggestionList(suggestions) + "?";
     throw std::runtime_error(message);
@@ -50,7 +51,7 @@ int Find(const std::string& path, const std::string& typed, std::ostream& out, s
     datapack::TDatabase db;
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
-    PrintLines(core.FilterByPrefix(datapack::SearchKey(typed)), out);
+    PrintLines(tubeview::FindTyped(core, typed), out);
     return 0;
 }
 
@@ -61,7 +62,7 @@ int FindContaining(const std::string& path, const std::string& typed, std::ostre
     datapack::TDatabase db;
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
-    const auto hits = core.FilterByText(datapack::SearchKey(typed));
+    const auto hits = tubeview::FilterTyped(core, typed);
     PrintLines(hits.Beginning, out);
     PrintLines(hits.Containing, out);
     return 0;
@@ -95,12 +96,53 @@ json ValueListJson(const tubeview::TValueList& list)
     return {{"headings", list.Headings}, {"hidden", hidden}, {"rows", list.Rows}};
 }
 
-int Show(const std::string& path, const std::string& designator, std::ostream& out)
+// The five tabs as text: a heading line per tab, its rows below it.
+std::string ShowText(const tubeview::TDesignatorData& d)
+{
+    std::ostringstream text;
+    text << d.Designator << "\n";
+    text << "\nPinout\n";
+    if (d.Pinout.HasBasing) {
+        text << "  basing " << d.Pinout.BasingName << ", base " << d.Pinout.BaseName << "\n";
+        if (!d.Pinout.Description.empty())
+            text << "  " << d.Pinout.Description << "\n";
+        for (const auto& pin : d.Pinout.PinLines)
+            text << " " << pin << "\n"; // " TC1 = Anode" brings its own space
+    } else {
+        text << "  " << tubeview::NoBasingText << "\n";
+    }
+    text << "\nSubstitutes\n";
+    for (const auto& s : d.Substitutes)
+        text << "  " << s.Tube << " (" << s.Category << ")\n";
+    auto list = [&](const char* caption, const tubeview::TValueList& l) {
+        text << "\n" << caption << "\n";
+        for (const auto& row : l.Rows) {
+            std::string line;
+            for (std::size_t c = 0; c < row.size() && c < l.Headings.size(); ++c)
+                if (l.ColumnUsed[c] && !row[c].empty())
+                    line += (line.empty() ? "" : ", ") + l.Headings[c] + " " + row[c];
+            text << "  " << line << "\n";
+        }
+    };
+    list("Ratings", d.Ratings);
+    list("Short data", d.ShortData);
+    text << "\nData sheets\n";
+    for (const auto& s : d.Sheets)
+        text << "  " << s.Relation << ": " << s.Tube << ", " << s.Site << (s.Format.empty() ? "" : " (" + s.Format + ")")
+             << ": " << s.Url << "\n";
+    return text.str();
+}
+
+int Show(const std::string& path, const std::string& designator, const std::string& format, std::ostream& out)
 {
     datapack::TDatabase db;
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
     const auto d = core.Show(LookUpDesignator(core, designator, path));
+    if (format == "text") {
+        out << ShowText(d);
+        return 0;
+    }
 
     json basing = nullptr;
     if (d.Pinout.HasBasing)
@@ -230,9 +272,11 @@ int Explain(const std::string& path, const std::string& typed, std::ostream& out
     datapack::TDatabase db;
     OpenPack(db, path);
     tubeview::TTubedataCore core(db);
-    const auto found = tubeview::ResolveDesignator(core, typed);
+    const auto found = tubeview::ResolveTyped(core, typed);
     const bool inPack = found.has_value();
-    const std::string designator = found.value_or(typed);
+    // A Cyrillic name the pack lacks is decoded as transliterated, the
+    // spelling the naming rules read.
+    const std::string designator = found.value_or(tubeview::LatinReadings(typed).back());
     const auto d = tubeview::Decode(designator);
     json system = nullptr;
     if (d.Recognised())
@@ -255,7 +299,7 @@ int Explain(const std::string& path, const std::string& typed, std::ostream& out
     if (!inPack) {
         err << "tubepack: " << tubeview::NameForMessage(designator)
             << " is not in the pack; the facts come from the name alone\n";
-        const auto suggestions = tubeview::SuggestNames(core, typed);
+        const auto suggestions = tubeview::SuggestTyped(core, typed);
         if (!suggestions.empty())
             err << "tubepack: did you mean " << tubeview::SuggestionList(suggestions) << "?\n";
         return 1;
@@ -315,12 +359,14 @@ void AddViewVerbs(TVerbTable& verbs)
                            a.Expect(2, "pinout");
                            return Pinout(a.Positional[0], a.Positional[1], out, err);
                        }};
-    verbs["show"] = {"show PACK DESIGNATOR", "what the five tabs show, as JSON",
+    verbs["show"] = {"show PACK DESIGNATOR [--format json|text]", "what the five tabs show, as JSON or text",
                      [](const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-                         const auto a = ParseArgs(args, {});
+                         const auto a = ParseArgs(args, {{"--format", 1}});
                          a.Expect(2, "show");
-                         return Show(a.Positional[0], a.Positional[1], out);
-                     }};
+                         return Show(a.Positional[0], a.Positional[1], ParseFormat(a, {"json", "text"}), out);
+                     },
+                     "  --format json|text  JSON (the default): every tab's rows and lamps; text: a heading\n"
+                     "                      per tab with its rows below it\n"};
     verbs["explain"] = {"explain PACK DESIGNATOR", "what the name says (heater, systems, base), as JSON",
                         [](const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
                             const auto a = ParseArgs(args, {});

@@ -18,6 +18,16 @@
 
 namespace tubeview::tabs {
 
+void HeaderColours(QLabel* label)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, QColor(128, 128, 128));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    label->setAutoFillBackground(true);
+}
+
+
 namespace {
 
 constexpr int ColumnPadding = 14; // text width + this = column width

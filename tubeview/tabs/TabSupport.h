@@ -100,6 +100,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
+// The grey headers above the frame's two sides.
+void HeaderColours(QLabel* label);
+
 // F1 on a control with a help topic of its own opens that topic (for an
 // event filter installed on such controls); true when it took the key.
 bool OwnTopicKey(QObject* watched, QEvent* event);
