@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 namespace tubepack {
@@ -45,6 +46,12 @@ void PrintExtension(const datapack::TPackExtension& ext, std::ostream& out)
     if (!ext.PictureSources.Empty())
         out << "picture sources " << ext.PictureSources.DrawnBases.size() << " bases, "
             << ext.PictureSources.Basings.size() << " basings drawn\n";
+    if (!ext.Models.empty()) {
+        std::set<std::string> types;
+        for (const auto& m : ext.Models)
+            types.insert(m.Designator);
+        out << "models " << types.size() << " types\n";
+    }
 }
 
 // The extension's lines of dump: the block and its table, the origin texts,
