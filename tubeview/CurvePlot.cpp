@@ -17,7 +17,10 @@
 namespace {
 
 // Room for the axes' numbers and titles around the data area.
-constexpr double MarginLeft = 58, MarginRight = 18, MarginTop = 14, MarginBottom = 44;
+constexpr double MarginLeft = 58, MarginRight = 18, MarginTop = 14, MarginBottom = 80;
+// The axis' numbers and title take this much of the bottom margin; the
+// legend has the rest.
+constexpr double AxisBand = 44;
 
 const QColor GridColour(222, 222, 222);
 const QColor CurveColour(30, 30, 30);
@@ -157,7 +160,8 @@ void TCurvePlot::RenderStill(QPainter& painter, QSizeF size) const
     QFont titleFont = font;
     titleFont.setBold(true);
     painter.setFont(titleFont);
-    painter.drawText(QRectF(area.left(), size.height() - metrics.height() - 6, area.width(), metrics.height() + 4),
+    painter.drawText(QRectF(area.left(), area.bottom() + AxisBand - metrics.height() - 6, area.width(),
+                            metrics.height() + 4),
                      Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Va (V)"));
     painter.save();
     painter.translate(12, area.center().y());
@@ -241,7 +245,10 @@ void TCurvePlot::RenderStill(QPainter& painter, QSizeF size) const
     // The published points: a ring at the point, its error beside it.
     for (const auto& p : Published) {
         const QPointF at = ToPixel(p.Va, p.IaMa, size);
-        painter.setPen(QPen(PublishedColour, 2));
+        // A point taken at another screen voltage than the curves' is
+        // shown, but greyed: it does not belong on these curves.
+        const bool elsewhere = Family.Vg2 > 0 && p.Vg2 > 0 && std::abs(p.Vg2 - Family.Vg2) > 0.02 * Family.Vg2;
+        painter.setPen(QPen(elsewhere ? QColor(160, 160, 160) : PublishedColour, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(at, 4.5, 4.5);
         const QString text = QStringLiteral("%1%2 %").arg(p.ErrorPct >= 0 ? QStringLiteral("+") : QString())
@@ -279,6 +286,57 @@ void TCurvePlot::RenderMoving(QPainter& painter, QSizeF size) const
         painter.setPen(QPen(Qt::black, 1.2));
         painter.setBrush(PointColour);
         painter.drawEllipse(at, 5.5, 5.5);
+    }
+
+    // What each line is, in the plot's top left corner (also in the
+    // exported pictures).
+    struct TEntry {
+        QPen Pen;
+        int Shape; // 0 line, 1 ring, 2 dot
+        QString Text;
+    };
+    std::vector<TEntry> entries;
+    if (!Lines.empty())
+        entries.push_back({QPen(LoadColour, 2), 0,
+                           Lines.size() > 1 ? QStringLiteral("load line, one tube alone") : QStringLiteral("load line")});
+    if (Lines.size() > 1)
+        entries.push_back({QPen(CompositeColour, 1.6, Qt::DashDotLine), 0, QStringLiteral("both tubes (composite)")});
+    if (Bias && Bias->Va.size() > 1)
+        entries.push_back({QPen(BiasColour, 1.6, Qt::DotLine), 0, QStringLiteral("cathode resistor's bias line")});
+    if (Limits.PaMax > 0 || Limits.VaMax > 0)
+        entries.push_back({QPen(LimitColour, 1.5, Qt::DashLine), 0, QStringLiteral("limits (Pa max, Va max)")});
+    if (!Published.empty())
+        entries.push_back({QPen(PublishedColour, 2), 1, QStringLiteral("published point, model's error")});
+    if (OperatingPoint)
+        entries.push_back({QPen(Qt::black, 1.2), 2, QStringLiteral("operating point (drag it)")});
+    // Under the axis, in rows, so that it never hides a curve.
+    if (!entries.empty()) {
+        QFont font = this->font();
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.setClipping(false);
+        const QFontMetricsF metrics(font);
+        const QRectF area = PlotArea(size);
+        const double row = metrics.height() + 3;
+        double x = area.left(), y = area.bottom() + AxisBand;
+        for (const auto& e : entries) {
+            const double w = 36 + metrics.horizontalAdvance(e.Text) + 16;
+            if (x + w > area.right() && x > area.left()) {
+                x = area.left();
+                y += row;
+            }
+            const double mid = y + row / 2;
+            painter.setPen(e.Pen);
+            if (e.Shape == 0) {
+                painter.drawLine(QPointF(x + 4, mid), QPointF(x + 28, mid));
+            } else {
+                painter.setBrush(e.Shape == 2 ? QBrush(PointColour) : QBrush(Qt::NoBrush));
+                painter.drawEllipse(QPointF(x + 16, mid), 4.5, 4.5);
+            }
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(x + 34, y, w - 34, row), Qt::AlignLeft | Qt::AlignVCenter, e.Text);
+            x += w;
+        }
     }
     painter.restore();
 }
@@ -343,8 +401,8 @@ void TCurvePlot::DragTo(QPointF pixel)
 {
     if (!InDrag)
         return;
-    const double va = std::clamp(FromPixel(pixel, size()).first, 0.0, Family.VaEnd);
-    emit Dragged(va);
+    const auto [va, ia] = FromPixel(pixel, size());
+    emit Dragged(std::clamp(va, 0.0, Family.VaEnd), std::clamp(ia, 0.0, Family.IaEnd));
 }
 
 void TCurvePlot::EndDrag()

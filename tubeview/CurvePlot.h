@@ -63,15 +63,15 @@ public:
     static constexpr double GrabDistance = 10;
 
     // The drag, also for the benchmark and the tests: starts when pixel is
-    // near the point (true), then each move emits Dragged with the Va under
-    // the cursor.
+    // near the point (true), then each move emits Dragged with the Va and
+    // Ia under the cursor.
     bool BeginDrag(QPointF pixel);
     void DragTo(QPointF pixel);
     void EndDrag();
     bool Dragging() const { return InDrag; }
 
 signals:
-    void Dragged(double va);
+    void Dragged(double va, double iaMa);
     void DragFinished();
 
 protected:

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int CurvesHelpContext = 74;
 const char* const NoModelText = "No model of this tube's curves is known";
-const char* const ApproximateText = "approximate: the model misses its published points by more than 20 %";
+const char* const ApproximateText = "Approximate: the model misses its published points by more than 20 %";
 
 using tubeview::TBiasKind;
 using tubeview::TLoadKind;
@@ -94,6 +94,35 @@ std::optional<double> LineIaAt(const tubeview::TLine& line, double va)
     return std::nullopt;
 }
 
+// The cathode resistor's bias line, one point per anode voltage: the
+// current at which the resistor's drop and the curves agree. Walked along
+// Va, so that a pentode's nearly flat curves give a line across the plot
+// (walked along Ia, as the core does, it stops at the knee).
+tubeview::TLine BiasLineAlongVa(const datapack::TTubeModel& model, const tubeview::TLoadSpec& spec, double vaEnd,
+                                double iaEnd)
+{
+    tubeview::TLine line;
+    const double rk = (spec.Kind == TLoadKind::PushPull ? 2 : 1) * spec.RkOhm / 1000;
+    if (!(rk > 0))
+        return line;
+    const int steps = 120;
+    for (int k = 1; k <= steps; ++k) {
+        const double va = vaEnd * k / steps;
+        double lo = 0, hi = tubeview::PlateCurrentMa(model, va, 0, spec.Vg2);
+        if (!(hi > 0))
+            continue;
+        for (int i = 0; i < 40; ++i) {
+            const double m = (lo + hi) / 2;
+            (tubeview::PlateCurrentMa(model, va, -m * rk, spec.Vg2) > m ? lo : hi) = m;
+        }
+        if (lo > iaEnd * 1.05)
+            continue;
+        line.Va.push_back(va);
+        line.IaMa.push_back(lo);
+    }
+    return line;
+}
+
 } // namespace
 
 TfrmCurves::TfrmCurves(const datapack::TDatabase& db, QWidget* parent) : QDialog(parent), Db(db)
@@ -155,8 +184,14 @@ void TfrmCurves::BuildControls()
     labPublished->setTextInteractionFlags(Qt::TextSelectableByMouse);
     left->addWidget(labPublished);
 
-    auto* right = new QVBoxLayout;
-    body->addLayout(right, 0);
+    // The controls keep one width, so the figures wrap the same way for
+    // every tube.
+    auto* pnlControls = new QWidget(this);
+    pnlControls->setObjectName(QStringLiteral("pnlControls"));
+    pnlControls->setFixedWidth(340);
+    auto* right = new QVBoxLayout(pnlControls);
+    right->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(pnlControls, 0);
     auto edit = [this](const char* name, const QString& tip) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
@@ -304,29 +339,34 @@ void TfrmCurves::BuildControls()
     pnlFigures = grpFigures;
     grpFigures->setObjectName(QStringLiteral("pnlFigures"));
     auto* figures = new QVBoxLayout(grpFigures);
-    auto figure = [&](const char* name) {
+    figures->setSpacing(3);
+    // One line each, short enough for the panel: a wrapped label in a
+    // layout of fixed height is cut rather than grown.
+    auto figure = [&](const char* name, const QString&) {
         auto* l = new QLabel(grpFigures);
         l->setObjectName(QLatin1String(name));
-        l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         figures->addWidget(l);
         return l;
     };
-    labPoint = figure("labPoint");
-    labDissipation = figure("labDissipation");
-    labWarning = figure("labWarning");
+    labPoint = figure("labPoint", QString());
+    labDissipation = figure("labDissipation", tr("Anode"));
+    labWarning = figure("labWarning", QString());
+    labWarning->setWordWrap(true);
     labWarning->setPalette(red);
     QFont warningFont = labWarning->font();
     warningFont.setBold(true);
     labWarning->setFont(warningFont);
-    labGain = figure("labGain");
-    labSwing = figure("labSwing");
-    labPower = figure("labPower");
-    labDistortion = figure("labDistortion");
-    labApproximate = figure("labApproximate");
+    labGain = figure("labGain", tr("Gain"));
+    labSwing = figure("labSwing", tr("Swing"));
+    labPower = figure("labPower", tr("Output"));
+    labDistortion = figure("labDistortion", tr("2nd harmonic"));
+    labApproximate = figure("labApproximate", QString());
     QPalette amber = labApproximate->palette();
     amber.setColor(QPalette::WindowText, QColor(170, 90, 0));
     labApproximate->setPalette(amber);
+    labApproximate->setWordWrap(true);
+    labApproximate->setMinimumHeight(2 * labApproximate->fontMetrics().height() + 2);
     right->addWidget(grpFigures);
     right->addStretch(1);
 
@@ -365,7 +405,7 @@ void TfrmCurves::BuildControls()
         if (!Filling)
             ShowModel(index);
     });
-    connect(pnlPlot, &TCurvePlot::Dragged, this, [this](double va) { MoveAlongLoadLine(va); });
+    connect(pnlPlot, &TCurvePlot::Dragged, this, &TfrmCurves::DragPoint);
 }
 
 std::optional<double> TfrmCurves::ParseValue(const QString& text)
@@ -494,6 +534,37 @@ double TfrmCurves::Vg2() const
     return CurrentModel && CurrentModel->Pentode ? (Load.Vg2 > 0 ? Load.Vg2 : Limits.Vg2) : 0;
 }
 
+double TfrmCurves::PlotIaEnd() const
+{
+    double top = 0;
+    for (const auto& curve : Family.Curves)
+        for (double ia : curve.IaMa)
+            top = std::max(top, ia);
+    double want = top * 1.05;
+    // A triode's curves climb on past anything it may carry: the top is
+    // where the Pa max hyperbola leaves the plot a third of the way along,
+    // with room for the point and the load line's start.
+    if (!CurrentModel->Pentode && Family.VaEnd > 0) {
+        double room = Limits.PaMax > 0 ? Limits.PaMax * 1000 / (Family.VaEnd * 0.3)
+                                       : tubeview::PlateCurrentMa(*CurrentModel, Family.VaEnd / 2, 0);
+        if (Point.Found)
+            room = std::max(room, Point.IaMa * 2.5);
+        if (Load.Kind == TLoadKind::Resistive && Load.LoadOhm > 0)
+            room = std::max(room, Load.BPlus / Load.LoadOhm * 1000 * 1.1);
+        want = std::min(want, room);
+    }
+    if (!(want > 0))
+        return Family.IaEnd;
+    const double power = std::pow(10.0, std::floor(std::log10(want / 8)));
+    double step = power;
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (want / 8 <= m * power) {
+            step = m * power;
+            break;
+        }
+    return std::ceil(want / step) * step;
+}
+
 double TfrmCurves::PlotVaEnd() const
 {
     double end = 0;
@@ -612,6 +683,10 @@ void TfrmCurves::Recompute()
     ruzedo::Guarded(
         [this] {
             Family = tubeview::CurveFamily(*CurrentModel, PlotVaEnd(), Vg2());
+            tubeview::TLoadSpec spec = Load;
+            spec.Vg2 = Vg2();
+            Point = tubeview::SolveOperatingPoint(*CurrentModel, spec, Limits);
+            Family.IaEnd = PlotIaEnd();
             const auto points = tubeview::PublishedPoints(Db, Shown.toStdString(), *CurrentModel);
             pnlPlot->SetCurves(Family, Limits, points);
             QStringList texts;
@@ -660,6 +735,35 @@ void TfrmCurves::PlacePoint(double va, double vg1, bool moveSupply)
     ShowPoint();
 }
 
+// The grid voltage at which the model carries iaMa at va (0 V at most).
+static double GridFor(const datapack::TTubeModel& model, double va, double iaMa, double vg2)
+{
+    const double target = std::max(iaMa, 1e-4);
+    double lo = -1, hi = 0;
+    while (tubeview::PlateCurrentMa(model, va, lo, vg2) > target && lo > -2000)
+        lo *= 2;
+    for (int k = 0; k < 50; ++k) {
+        const double m = (lo + hi) / 2;
+        (tubeview::PlateCurrentMa(model, va, m, vg2) > target ? hi : lo) = m;
+    }
+    return (lo + hi) / 2;
+}
+
+void TfrmCurves::DragPoint(double va, double iaMa)
+{
+    if (!CurrentModel)
+        return;
+    if (Load.Kind != TLoadKind::PushPull) {
+        MoveAlongLoadLine(va);
+        return;
+    }
+    // A pair's lines are drawn from its point at rest, so that point goes
+    // where the cursor is, below the Vg1 = 0 curve.
+    va = std::max(va, 1.0);
+    iaMa = std::min(iaMa, tubeview::PlateCurrentMa(*CurrentModel, va, 0, Vg2()));
+    PlacePoint(va, GridFor(*CurrentModel, va, iaMa, Vg2()), true);
+}
+
 void TfrmCurves::MoveAlongLoadLine(double va)
 {
     if (!CurrentModel || Lines.empty())
@@ -686,17 +790,9 @@ void TfrmCurves::MoveAlongLoadLine(double va)
         va = b;
         ia = lineIa(va);
     }
-    const double target = std::max(*ia, 1e-4);
-    double gLo = -1, gHi = 0;
-    while (tubeview::PlateCurrentMa(*CurrentModel, va, gLo, vg2) > target && gLo > -2000)
-        gLo *= 2;
-    for (int k = 0; k < 50; ++k) {
-        const double m = (gLo + gHi) / 2;
-        (tubeview::PlateCurrentMa(*CurrentModel, va, m, vg2) > target ? gHi : gLo) = m;
-    }
     // A resistor's line stays where it is; a transformer's moves with its
     // quiescent point, along itself.
-    PlacePoint(va, (gLo + gHi) / 2, Load.Kind != TLoadKind::Resistive);
+    PlacePoint(va, GridFor(*CurrentModel, va, *ia, vg2), Load.Kind != TLoadKind::Resistive);
 }
 
 void TfrmCurves::ShowPoint()
@@ -707,7 +803,7 @@ void TfrmCurves::ShowPoint()
     const double iaEnd = Family.IaEnd;
     std::optional<tubeview::TLine> bias;
     if (Load.Bias == TBiasKind::Cathode)
-        bias = tubeview::BiasLine(*CurrentModel, spec, vaEnd);
+        bias = BiasLineAlongVa(*CurrentModel, spec, vaEnd, iaEnd);
     if (Point.Found) {
         Lines = tubeview::LoadLines(*CurrentModel, spec, Point, vaEnd, iaEnd);
     } else {
@@ -738,19 +834,19 @@ void TfrmCurves::ShowPoint()
     }
     labPoint->setText(tr("Va %1 V, Ia %2 mA, Vg1 %3 V").arg(Figure(Point.Va), Figure(Point.IaMa), Figure(Point.Vg1)));
     if (Limits.PaMax > 0)
-        labDissipation->setText(tr("Dissipation %1 W, %2 % of Pa max (%3 W)")
+        labDissipation->setText(tr("Anode %1 W: %2 % of Pa max (%3 W)")
                                     .arg(Figure(Point.PaW), Fixed(Point.PaPercent, 0), Figure(Limits.PaMax)));
     else
-        labDissipation->setText(tr("Dissipation %1 W (Pa max not known)").arg(Figure(Point.PaW)));
+        labDissipation->setText(tr("Anode %1 W (Pa max not known)").arg(Figure(Point.PaW)));
     const bool over = Limits.PaMax > 0 && Point.PaPercent > 100;
-    labWarning->setText(over ? tr("Above Pa max: the anode dissipates %1 % of its rating").arg(Fixed(Point.PaPercent, 0))
+    labWarning->setText(over ? tr("Above Pa max: %1 % of the rated dissipation").arg(Fixed(Point.PaPercent, 0))
                              : QString());
     labWarning->setVisible(over);
-    labGain->setText(tr("Gain %1 with the cathode bypassed, %2 unbypassed")
-                         .arg(Figure(Point.Gain), Figure(Point.GainUnbypassed)));
-    labSwing->setText(tr("Swing %1 V peak before cut-off or grid current").arg(Figure(Point.SwingV)));
+    labGain->setText(tr("Gain %1 bypassed, %2 unbypassed").arg(Figure(Point.Gain), Figure(Point.GainUnbypassed)));
+    labGain->setToolTip(tr("The stage's voltage gain with the cathode resistor bypassed by a capacitor, and without"));
+    labSwing->setText(tr("Swing %1 V peak to cut-off or grid current").arg(Figure(Point.SwingV)));
     labPower->setText(tr("Output %1 W into the load").arg(Figure(Point.PoutW)));
-    labDistortion->setText(tr("Second harmonic about %1 %").arg(Figure(Point.Thd2Pct)));
+    labDistortion->setText(tr("2nd harmonic about %1 %").arg(Fixed(Point.Thd2Pct, 1)));
     const bool approximate = Point.Approximate || CurrentModel->Approximate();
     labApproximate->setText(tr(ApproximateText));
     labApproximate->setVisible(approximate);

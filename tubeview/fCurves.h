@@ -56,7 +56,9 @@ public:
 
     // Sets the load as if typed into the fields (and re-solves the point).
     void SetSpec(const tubeview::TLoadSpec& spec);
-    // The point at Va on the load line (what a drag does).
+    // What a drag does: single-ended, the point at Va on the load line;
+    // push-pull, the pair's point at rest where the cursor is (Va and Ia).
+    void DragPoint(double va, double iaMa);
     void MoveAlongLoadLine(double va);
     // The point typed: Va and Vg1, the load line through it.
     void SetPoint(double va, double vg1);
@@ -88,6 +90,7 @@ private:
     void UpdateKindControls();
     void ShowNoModel(const QString& why);
     double PlotVaEnd() const;
+    double PlotIaEnd() const;
     double Vg2() const;
     QString FileStem() const;
     void ExportFile(const QString& caption, const QString& suffix, const QString& filter, const QByteArray& bytes);
