@@ -129,6 +129,7 @@ void TCurvePlot::RenderStill(QPainter& painter, QSizeF size) const
     if (Family.Curves.empty() || Family.VaEnd <= 0 || Family.IaEnd <= 0) {
         painter.setPen(QPen(Qt::gray, 1));
         painter.drawRect(area);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, EmptyText);
         painter.restore();
         return;
     }

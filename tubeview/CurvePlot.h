@@ -39,6 +39,13 @@ public:
     void SetLoad(const std::vector<tubeview::TLine>& lines, std::optional<tubeview::TLine> biasLine,
                  std::optional<QPointF> point);
 
+    // What an empty plot says in its middle.
+    void SetEmptyText(const QString& text)
+    {
+        EmptyText = text;
+        StillValid = false;
+        update();
+    }
     bool HasCurves() const { return !Family.Curves.empty(); }
     double VaEnd() const { return Family.VaEnd; }
     double IaEnd() const { return Family.IaEnd; }
@@ -94,6 +101,7 @@ private:
     std::optional<tubeview::TLine> Bias;
     std::optional<QPointF> OperatingPoint;
     bool InDrag = false;
+    QString EmptyText;
 
     // The still layer as last drawn, and what it was drawn for.
     mutable QPixmap Still;

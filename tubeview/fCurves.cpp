@@ -488,12 +488,16 @@ void TfrmCurves::ShowNoModel(const QString& why)
     labPublished->clear();
     pnlPlot->SetCurves({}, {}, {});
     pnlPlot->SetLoad({}, std::nullopt, std::nullopt);
+    pnlPlot->SetEmptyText(Shown.isEmpty() ? QString() : labNoModel->text());
+    edtPointVa->clear();
+    edtPointVg1->clear();
     for (QLabel* l : {labPoint, labDissipation, labWarning, labGain, labSwing, labPower, labDistortion,
                       labApproximate})
         l->clear();
     labWarning->hide();
     labApproximate->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{btnSpice, btnCsv, btnPng, btnSvg, btnSetPoint, btnSolve})
+    for (QWidget* w : std::initializer_list<QWidget*>{btnSpice, btnCsv, btnPng, btnSvg, btnSetPoint, btnSolve,
+                                                      edtPointVa, edtPointVg1})
         w->setEnabled(false);
     pnlFigures->setEnabled(false);
 }
@@ -519,7 +523,8 @@ void TfrmCurves::ShowModel(int index)
             p.setColor(QPalette::WindowText, QColor(170, 90, 0));
         labQuality->setPalette(p);
         labQuality->show();
-        for (QWidget* w : std::initializer_list<QWidget*>{btnSpice, btnCsv, btnPng, btnSvg, btnSetPoint, btnSolve})
+        for (QWidget* w : std::initializer_list<QWidget*>{btnSpice, btnCsv, btnPng, btnSvg, btnSetPoint, btnSolve,
+                                                          edtPointVa, edtPointVg1})
             w->setEnabled(true);
         pnlFigures->setEnabled(true);
         ShowFields();
@@ -606,9 +611,8 @@ void TfrmCurves::ReadFields()
         bad << tr("Fixed bias: \"%1\" is not a grid voltage (0 V or below)").arg(edtFixedVg1->text());
     if (CurrentModel && CurrentModel->Pentode)
         take(edtVg2, tr("Screen"), Load.Vg2, true, false);
-    Load.Kind = rbResistive->isChecked() ? TLoadKind::Resistive
-                : rbTransformer->isChecked() ? TLoadKind::Transformer
-                                             : TLoadKind::PushPull;
+    // The kind changes only through its buttons' handler, which reads the
+    // fields for the kind they were typed for first.
     Load.Bias = rbFixed->isChecked() ? TBiasKind::Fixed : TBiasKind::Cathode;
     Load.ClassAB = cbClassAB->isChecked();
     KindValues[std::size_t(KindIndex(Load.Kind))] = {Load.BPlus, Load.LoadOhm};
