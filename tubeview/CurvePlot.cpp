@@ -81,6 +81,14 @@ void TCurvePlot::SetCurves(const tubeview::TCurveFamily& family, const tubeview:
 void TCurvePlot::SetLoad(const std::vector<tubeview::TLine>& lines, std::optional<tubeview::TLine> biasLine,
                          std::optional<QPointF> point)
 {
+    // The legend is drawn with the still layer: it changes with what is
+    // drawn, not with where.
+    const auto key = [](const std::vector<tubeview::TLine>& l, const std::optional<tubeview::TLine>& b,
+                        const std::optional<QPointF>& p) {
+        return int(std::min<std::size_t>(l.size(), 2)) | (b && b->Va.size() > 1 ? 4 : 0) | (p ? 8 : 0);
+    };
+    if (key(lines, biasLine, point) != key(Lines, Bias, OperatingPoint))
+        StillValid = false;
     Lines = lines;
     Bias = std::move(biasLine);
     OperatingPoint = point;
@@ -258,39 +266,14 @@ void TCurvePlot::RenderStill(QPainter& painter, QSizeF size) const
     }
     painter.restore();
     painter.restore();
+    RenderLegend(painter, size);
 }
 
-void TCurvePlot::RenderMoving(QPainter& painter, QSizeF size) const
+void TCurvePlot::RenderLegend(QPainter& painter, QSizeF size) const
 {
-    if (Family.Curves.empty())
-        return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setClipRect(PlotArea(size));
-    auto draw = [&](const tubeview::TLine& line, const QPen& pen) {
-        const std::size_t n = std::min(line.Va.size(), line.IaMa.size());
-        if (n < 2)
-            return;
-        QPolygonF poly;
-        poly.reserve(int(n));
-        for (std::size_t k = 0; k < n; ++k)
-            poly << ToPixel(line.Va[k], line.IaMa[k], size);
-        painter.setPen(pen);
-        painter.drawPolyline(poly);
-    };
-    if (Bias)
-        draw(*Bias, QPen(BiasColour, 1.6, Qt::DotLine));
-    for (std::size_t k = 0; k < Lines.size(); ++k)
-        draw(Lines[k], k == 0 ? QPen(LoadColour, 2) : QPen(CompositeColour, 1.6, Qt::DashDotLine));
-    if (OperatingPoint) {
-        const QPointF at = ToPixel(OperatingPoint->x(), OperatingPoint->y(), size);
-        painter.setPen(QPen(Qt::black, 1.2));
-        painter.setBrush(PointColour);
-        painter.drawEllipse(at, 5.5, 5.5);
-    }
-
-    // What each line is, in the plot's top left corner (also in the
-    // exported pictures).
+    // What each line is (also in the exported pictures).
     struct TEntry {
         QPen Pen;
         int Shape; // 0 line, 1 ring, 2 dot
@@ -301,9 +284,9 @@ void TCurvePlot::RenderMoving(QPainter& painter, QSizeF size) const
         entries.push_back({QPen(LoadColour, 2), 0,
                            Lines.size() > 1 ? QStringLiteral("load line, one tube alone") : QStringLiteral("load line")});
     if (Lines.size() > 1)
-        entries.push_back({QPen(CompositeColour, 1.6, Qt::DashDotLine), 0, QStringLiteral("both tubes (composite)")});
+        entries.push_back({QPen(CompositeColour, 1.6), 0, QStringLiteral("both tubes (composite)")});
     if (Bias && Bias->Va.size() > 1)
-        entries.push_back({QPen(BiasColour, 1.6, Qt::DotLine), 0, QStringLiteral("cathode resistor's bias line")});
+        entries.push_back({QPen(BiasColour, 1.4), 0, QStringLiteral("cathode resistor's bias line")});
     if (Limits.PaMax > 0 || Limits.VaMax > 0)
         entries.push_back({QPen(LimitColour, 1.5, Qt::DashLine), 0, QStringLiteral("limits (Pa max, Va max)")});
     if (!Published.empty())
@@ -339,6 +322,40 @@ void TCurvePlot::RenderMoving(QPainter& painter, QSizeF size) const
             x += w;
         }
     }
+    painter.restore();
+}
+
+void TCurvePlot::RenderMoving(QPainter& painter, QSizeF size) const
+{
+    if (Family.Curves.empty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setClipRect(PlotArea(size));
+    auto draw = [&](const tubeview::TLine& line, const QPen& pen) {
+        const std::size_t n = std::min(line.Va.size(), line.IaMa.size());
+        if (n < 2)
+            return;
+        QPolygonF poly;
+        poly.reserve(int(n));
+        for (std::size_t k = 0; k < n; ++k)
+            poly << ToPixel(line.Va[k], line.IaMa[k], size);
+        painter.setPen(pen);
+        painter.drawPolyline(poly);
+    };
+    // Solid pens: a dashed line is stroked piece by piece, too slow to
+    // follow the mouse on a large plot.
+    if (Bias)
+        draw(*Bias, QPen(BiasColour, 1.4));
+    for (std::size_t k = 0; k < Lines.size(); ++k)
+        draw(Lines[k], k == 0 ? QPen(LoadColour, 2) : QPen(CompositeColour, 1.6));
+    if (OperatingPoint) {
+        const QPointF at = ToPixel(OperatingPoint->x(), OperatingPoint->y(), size);
+        painter.setPen(QPen(Qt::black, 1.2));
+        painter.setBrush(PointColour);
+        painter.drawEllipse(at, 5.5, 5.5);
+    }
+
     painter.restore();
 }
 

@@ -91,6 +91,7 @@ protected:
 private:
     void RenderStill(QPainter& painter, QSizeF size) const;
     void RenderMoving(QPainter& painter, QSizeF size) const;
+    void RenderLegend(QPainter& painter, QSizeF size) const;
     // The published point under pixel, if any (its tip).
     int PublishedAt(QPointF pixel) const;
 
