@@ -260,8 +260,9 @@ void TCurvePlot::RenderStill(QPainter& painter, QSizeF size) const
         painter.setPen(QPen(elsewhere ? QColor(160, 160, 160) : PublishedColour, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(at, 4.5, 4.5);
-        const QString text = QStringLiteral("%1%2 %").arg(p.ErrorPct >= 0 ? QStringLiteral("+") : QString())
-                                 .arg(QString::number(p.ErrorPct, 'f', 0));
+        const long rounded = std::lround(p.ErrorPct);
+        const QString text = (rounded > 0 ? QStringLiteral("+") : QString()) + QString::number(rounded) +
+                             QStringLiteral(" %");
         painter.drawText(QRectF(at.x() + 7, at.y() - 2, 60, metrics.height()), Qt::AlignLeft | Qt::AlignTop, text);
     }
     painter.restore();
