@@ -449,6 +449,11 @@ void TfrmCurves::ShowDesignator(const QString& designator)
 {
     Shown = designator;
     labTube->setText(designator);
+    // Hidden, the window only notes the tube: a walk through the filter
+    // list works out no curves nobody sees.
+    Pending = !isVisible();
+    if (Pending)
+        return;
     Filling = true;
     comModel->clear();
     Models.clear();
@@ -913,6 +918,13 @@ void TfrmCurves::ExportSvg()
 }
 
 // ---- The window and what it remembers -------------------------------------------
+
+void TfrmCurves::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (Pending)
+        ShowDesignator(Shown);
+}
 
 void TfrmCurves::ShowWindow()
 {

@@ -44,6 +44,7 @@ public:
 
     // Follows the tube shown in the main window. Never throws: a type
     // without a model, or one the pack cannot give, says so in the window.
+    // While the window is hidden the curves wait for its showing.
     void ShowDesignator(const QString& designator);
     void ShowWindow();
 
@@ -75,6 +76,9 @@ public:
 
     void SaveSettings(QSettings& settings) const;
     void LoadSettings(const QSettings& settings);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
@@ -108,6 +112,7 @@ private:
     // The load line the drag follows, as it was when the drag began.
     std::vector<tubeview::TLine> Lines;
     bool Filling = false;
+    bool Pending = false; // a tube noted while hidden
 
 public:
     // The controls, by name for the tests.
