@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 
 namespace tubeview {
 
@@ -54,7 +55,12 @@ std::int32_t KeyOf(const datapack::TDatabase& db, const std::string& designator)
 {
     if (!db.Tables)
         return -1;
-    const std::int32_t row = db.Designators().FindDesignator(designator);
+    std::int32_t row = -1;
+    try {
+        row = db.Designators().FindDesignator(designator);
+    } catch (const std::exception&) {
+        return -1; // not in the pack
+    }
     if (row < 0 || row >= db.Designators().Count)
         return -1;
     return db.Designators().Items[std::size_t(row)].DesString;
@@ -328,7 +334,10 @@ std::vector<double> GridSteps(const TTubeModel& model, double vaEnd, double vg2,
     while (reach < 1e4 && PlateCurrentMa(model, vaEnd, -reach, vg2) > 0.01 * top)
         reach *= 2;
     const double cutoff = Bisect(0, reach, [&](double v) { return PlateCurrentMa(model, vaEnd, -v, vg2) > 0.01 * top; });
-    double step = RoundUp(cutoff / (count - 1));
+    // The finest round step that reaches cut-off within count curves.
+    double step = RoundUp(cutoff / count);
+    while (std::floor(cutoff / step * (1 + 1e-9)) > count - 1)
+        step = RoundUp(step * 1.0001);
     for (int i = 1; i < count && i * step <= cutoff * (1 + 1e-9); ++i)
         steps.push_back(-i * step);
     return steps;
@@ -426,13 +435,14 @@ TOperatingPoint SolveOperatingPoint(const TTubeModel& model, const TLoadSpec& sp
     auto vaAt = [&](double ia) { return resistive ? spec.BPlus - ia * spec.LoadOhm / 1000 : spec.BPlus; };
     auto vg1At = [&](double ia) { return spec.Bias == TBiasKind::Cathode ? -ia * rk / 1000 : spec.FixedVg1; };
     const double iMax = resistive ? spec.BPlus / spec.LoadOhm * 1000 : PlateCurrentMa(model, spec.BPlus, vg1At(0), vg2);
-    if (!(iMax > 0) || !(PlateCurrentMa(model, vaAt(0), vg1At(0), vg2) > 0))
+    // Below a nanoampere the tube is as good as cut off.
+    if (!(iMax > 1e-6) || !(PlateCurrentMa(model, vaAt(0), vg1At(0), vg2) > 1e-6))
         return problem(spec.Bias == TBiasKind::Fixed
                            ? "At Vg1 = " + Number(spec.FixedVg1, 6) + " V the tube is cut off"
                            : "At this supply the tube draws no current");
     // The current meets itself: the tube's current at the point it sets.
     const double ia = Bisect(0, iMax, [&](double i) { return PlateCurrentMa(model, vaAt(i), vg1At(i), vg2) >= i; });
-    if (!(ia > 1e-9))
+    if (!(ia > 1e-6))
         return problem("The bias line misses the curves");
     return Figures(model, spec, limits, vaAt(ia), ia, vg1At(ia));
 }
