@@ -725,3 +725,83 @@ TEST_F(OriginColumn, PictureSourcesTheWriterCannotHoldAreToldByFileAndLine)
         std::filesystem::copy_file(original, Dir.File(c.File), std::filesystem::copy_options::overwrite_existing);
     }
 }
+
+// ---- the models file of the sources -------------------------------------------
+
+namespace {
+
+class ModelsFile : public OriginColumn {};
+
+const std::string ModelHeader = "designator,section,family,origin_kind,pentode,mu,ex,kg1,kg2,kp,kvb,vct,k,"
+                                "worst_error_pct,points,source,origin\n";
+const std::string GoodTriode = "ECC83,,koren-triode,published,no,100,1.4,1060,,600,300,,,8,1,test,a library\n";
+
+} // namespace
+
+TEST_F(ModelsFile, IsOptionalAndReadWhole)
+{
+    std::filesystem::remove(Dir.File("models.csv"));
+    EXPECT_TRUE(Read().Pack.Models.empty());
+    EXPECT_TRUE(Problems(Read()).empty());
+
+    Write("models.csv", ModelHeader + GoodTriode +
+                            "6J7,,power32,one-point,yes,20,,,,,20,,7.07e-4,-1,,test,\"one point, and S\"\n");
+    const auto s = Read();
+    EXPECT_TRUE(Problems(s).empty()) << Problems(s).front();
+    ASSERT_EQ(s.Pack.Models.size(), 2u);
+    const auto& j7 = s.Pack.Models[1];
+    EXPECT_EQ(j7.Family, datapack::TModelFamily::Power32);
+    EXPECT_EQ(j7.Origin, datapack::TModelOrigin::OnePoint);
+    EXPECT_TRUE(j7.Pentode);
+    EXPECT_EQ(j7.K, 7.07e-4);
+    EXPECT_EQ(j7.WorstErrorPct, -1);
+    EXPECT_EQ(j7.Points, 0);
+    EXPECT_EQ(j7.OriginText, "one point, and S");
+    EXPECT_EQ(s.ModelLines, (std::vector<int>{2, 3}));
+}
+
+TEST_F(ModelsFile, BadRowsAreRefusedByFileAndLine)
+{
+    struct TCase {
+        std::string Row;
+        std::string Problem;
+    };
+    const TCase cases[] = {
+        {"6J7,,koren-triode,published,no,100,1.4,x,,600,300,,,8,1,test,",
+         "models.csv:3: error: kg1: \"x\" is not a number"},
+        {"6J7,,koren-triode,published,no,100,1.4,1e,,600,300,,,8,1,test,",
+         "models.csv:3: error: kg1: \"1e\" is not a number"},
+        {"6J7,,koren,published,no,100,1.4,1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: family: \"koren\" is none of koren-triode, koren-pentode and power32"},
+        {"6J7,,koren-triode,guess,no,100,1.4,1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: origin_kind: \"guess\" is none of published, fit and one-point"},
+        {"6J7,,koren-triode,published,maybe,100,1.4,1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: pentode: \"maybe\" is neither yes nor no"},
+        {"ECC82,,koren-triode,published,no,100,1.4,1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: the designator \"ECC82\" is not in tubes.csv"},
+        {"6J7,,koren-triode,published,no,100,1.4,1060,,,300,,,8,1,test,",
+         "models.csv:3: error: kp: the koren-triode model needs it above 0"},
+        {"6J7,,koren-triode,published,no,100,1.4,-1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: kg1: the koren-triode model needs it above 0"},
+        {"6J7,,koren-pentode,published,no,10,1.4,1060,4000,60,24,,,8,1,test,",
+         "models.csv:3: error: pentode: a koren-pentode model is a pentode"},
+        {"6J7,,power32,fit,yes,20,,,,,,,0.001,8,1,test,",
+         "models.csv:3: error: kvb: the power32 model needs it above 0"},
+        {"6J7,,power32,fit,no,20,,,,,,,0.001,8,1.5,test,",
+         "models.csv:3: error: points: \"1.5\" is not a whole number from 0 to 65535"},
+        {"ECC83,,koren-triode,published,no,100,1.4,1060,,600,300,,,8,1,test,again",
+         "models.csv:3: error: the model of \"ECC83\" is there twice (first on line 2)"},
+        {"6J7,,power32,fit,no,20,,,,,,,0.001,8,1,test,\"tab\there\"",
+         "models.csv:3: error: The origin \"tab\there\" holds a control character"},
+    };
+    for (const auto& c : cases) {
+        Write("models.csv", ModelHeader + GoodTriode + c.Row + "\n");
+        const auto s = Read();
+        EXPECT_EQ(Problems(s), std::vector<std::string>{c.Problem}) << c.Row;
+        // The bad row is left out whole; the good one stays.
+        ASSERT_EQ(s.Pack.Models.size(), 1u) << c.Row;
+        EXPECT_EQ(s.Pack.Models[0].Designator, "ECC83");
+    }
+    Write("models.csv", "designator,family\nECC83,koren-triode\n");
+    EXPECT_EQ(Problems(Read()).front(), "models.csv:1: error: the header has no column \"section\"");
+}
