@@ -32,9 +32,20 @@ double ParseVolts(const std::string& option, const std::string& text)
     return datapack::ParseValue(text);
 }
 
+// A resistance as typed: "100000", "100k", "1.5k" or "2.2M".
+double ParseOhms(const std::string& option, const std::string& text)
+{
+    if (!text.empty() && (text.back() == 'k' || text.back() == 'K' || text.back() == 'M')) {
+        const double unit = text.back() == 'M' ? 1e6 : 1e3;
+        return ParseVolts(option, text.substr(0, text.size() - 1)) * unit;
+    }
+    return ParseVolts(option, text);
+}
+
 double PositiveOption(const TParsedArgs& a, const std::string& option)
 {
-    const double v = ParseVolts(option, a.Value(option));
+    const bool ohms = option == "--load" || option == "--rk";
+    const double v = ohms ? ParseOhms(option, a.Value(option)) : ParseVolts(option, a.Value(option));
     if (!(v > 0))
         throw EUsage(option + " takes a number above 0");
     return v;
@@ -388,6 +399,7 @@ void AddCurveVerbs(TVerbTable& verbs)
         LoadLine,
         "  --bplus V             the supply (with a transformer or push-pull: the anode voltage)\n"
         "  --load OHM            the anode resistor, the primary, or push-pull the plate-to-plate load\n"
+        "                        (ohms, or with k or M: 100k, 3.4k)\n"
         "  --rk OHM              cathode bias through this resistor (push-pull: shared by the pair)\n"
         "  --bias V              fixed bias at this grid voltage\n"
         "  --push-pull           a push-pull pair on an output transformer\n"

@@ -266,15 +266,26 @@ double PlateResistance(const TTubeModel& model, double va, double vg1, double vg
 TCurveLimits LimitsOf(const datapack::TDatabase& db, const std::string& designator, const TTubeModel& model)
 {
     TCurveLimits limits;
-    const std::int32_t key = KeyOf(db, designator);
-    if (key < 0)
+    // The type's own figures first; where it lacks one, those of the type
+    // whose model it borrows (an identical type).
+    std::vector<std::int32_t> keys;
+    for (const std::string* name : {&designator, &model.Designator})
+        if (const std::int32_t key = KeyOf(db, *name); key >= 0)
+            keys.push_back(key);
+    auto first = [&](const auto& table, const char* heading) {
+        for (std::int32_t key : keys)
+            if (const double v = FirstValue(db, table, key, heading); v != 0)
+                return v;
+        return 0.0;
+    };
+    if (keys.empty())
         return limits;
-    limits.VaMax = FirstValue(db, db.Ratings(), key, "VaMax");
-    limits.PaMax = FirstValue(db, db.Ratings(), key, "PaMax");
+    limits.VaMax = first(db.Ratings(), "VaMax");
+    limits.PaMax = first(db.Ratings(), "PaMax");
     if (model.Pentode) {
-        limits.Vg2 = FirstValue(db, db.ShortData(), key, "Vg2");
+        limits.Vg2 = first(db.ShortData(), "Vg2");
         if (limits.Vg2 <= 0)
-            limits.Vg2 = FirstValue(db, db.ShortData(), key, "Va");
+            limits.Vg2 = first(db.ShortData(), "Va");
         if (limits.Vg2 <= 0)
             limits.Vg2 = 250; // a common screen voltage, where the data has none
     }
