@@ -271,10 +271,10 @@ TEST(Curves, APackTypesModelsLimitsAndPoints)
     const auto ecc83 = ModelsOf(*db, "ECC83");
     ASSERT_EQ(ecc83.size(), 1u);
     EXPECT_EQ(ecc83[0]->Kg1, 1060);
-    // No model of its own: the identical type's.
-    const auto ax7 = ModelsOf(*db, "12AX7");
-    ASSERT_EQ(ax7.size(), 1u);
-    EXPECT_EQ(ax7[0], ecc83[0]);
+    // Letter case aside, the type's own model only: the data carries an
+    // identical type's copy where it wants one.
+    EXPECT_EQ(ModelsOf(*db, "ecc83"), ecc83);
+    EXPECT_TRUE(ModelsOf(*db, "12AX7").empty());
     EXPECT_TRUE(ModelsOf(*db, "0A2").empty());
     EXPECT_TRUE(ModelsOf(*db, "no such tube").empty());
 

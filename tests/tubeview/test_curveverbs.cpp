@@ -67,15 +67,14 @@ TEST_F(CurveVerbs, CurvesInTheOtherFormats)
     const auto svg = Invoke({"curves", Pack, "ECC83", "--format", "svg"});
     EXPECT_EQ(svg.Out.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.Out.find("</svg>"), std::string::npos);
-    const auto spice = Invoke({"curves", Pack, "12AX7", "--format", "spice"});
-    // 12AX7 has the model of ECC83, its identical type.
+    const auto spice = Invoke({"curves", Pack, "ECC83", "--format", "spice"});
     EXPECT_NE(spice.Out.find(".SUBCKT ECC83 A G K"), std::string::npos) << spice.Out;
     EXPECT_NE(Invoke({"curves", Pack, "6L6-GT", "--format", "spice"}).Out.find("A G2 G1 K"), std::string::npos);
 }
 
 TEST_F(CurveVerbs, LoadlineJsonMatchesTheCore)
 {
-    const auto r = Invoke({"loadline", Pack, "12AX7", "--bplus", "300", "--load", "100k", "--rk", "1500"});
+    const auto r = Invoke({"loadline", Pack, "ECC83", "--bplus", "300", "--load", "100k", "--rk", "1500"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const auto j = json::parse(r.Out);
     EXPECT_EQ(j["load"], "resistive");
@@ -139,6 +138,7 @@ TEST_F(CurveVerbs, UsageErrorsAndTypesWithoutAModel)
         {{"loadline", Pack, "ECC83", "--bplus", "300", "--load", "3k", "--rk", "1k", "--push-pull", "--class", "b"},
          2, "tubepack: --class takes a or ab, not \"b\""},
         {{"curves", Pack, "0A2"}, 1, "tubepack: 0A2 has no model for its plate curves in " + Pack},
+        {{"curves", Pack, "12AX7"}, 1, "tubepack: 12AX7 has no model for its plate curves in " + Pack},
         {{"loadline", Pack, "0A2", "--bplus", "150", "--load", "1k", "--rk", "1"}, 1,
          "tubepack: 0A2 has no model for its plate curves in " + Pack},
         {{"loadline", Pack, "ECC83", "--bplus", "300", "--load", "100k", "--bias", "-30"}, 1,

@@ -192,30 +192,15 @@ TOperatingPoint Figures(const TTubeModel& model, const TLoadSpec& spec, const TC
 
 std::vector<const TTubeModel*> ModelsOf(const datapack::TDatabase& db, const std::string& designator)
 {
+    // No borrowing from an identical type here: the data file carries
+    // such copies itself, each with its origin saying whose it is.
     std::vector<const TTubeModel*> out;
-    auto collect = [&](const std::string& name) {
-        const std::string lower = datapack::LowerAscii(name);
-        for (const auto& m : db.Extension.Models)
-            if (datapack::LowerAscii(m.Designator) == lower)
-                out.push_back(&m);
-        std::stable_sort(out.begin(), out.end(),
-                         [](const TTubeModel* a, const TTubeModel* b) { return a->Section.empty() && !b->Section.empty(); });
-    };
-    collect(designator);
-    if (!out.empty() || !db.Tables)
-        return out;
-    // A type identical to one with a model shares its curves.
-    const std::int32_t key = KeyOf(db, designator);
-    if (key < 0)
-        return out;
-    for (const auto& pair : db.Substitutes().Items) {
-        if (pair.Kind != 0 || (pair.First != key && pair.Second != key))
-            continue;
-        const std::int32_t other = pair.First == key ? pair.Second : pair.First;
-        collect(db.DesignatorStrings.ExpandString(other));
-        if (!out.empty())
-            break;
-    }
+    const std::string lower = datapack::LowerAscii(designator);
+    for (const auto& m : db.Extension.Models)
+        if (datapack::LowerAscii(m.Designator) == lower)
+            out.push_back(&m);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TTubeModel* a, const TTubeModel* b) { return a->Section.empty() && !b->Section.empty(); });
     return out;
 }
 
