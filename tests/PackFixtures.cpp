@@ -83,7 +83,7 @@ TPackSource CurvesSource()
     datapack::TTubeModel ecc83{"ECC83", "", TModelFamily::KorenTriode, TModelOrigin::Published, 100, 1.4, 1060, 0,
                                600, 300, 0, 0, 8, 1, "Published Koren parameters (test library, 12AX7)"};
     datapack::TTubeModel l6{"6L6-GT", "", TModelFamily::KorenPentode, TModelOrigin::Published, 8.7, 1.35, 1460, 4500,
-                            48, 12, 0, 0, 12, 1, "Published Koren parameters (test library, 6L6GC)"};
+                            48, 12, 0, 0, 12.3, 1, "Published Koren parameters (test library, 6L6GC)"};
     l6.Pentode = true;
     datapack::TTubeModel v6{"6V6-G", "", TModelFamily::Power32, TModelOrigin::OnePoint, 9.8, 0, 0, 0,
                             0, 20, 0, 0.0012, 34, 1, "Through the data sheet's point and its S"};

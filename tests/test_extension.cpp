@@ -379,7 +379,7 @@ TEST(PackExtension, ModelsReadBackAsWritten)
         const double b[] = {given.Mu, given.Ex, given.Kg1, given.Kg2, given.Kp, given.Kvb, given.Vct, given.K};
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(a[i], b[i]) << back.Designator << " parameter " << i; // exactly: float64
-        EXPECT_EQ(back.WorstErrorPct, given.WorstErrorPct);
+        EXPECT_EQ(back.WorstErrorPct, given.WorstErrorPct); // float32 read back as its decimal: 12.3
         EXPECT_EQ(back.Points, given.Points);
         EXPECT_EQ(back.OriginText, given.OriginText);
     }

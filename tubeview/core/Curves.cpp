@@ -310,8 +310,10 @@ std::vector<TPublishedPoint> PublishedPoints(const datapack::TDatabase& db, cons
         p.ModelIaMa = PlateCurrentMa(model, p.Va, p.Vg1, p.Vg2);
         p.ErrorPct = (p.ModelIaMa - p.IaMa) / p.IaMa * 100;
         const long rounded = std::lround(std::abs(p.ErrorPct));
-        p.Text = "model " + std::to_string(rounded) + " % " + (p.ErrorPct >= 0 ? "above" : "below") + " the " +
-                 p.What + " at " + Number(p.Va, 6) + " V, " + Number(p.Vg1, 6) + " V";
+        const std::string where = " at " + Number(p.Va, 6) + " V, " + Number(p.Vg1, 6) + " V";
+        p.Text = rounded == 0 ? "model within 0.5 % of the " + p.What + where
+                              : "model " + std::to_string(rounded) + " % " + (p.ErrorPct >= 0 ? "above" : "below") +
+                                    " the " + p.What + where;
         out.push_back(std::move(p));
     }
     return out;
