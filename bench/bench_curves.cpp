@@ -32,15 +32,14 @@ datapack::TTubeModel Pentode()
     return m;
 }
 
-// 11 curves of 200 points: the plot's right edge is chosen where the
-// family's round steps give 11 curves.
+// 11 curves of 200 points: the plot's right edge (a pentode: its screen
+// voltage) is chosen where the family's round steps give 11 curves.
 void CurveFamily11x200(benchmark::State& state)
 {
     const auto m = state.range(0) == 0 ? Triode() : Pentode();
-    const double vg2 = m.Pentode ? 250 : 0;
-    double vaEnd = 200;
-    while (tubeview::CurveFamily(m, vaEnd, vg2, 11, 2).Curves.size() != 11 && vaEnd < 2000)
-        vaEnd += 5;
+    double vaEnd = m.Pentode ? 600 : 200, vg2 = m.Pentode ? 200 : 0;
+    while (tubeview::CurveFamily(m, vaEnd, vg2, 11, 2).Curves.size() != 11 && vaEnd < 2000 && vg2 < 1000)
+        (m.Pentode ? vg2 : vaEnd) += 5;
     std::size_t curves = 0;
     for (auto _ : state) {
         const auto family = tubeview::CurveFamily(m, vaEnd, vg2, 11, 200);
@@ -49,6 +48,7 @@ void CurveFamily11x200(benchmark::State& state)
     }
     state.counters["curves"] = double(curves);
     state.counters["va_end"] = vaEnd;
+    state.counters["vg2"] = vg2;
 }
 BENCHMARK(CurveFamily11x200)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
