@@ -139,6 +139,15 @@ double PlotEnd(const datapack::TDatabase& db, const TModelChoice& c)
     return highest > 0 ? 2 * highest : 500;
 }
 
+// Text inside an SVG element.
+std::string XmlText(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return out;
+}
+
 // A plain SVG of the family: axes, each curve, its Vg1 beside it.
 std::string CurvesSvg(const std::string& title, const tubeview::TCurveFamily& f)
 {
@@ -155,7 +164,7 @@ std::string CurvesSvg(const std::string& title, const tubeview::TCurveFamily& f)
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h << "\" viewBox=\"0 0 " << w
       << " " << h << "\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<text x=\"" << left << "\" y=\"24\" font-family=\"sans-serif\" font-size=\"14\">" << title << "</text>\n"
+      << "<text x=\"" << left << "\" y=\"24\" font-family=\"sans-serif\" font-size=\"14\">" << XmlText(title) << "</text>\n"
       << "<g stroke=\"black\" fill=\"none\"><path d=\"M" << num(left) << " " << num(top) << " V" << num(h - bottom)
       << " H" << num(w - right) << "\"/></g>\n"
       << "<g font-family=\"sans-serif\" font-size=\"11\">\n"

@@ -4,6 +4,7 @@
 #include "datapack/TextHelpers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -23,13 +24,18 @@ double SoftPlus(double x)
     return x > 30 ? x : std::log1p(std::exp(x));
 }
 
-// Sixteen significant digits: what the exports write, so that a value read
-// back (by SPICE or a spreadsheet) is the one computed here.
-std::string Number(double v, int digits = 16)
+// The shortest text that reads back as the same double (70.4, not
+// 70.40000000000001): what the SPICE export writes, so that SPICE computes
+// with the values computed with here. With digits, rounded to that many.
+std::string Number(double v, int digits = 0)
 {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
-    return buffer;
+    if (digits > 0) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        return buffer;
+    }
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
 // The first value of a heading in the rows of a designator's key, or 0.
