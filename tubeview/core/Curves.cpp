@@ -176,10 +176,12 @@ TOperatingPoint Figures(const TTubeModel& model, const TLoadSpec& spec, const TC
         const double raa = spec.LoadOhm;
         double v = toGridCurrent;
         if (!spec.ClassAB) {
-            // Class A: neither tube may cut off.
+            // Class A: neither tube may cut off. A model's current fades
+            // out slowly towards cut-off, so the other tube counts as cut
+            // off once it carries less than a tenth of its quiescent current.
             auto bothConduct = [&](double drive) {
                 const double d = PushPullExcursion(model, va, vg1, vg2, raa, drive);
-                return PlateCurrentMa(model, va + d, vg1 - drive, vg2) > cutoffCurrent;
+                return PlateCurrentMa(model, va + d, vg1 - drive, vg2) > 0.1 * ia;
             };
             if (!bothConduct(v))
                 v = Bisect(0, v, bothConduct);
