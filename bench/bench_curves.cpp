@@ -1,123 +1,107 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The "Curves and load line" window at 1920 x 1200 on the offscreen
-// platform: one step of dragging the operating point (the point worked out
-// again at the cursor's Va on the load line, its figures and lines, and the
-// plot repainted), for a triode with a resistor and for a pentode pair,
-// whose composite line is worked out at every step. Run with
-// QT_SCALE_FACTOR=2 for a screen of twice the pixels.
-#include "datapack/Database.h"
-#include "packwriter/PackWriter.h"
-#include "tubeview/CurvePlot.h"
-#include "tubeview/fCurves.h"
+// The plate curves' core: a family of 11 curves of 200 points (goal: under
+// 0.5 ms), one operating point of each kind of stage, and the size of the
+// pack's models section for 600 models (goal: under 100 kB), reported as
+// the counter section_bytes.
+#include "packwriter/Synth.h"
+#include "tubeview/core/Curves.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include "datapack/Database.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <memory>
-
 namespace {
 
-datapack::TTubeModel Model(const char* designator, bool pentode)
+using datapack::TModelFamily;
+using datapack::TModelOrigin;
+
+datapack::TTubeModel Triode()
 {
     datapack::TTubeModel m;
-    m.Designator = designator;
-    m.Family = pentode ? datapack::TModelFamily::KorenPentode : datapack::TModelFamily::KorenTriode;
-    m.Pentode = pentode;
-    m.WorstErrorPct = 5;
-    m.Points = 1;
-    if (pentode) {
-        m.Mu = 11.52, m.Ex = 1.35, m.Kg1 = 608.9, m.Kg2 = 4500, m.Kp = 41.16, m.Kvb = 30.1;
-    } else {
-        m.Mu = 100, m.Ex = 1.4, m.Kg1 = 1060, m.Kp = 600, m.Kvb = 300;
-    }
+    m.Family = TModelFamily::KorenTriode;
+    m.Mu = 100, m.Ex = 1.4, m.Kg1 = 1060, m.Kp = 600, m.Kvb = 300;
     return m;
 }
 
-datapack::TDatabase& Db()
+datapack::TTubeModel Pentode()
 {
-    static std::unique_ptr<datapack::TDatabase> db;
-    if (db)
-        return *db;
-    packwriter::TPackSource s;
-    s.Designators = {{"12AX7", -1}, {"EL34", -1}};
-    s.RatingHeadings = {"VaMax", "PaMax"};
-    s.Ratings = {{"12AX7", {"330", "1"}}, {"EL34", {"800", "25"}}};
-    s.ShortHeadings = {"Va", "Vg1", "Vg2", "Ia", "Ra", "S"};
-    s.ShortData = {{"12AX7", {"250", "-2", "", "1.2"}}, {"EL34", {"250", "-13.5", "250", "100"}}};
-    s.Models = {Model("12AX7", false), Model("EL34", true)};
-    static const auto bytes = packwriter::WritePack(s);
-    db = std::make_unique<datapack::TDatabase>();
-    db->CreateTables();
-    bool failed = false;
-    datapack::LoadDatabase(*db, bytes, [](const std::string&) {}, [](const std::string&) {}, failed);
-    if (failed)
-        std::abort();
-    return *db;
+    datapack::TTubeModel m;
+    m.Family = TModelFamily::KorenPentode;
+    m.Pentode = true;
+    m.Mu = 11, m.Ex = 1.35, m.Kg1 = 650, m.Kg2 = 4200, m.Kp = 60, m.Kvb = 24;
+    return m;
 }
 
-void DragStep(benchmark::State& state, const char* tube, const tubeview::TLoadSpec& spec)
+// 11 curves of 200 points: the plot's right edge (a pentode: its screen
+// voltage) is chosen where the family's round steps give 11 curves.
+void CurveFamily11x200(benchmark::State& state)
 {
-    TfrmCurves window(Db());
-    window.resize(1920, 1200);
-    window.show();
-    window.ShowDesignator(QString::fromLatin1(tube));
-    window.SetSpec(spec);
-    QApplication::processEvents();
-    TCurvePlot* plot = window.Plot();
-    const auto start = window.OperatingPoint();
-    if (!start.Found || !plot->BeginDrag(plot->ToPixel(start.Va, start.IaMa)))
-        std::abort();
-    // Back and forth over a stretch of the line, a few pixels a step.
-    const double from = start.Va * 0.8, to = start.Va * 1.2;
-    int k = 0;
+    const auto m = state.range(0) == 0 ? Triode() : Pentode();
+    double vaEnd = m.Pentode ? 600 : 200, vg2 = m.Pentode ? 200 : 0;
+    while (tubeview::CurveFamily(m, vaEnd, vg2, 11, 2).Curves.size() != 11 && vaEnd < 2000 && vg2 < 1000)
+        (m.Pentode ? vg2 : vaEnd) += 5;
+    std::size_t curves = 0;
     for (auto _ : state) {
-        const double t = double(k % 40) / 40;
-        const double va = (k / 40) % 2 ? to - (to - from) * t : from + (to - from) * t;
-        ++k;
-        plot->DragTo(plot->ToPixel(va, start.IaMa));
-        // What the step changed, painted as the event loop would: the plot,
-        // then the figures and fields that follow it.
-        plot->repaint();
-        QApplication::processEvents();
+        const auto family = tubeview::CurveFamily(m, vaEnd, vg2, 11, 200);
+        curves = family.Curves.size();
+        benchmark::DoNotOptimize(family.Curves.back().IaMa.back());
     }
-    plot->EndDrag();
-    state.counters["plot_px"] = double(plot->width() * plot->height()) * plot->devicePixelRatioF() *
-                                plot->devicePixelRatioF();
+    state.counters["curves"] = double(curves);
+    state.counters["va_end"] = vaEnd;
+    state.counters["vg2"] = vg2;
 }
+BENCHMARK(CurveFamily11x200)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_DragTriodeResistor(benchmark::State& state)
+// One operating point with its swing, gains and output power: resistive,
+// single-ended on a transformer, push-pull AB.
+void OperatingPoint(benchmark::State& state)
 {
     tubeview::TLoadSpec spec;
-    spec.BPlus = 300;
-    spec.LoadOhm = 100e3;
-    spec.RkOhm = 1500;
-    DragStep(state, "12AX7", spec);
+    spec.Kind = tubeview::TLoadKind(state.range(0));
+    const auto m = spec.Kind == tubeview::TLoadKind::Resistive ? Triode() : Pentode();
+    if (spec.Kind == tubeview::TLoadKind::Resistive) {
+        spec.BPlus = 300, spec.LoadOhm = 100e3, spec.RkOhm = 1500;
+    } else if (spec.Kind == tubeview::TLoadKind::Transformer) {
+        spec.BPlus = 250, spec.LoadOhm = 3000, spec.RkOhm = 160, spec.Vg2 = 250;
+    } else {
+        spec.BPlus = 450, spec.LoadOhm = 3400, spec.Bias = tubeview::TBiasKind::Fixed, spec.FixedVg1 = -38;
+        spec.Vg2 = 400, spec.ClassAB = true;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tubeview::SolveOperatingPoint(m, spec, {}).PoutW);
 }
-BENCHMARK(BM_DragTriodeResistor)->Unit(benchmark::kMillisecond);
+BENCHMARK(OperatingPoint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void BM_DragPentodePushPull(benchmark::State& state)
+// The models section for 600 synthetic types: a mix like the data's (most
+// 3/2-power, the rest Koren), each origin text its own (the worst case).
+void ModelsSectionSize(benchmark::State& state)
 {
-    tubeview::TLoadSpec spec;
-    spec.Kind = tubeview::TLoadKind::PushPull;
-    spec.BPlus = 450;
-    spec.LoadOhm = 3400;
-    spec.RkOhm = 250;
-    spec.ClassAB = true;
-    DragStep(state, "EL34", spec);
+    auto source = packwriter::SynthesizeSource(1);
+    const auto plain = packwriter::WritePack(source).size();
+    const std::size_t count = std::min<std::size_t>(600, source.Designators.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        auto m = i % 10 == 0 ? (i % 20 == 0 ? Pentode() : Triode()) : datapack::TTubeModel{};
+        if (i % 10 != 0) {
+            m.Family = TModelFamily::Power32;
+            m.Mu = 10 + double(i) / 7, m.K = 0.0002 + double(i) * 1e-7;
+        }
+        m.Designator = source.Designators[i].Text;
+        m.Origin = TModelOrigin::Fit;
+        m.WorstErrorPct = double(i % 40);
+        m.Points = 2;
+        m.OriginText = "our fit of the model to the data sheet's points, row " + std::to_string(i);
+        source.Models.push_back(m);
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = packwriter::WritePack(source).size() - plain;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["models"] = double(count);
+    state.counters["section_bytes"] = double(bytes);
 }
-BENCHMARK(BM_DragPentodePushPull)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelsSectionSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

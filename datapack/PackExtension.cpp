@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace datapack {
@@ -261,7 +263,12 @@ void ReadModels(TPackBytes bytes, TPackExtension& out)
                 if (!std::isfinite(*params[b]))
                     throw EPackDamage(what + ": " + which + " has a parameter that is not a finite number");
             }
-        m.WorstErrorPct = FromBits32(r.Get(4, "worst errors"));
+        // Stored as float32: read back as the decimal it was written from
+        // (0.2, not 0.2000000029802322).
+        const float worst = FromBits32(r.Get(4, "worst errors"));
+        char decimal[32];
+        std::snprintf(decimal, sizeof decimal, "%.7g", double(worst));
+        m.WorstErrorPct = std::strtod(decimal, nullptr);
         if (!std::isfinite(m.WorstErrorPct))
             throw EPackDamage(what + ": " + which + " has a worst error that is not a finite number");
         m.Points = int(r.Get(2, "point counts"));

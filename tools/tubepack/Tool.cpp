@@ -85,6 +85,7 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
     AddSearchVerbs(verbs);
     AddFitsVerb(verbs);
     AddStockVerbs(verbs);
+    AddCurveVerbs(verbs);
     const TVerbEntry* verb = nullptr; // once the verb is known, its usage alone
     try {
         if (args.empty())

@@ -4,11 +4,13 @@
 #include "datapack/TextHelpers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 
 namespace tubeview {
 
@@ -22,13 +24,18 @@ double SoftPlus(double x)
     return x > 30 ? x : std::log1p(std::exp(x));
 }
 
-// Sixteen significant digits: what the exports write, so that a value read
-// back (by SPICE or a spreadsheet) is the one computed here.
-std::string Number(double v, int digits = 16)
+// The shortest text that reads back as the same double (70.4, not
+// 70.40000000000001): what the SPICE export writes, so that SPICE computes
+// with the values computed with here. With digits, rounded to that many.
+std::string Number(double v, int digits = 0)
 {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
-    return buffer;
+    if (digits > 0) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, v);
+        return buffer;
+    }
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
 // The first value of a heading in the rows of a designator's key, or 0.
@@ -54,7 +61,12 @@ std::int32_t KeyOf(const datapack::TDatabase& db, const std::string& designator)
 {
     if (!db.Tables)
         return -1;
-    const std::int32_t row = db.Designators().FindDesignator(designator);
+    std::int32_t row = -1;
+    try {
+        row = db.Designators().FindDesignator(designator);
+    } catch (const std::exception&) {
+        return -1; // not in the pack
+    }
     if (row < 0 || row >= db.Designators().Count)
         return -1;
     return db.Designators().Items[std::size_t(row)].DesString;
@@ -164,10 +176,12 @@ TOperatingPoint Figures(const TTubeModel& model, const TLoadSpec& spec, const TC
         const double raa = spec.LoadOhm;
         double v = toGridCurrent;
         if (!spec.ClassAB) {
-            // Class A: neither tube may cut off.
+            // Class A: neither tube may cut off. A model's current fades
+            // out slowly towards cut-off, so the other tube counts as cut
+            // off once it carries less than a tenth of its quiescent current.
             auto bothConduct = [&](double drive) {
                 const double d = PushPullExcursion(model, va, vg1, vg2, raa, drive);
-                return PlateCurrentMa(model, va + d, vg1 - drive, vg2) > cutoffCurrent;
+                return PlateCurrentMa(model, va + d, vg1 - drive, vg2) > 0.1 * ia;
             };
             if (!bothConduct(v))
                 v = Bisect(0, v, bothConduct);
@@ -186,30 +200,15 @@ TOperatingPoint Figures(const TTubeModel& model, const TLoadSpec& spec, const TC
 
 std::vector<const TTubeModel*> ModelsOf(const datapack::TDatabase& db, const std::string& designator)
 {
+    // No borrowing from an identical type here: the data file carries
+    // such copies itself, each with its origin saying whose it is.
     std::vector<const TTubeModel*> out;
-    auto collect = [&](const std::string& name) {
-        const std::string lower = datapack::LowerAscii(name);
-        for (const auto& m : db.Extension.Models)
-            if (datapack::LowerAscii(m.Designator) == lower)
-                out.push_back(&m);
-        std::stable_sort(out.begin(), out.end(),
-                         [](const TTubeModel* a, const TTubeModel* b) { return a->Section.empty() && !b->Section.empty(); });
-    };
-    collect(designator);
-    if (!out.empty() || !db.Tables)
-        return out;
-    // A type identical to one with a model shares its curves.
-    const std::int32_t key = KeyOf(db, designator);
-    if (key < 0)
-        return out;
-    for (const auto& pair : db.Substitutes().Items) {
-        if (pair.Kind != 0 || (pair.First != key && pair.Second != key))
-            continue;
-        const std::int32_t other = pair.First == key ? pair.Second : pair.First;
-        collect(db.DesignatorStrings.ExpandString(other));
-        if (!out.empty())
-            break;
-    }
+    const std::string lower = datapack::LowerAscii(designator);
+    for (const auto& m : db.Extension.Models)
+        if (datapack::LowerAscii(m.Designator) == lower)
+            out.push_back(&m);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TTubeModel* a, const TTubeModel* b) { return a->Section.empty() && !b->Section.empty(); });
     return out;
 }
 
@@ -260,15 +259,26 @@ double PlateResistance(const TTubeModel& model, double va, double vg1, double vg
 TCurveLimits LimitsOf(const datapack::TDatabase& db, const std::string& designator, const TTubeModel& model)
 {
     TCurveLimits limits;
-    const std::int32_t key = KeyOf(db, designator);
-    if (key < 0)
+    // The type's own figures first; where it lacks one, those of the type
+    // whose model it borrows (an identical type).
+    std::vector<std::int32_t> keys;
+    for (const std::string* name : {&designator, &model.Designator})
+        if (const std::int32_t key = KeyOf(db, *name); key >= 0)
+            keys.push_back(key);
+    auto first = [&](const auto& table, const char* heading) {
+        for (std::int32_t key : keys)
+            if (const double v = FirstValue(db, table, key, heading); v != 0)
+                return v;
+        return 0.0;
+    };
+    if (keys.empty())
         return limits;
-    limits.VaMax = FirstValue(db, db.Ratings(), key, "VaMax");
-    limits.PaMax = FirstValue(db, db.Ratings(), key, "PaMax");
+    limits.VaMax = first(db.Ratings(), "VaMax");
+    limits.PaMax = first(db.Ratings(), "PaMax");
     if (model.Pentode) {
-        limits.Vg2 = FirstValue(db, db.ShortData(), key, "Vg2");
+        limits.Vg2 = first(db.ShortData(), "Vg2");
         if (limits.Vg2 <= 0)
-            limits.Vg2 = FirstValue(db, db.ShortData(), key, "Va");
+            limits.Vg2 = first(db.ShortData(), "Va");
         if (limits.Vg2 <= 0)
             limits.Vg2 = 250; // a common screen voltage, where the data has none
     }
@@ -308,8 +318,10 @@ std::vector<TPublishedPoint> PublishedPoints(const datapack::TDatabase& db, cons
         p.ModelIaMa = PlateCurrentMa(model, p.Va, p.Vg1, p.Vg2);
         p.ErrorPct = (p.ModelIaMa - p.IaMa) / p.IaMa * 100;
         const long rounded = std::lround(std::abs(p.ErrorPct));
-        p.Text = "model " + std::to_string(rounded) + " % " + (p.ErrorPct >= 0 ? "above" : "below") + " the " +
-                 p.What + " at " + Number(p.Va, 6) + " V, " + Number(p.Vg1, 6) + " V";
+        const std::string where = " at " + Number(p.Va, 6) + " V, " + Number(p.Vg1, 6) + " V";
+        p.Text = rounded == 0 ? "model within 0.5 % of the " + p.What + where
+                              : "model " + std::to_string(rounded) + " % " + (p.ErrorPct >= 0 ? "above" : "below") +
+                                    " the " + p.What + where;
         out.push_back(std::move(p));
     }
     return out;
@@ -328,7 +340,10 @@ std::vector<double> GridSteps(const TTubeModel& model, double vaEnd, double vg2,
     while (reach < 1e4 && PlateCurrentMa(model, vaEnd, -reach, vg2) > 0.01 * top)
         reach *= 2;
     const double cutoff = Bisect(0, reach, [&](double v) { return PlateCurrentMa(model, vaEnd, -v, vg2) > 0.01 * top; });
-    double step = RoundUp(cutoff / (count - 1));
+    // The finest round step that reaches cut-off within count curves.
+    double step = RoundUp(cutoff / count);
+    while (std::floor(cutoff / step * (1 + 1e-9)) > count - 1)
+        step = RoundUp(step * 1.0001);
     for (int i = 1; i < count && i * step <= cutoff * (1 + 1e-9); ++i)
         steps.push_back(-i * step);
     return steps;
@@ -426,13 +441,14 @@ TOperatingPoint SolveOperatingPoint(const TTubeModel& model, const TLoadSpec& sp
     auto vaAt = [&](double ia) { return resistive ? spec.BPlus - ia * spec.LoadOhm / 1000 : spec.BPlus; };
     auto vg1At = [&](double ia) { return spec.Bias == TBiasKind::Cathode ? -ia * rk / 1000 : spec.FixedVg1; };
     const double iMax = resistive ? spec.BPlus / spec.LoadOhm * 1000 : PlateCurrentMa(model, spec.BPlus, vg1At(0), vg2);
-    if (!(iMax > 0) || !(PlateCurrentMa(model, vaAt(0), vg1At(0), vg2) > 0))
+    // Below a nanoampere the tube is as good as cut off.
+    if (!(iMax > 1e-6) || !(PlateCurrentMa(model, vaAt(0), vg1At(0), vg2) > 1e-6))
         return problem(spec.Bias == TBiasKind::Fixed
                            ? "At Vg1 = " + Number(spec.FixedVg1, 6) + " V the tube is cut off"
                            : "At this supply the tube draws no current");
     // The current meets itself: the tube's current at the point it sets.
     const double ia = Bisect(0, iMax, [&](double i) { return PlateCurrentMa(model, vaAt(i), vg1At(i), vg2) >= i; });
-    if (!(ia > 1e-9))
+    if (!(ia > 1e-6))
         return problem("The bias line misses the curves");
     return Figures(model, spec, limits, vaAt(ia), ia, vg1At(ia));
 }
