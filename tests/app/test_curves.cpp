@@ -237,6 +237,21 @@ void TestCurves::dragMovesThePointAlongTheLoadLine()
     QTest::mouseRelease(plot, Qt::LeftButton, {}, plot->ToPixel(plot->VaEnd(), 0).toPoint());
     QVERIFY(w->OperatingPoint().Va <= 300.001);
     QVERIFY(w->OperatingPoint().Found);
+
+    // A transformer's line runs through its point at rest: dragged along
+    // it, the rest voltage follows and the line stays where it was.
+    w->SetSpec(Stage(TLoadKind::Transformer, 250, 20e3, TBiasKind::Fixed, -1));
+    const auto rest = w->OperatingPoint();
+    QVERIFY(rest.Found);
+    QTest::mousePress(plot, Qt::LeftButton, {}, plot->ToPixel(rest.Va, rest.IaMa).toPoint());
+    QTest::mouseMove(plot, plot->ToPixel(rest.Va - 30, 0).toPoint());
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, plot->ToPixel(rest.Va - 30, 0).toPoint());
+    const auto along = w->OperatingPoint();
+    QVERIFY2(std::abs(along.Va - (rest.Va - 30)) < 2, qPrintable(QString::number(along.Va)));
+    const double onLine = rest.IaMa + (rest.Va - along.Va) / 20;
+    QVERIFY2(std::abs(along.IaMa - onLine) < 0.01 * onLine, qPrintable(QString::number(along.IaMa)));
+    QCOMPARE(w->Spec().BPlus, along.Va);
+    QCOMPARE(w->Spec().FixedVg1, along.Vg1);
 }
 
 void TestCurves::dissipationWarning_data()
