@@ -12,6 +12,7 @@
 #include "platform/UserSettings.h"
 #include "stock/Stock.h"
 #include "tubeview/fCompare.h"
+#include "tubeview/fCurves.h"
 #include "tubeview/fTubedata.h"
 
 #include <QApplication>
@@ -92,6 +93,17 @@ TRuzeDoProgram::TRuzeDoProgram(datapack::TPackBytes pack, const ruzedo::TVersion
                         [w = frmMyTubes.get()] { return w->OwnedTypes(); });
     frmRuzeDo->SetMyTubesWindow(frmMyTubes.get());
 
+    // The curves of the tube shown: the window follows the frame, and the
+    // Short data tab's link opens it.
+    frmCurves = std::make_unique<TfrmCurves>(Db, frmRuzeDo.get());
+    QObject::connect(frame, &TframeTubedata::DesignatorShown, frmCurves.get(), &TfrmCurves::ShowDesignator);
+    QObject::connect(frame, &TframeTubedata::CurvesRequested, frmCurves.get(), [this](const QString& designator) {
+        if (frmCurves->Designator() != designator)
+            frmCurves->ShowDesignator(designator);
+        frmCurves->ShowWindow();
+    });
+    frmRuzeDo->SetCurvesWindow(frmCurves.get());
+
     // What the user had last time; saved when the main window closes.
     if (!frmRuzeDoStartup->LoadFailed) {
         LoadSettings();
@@ -106,6 +118,7 @@ void TRuzeDoProgram::LoadSettings()
     frmOrvaParam->LoadSettings(*settings);
     ruzedo::Guarded([&] { frmCompare->LoadSettings(*settings); });
     frmMyTubes->LoadSettings(*settings);
+    ruzedo::Guarded([&] { frmCurves->LoadSettings(*settings); });
 }
 
 void TRuzeDoProgram::SaveSettings()
@@ -115,11 +128,13 @@ void TRuzeDoProgram::SaveSettings()
     frmOrvaParam->SaveSettings(*settings);
     frmCompare->SaveSettings(*settings);
     frmMyTubes->SaveSettings(*settings);
+    frmCurves->SaveSettings(*settings);
     settings->sync();
 }
 
 TRuzeDoProgram::~TRuzeDoProgram()
 {
+    frmCurves.reset();
     frmMyTubes.reset();
     frmCompare.reset();
     frmOrvaParam.reset();

@@ -7,8 +7,9 @@
 //   3. the splash, which loads the pack while it alone is on screen;
 //   4. the application title "RUZEDO";
 //   5. the main window; 6. the find dialog, the parametric search
-//      window, the comparison window and the "My tubes" window (which
-//      opens the user's stock file), hidden; what the user had last
+//      window, the comparison window, the "My tubes" window (which
+//      opens the user's stock file) and the "Curves and load line"
+//      window, hidden; what the user had last
 //      time (platform/UserSettings), saved again when the main window
 //      closes;
 //   7. the message loop, until the main window closes.
@@ -29,6 +30,7 @@ class TfrmRuzeDoFind;
 class TfrmOrvaParam;
 class TfrmCompare;
 class TfrmMyTubes;
+class TfrmCurves;
 
 class TRuzeDoProgram {
 public:
@@ -53,6 +55,7 @@ public:
     std::unique_ptr<TfrmOrvaParam> frmOrvaParam;
     std::unique_ptr<TfrmCompare> frmCompare;
     std::unique_ptr<TfrmMyTubes> frmMyTubes;
+    std::unique_ptr<TfrmCurves> frmCurves;
 
     // The user's stock file: stock::DefaultStockPath() (under
     // $XDG_DATA_HOME); tests set their own before building the program.

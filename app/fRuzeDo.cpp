@@ -16,6 +16,7 @@
 #include "platform/UserSettings.h"
 #include "mytubes/fMyTubes.h"
 #include "tubeview/fCompare.h"
+#include "tubeview/fCurves.h"
 #include "tubeview/fTubedata.h"
 #include "datapack/TextHelpers.h"
 #include "tubeview/core/TypedName.h"
@@ -78,6 +79,13 @@ TfrmRuzeDo::TfrmRuzeDo(datapack::TDatabase& db, TfrmRuzeDoStartup& splash, QWidg
     MyTubes->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     MyTubes->setStatusTip(tr("Your own tubes, their measurements and matched sets"));
     MyTubes->setProperty("category", QStringLiteral("Tubes"));
+    // The plate curves of the tube shown, below another separator.
+    Tubes1->addSeparator();
+    CurvesAndLoadLine = Tubes1->addAction(tr("&Curves and load line"));
+    CurvesAndLoadLine->setObjectName(QStringLiteral("CurvesAndLoadLine"));
+    CurvesAndLoadLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    CurvesAndLoadLine->setStatusTip(tr("The tube's plate curves, a load line and its operating point"));
+    CurvesAndLoadLine->setProperty("category", QStringLiteral("Tubes"));
     QPalette black = pnlAdvert->palette();
     black.setColor(QPalette::Window, Qt::black);
     pnlAdvert->setPalette(black);
@@ -116,6 +124,8 @@ void TfrmRuzeDo::ConnectActions()
     connect(CompareTubes, &QAction::triggered, this,
             [this] { ruzedo::Guarded([this] { CompareTubesExecute(); }, this); });
     connect(MyTubes, &QAction::triggered, this, [this] { ruzedo::Guarded([this] { MyTubesExecute(); }, this); });
+    connect(CurvesAndLoadLine, &QAction::triggered, this,
+            [this] { ruzedo::Guarded([this] { CurvesExecute(); }, this); });
     connect(imgAdvert, &TAdvertImage::clicked, this, [this] { ruzedo::Guarded([this] { imgAdvertClick(); }, this); });
 }
 
@@ -286,6 +296,16 @@ void TfrmRuzeDo::MyTubesExecute()
 {
     if (MyTubesWindow)
         MyTubesWindow->ShowWindow();
+}
+
+void TfrmRuzeDo::CurvesExecute()
+{
+    if (!CurvesWindow)
+        return;
+    // The window follows the tube shown; it may not have been told yet.
+    if (CurvesWindow->Designator() != TubeFrame->ShownDesignator())
+        CurvesWindow->ShowDesignator(TubeFrame->ShownDesignator());
+    CurvesWindow->ShowWindow();
 }
 
 void TfrmRuzeDo::SaveSettings(QSettings& settings) const

@@ -17,6 +17,7 @@ class QFrame;
 class QMenu;
 class QSettings;
 class TfrmCompare;
+class TfrmCurves;
 class TfrmMyTubes;
 class TframeTubedata;
 
@@ -53,6 +54,8 @@ public:
     void SetCompareWindow(TfrmCompare* window) { CompareWindow = window; }
     // The "My tubes" window that Ctrl+M shows.
     void SetMyTubesWindow(TfrmMyTubes* window) { MyTubesWindow = window; }
+    // The "Curves and load line" window that Ctrl+G shows.
+    void SetCurvesWindow(TfrmCurves* window) { CurvesWindow = window; }
 
     // What the window remembers: its place and size, the splitter, the
     // filter and the tube shown. Loaded before the first showing; the
@@ -79,6 +82,8 @@ public:
     void CompareTubesExecute();
     void AddToComparisonExecute();
     void MyTubesExecute();
+    // The curves of the tube shown.
+    void CurvesExecute();
     void imgAdvertClick();
 
     TframeTubedata* TubeFrame = nullptr;
@@ -108,6 +113,8 @@ public:
     QAction* CompareTubes = nullptr;
     // Below a separator in the Tubes menu.
     QAction* MyTubes = nullptr;
+    // Below another separator.
+    QAction* CurvesAndLoadLine = nullptr;
 
     // Tests follow the first activation here.
     static inline std::function<void(const QString&)> ActivationTrace;
@@ -131,6 +138,7 @@ private:
     QWidget* ParamWindow = nullptr;
     TfrmCompare* CompareWindow = nullptr;
     TfrmMyTubes* MyTubesWindow = nullptr;
+    TfrmCurves* CurvesWindow = nullptr;
     QString StartFilter = QStringLiteral("0");
     QString StartTube;
     bool Activated = false;

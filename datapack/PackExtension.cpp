@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace datapack {
@@ -234,6 +237,82 @@ void ReadPictureSources(TPackBytes bytes, TPackExtension& out)
     out.PictureSources = std::move(sources);
 }
 
+double FromBits64(std::uint64_t bits)
+{
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+float FromBits32(std::uint32_t bits)
+{
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+void ReadModels(TPackBytes bytes, TPackExtension& out)
+{
+    const std::string what = "the models section";
+    TFieldReader r(bytes, what);
+    const std::vector<std::string> texts = ReadTexts(r, what);
+    auto text = [&](const char* field) -> std::string {
+        const std::uint32_t i = r.Get(2, field);
+        if (i > texts.size())
+            throw EPackDamage(what + ": one of its " + field + " names text " + std::to_string(i) +
+                              ", but there are only " + std::to_string(texts.size()));
+        return i == 0 ? std::string() : texts[i - 1];
+    };
+    const std::uint32_t count = r.Get(2, "model count");
+    std::vector<TTubeModel> models;
+    models.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TTubeModel m;
+        m.Designator = text("designators");
+        if (m.Designator.empty())
+            throw EPackDamage(what + ": model " + std::to_string(i + 1) + " has no designator");
+        m.Section = text("sections");
+        m.OriginText = text("origins");
+        const std::uint32_t family = r.Get(1, "families");
+        const std::uint32_t origin = r.Get(1, "origin kinds");
+        const std::uint32_t flags = r.Get(1, "flags");
+        const std::uint32_t mask = r.Get(1, "parameter masks");
+        const std::string which = "model " + std::to_string(i + 1) + " (" + m.Designator + ")";
+        if (family > 2)
+            throw EPackDamage(what + ": " + which + " has the family " + std::to_string(family) + ", not 0 to 2");
+        if (origin > 2)
+            throw EPackDamage(what + ": " + which + " has the origin kind " + std::to_string(origin) +
+                              ", not 0 to 2");
+        if (flags > 1)
+            throw EPackDamage(what + ": " + which + " has the flags " + std::to_string(flags) + ", not 0 or 1");
+        m.Family = TModelFamily(family);
+        m.Origin = TModelOrigin(origin);
+        m.Pentode = flags == 1;
+        double* params[8] = {&m.Mu, &m.Ex, &m.Kg1, &m.Kg2, &m.Kp, &m.Kvb, &m.Vct, &m.K};
+        for (int b = 0; b < 8; ++b)
+            if (mask & (1u << b)) {
+                const std::uint64_t low = r.Get(4, "parameters");
+                const std::uint64_t high = r.Get(4, "parameters");
+                *params[b] = FromBits64(low | high << 32);
+                if (!std::isfinite(*params[b]))
+                    throw EPackDamage(what + ": " + which + " has a parameter that is not a finite number");
+            }
+        // Stored as float32: read back as the decimal it was written from
+        // (0.2, not 0.2000000029802322).
+        const float worst = FromBits32(r.Get(4, "worst errors"));
+        char decimal[32];
+        std::snprintf(decimal, sizeof decimal, "%.7g", double(worst));
+        m.WorstErrorPct = std::strtod(decimal, nullptr);
+        if (!std::isfinite(m.WorstErrorPct))
+            throw EPackDamage(what + ": " + which + " has a worst error that is not a finite number");
+        m.Points = int(r.Get(2, "point counts"));
+        models.push_back(std::move(m));
+    }
+    if (r.Left() != 0)
+        throw EPackDamage(what + " goes on past its last model (" + std::to_string(r.Left()) + " bytes)");
+    out.Models = std::move(models);
+}
+
 } // namespace
 
 const TPictureBase* TPictureSources::DrawnBase(const std::string& name) const
@@ -334,6 +413,8 @@ TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_
             ReadOrigins(bytes, ratingRows, shortRows, ext);
         else if (s.Id == std::uint32_t(TExtensionSectionId::PictureSources))
             ReadPictureSources(bytes, ext);
+        else if (s.Id == std::uint32_t(TExtensionSectionId::Models))
+            ReadModels(bytes, ext);
         else if (s.Id == std::uint32_t(TExtensionSectionId::PinOrigins))
             ReadPinOrigins(bytes, designatorRows, ext);
         // Other identifiers belong to later versions of the writer: skipped.

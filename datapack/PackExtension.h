@@ -34,6 +34,7 @@
 
 #include "PackError.h"
 #include "SubStream.h"
+#include "TubeModels.h"
 
 #include <array>
 #include <cstdint>
@@ -80,6 +81,24 @@ enum class TExtensionSectionId : std::uint32_t {
     //   uint16 abbreviation count A, A pairs: function, label.
     //   Nothing follows.
     PictureSources = 2,
+    // The tubes' models for their plate curves (TubeModels.h):
+    //   uint16 text count T, T texts (uint8 length, the characters; each
+    //   obeys the pack's text rule and none is empty),
+    //   uint16 model count M, M models, each:
+    //     uint16 designator (text index, never 0), uint16 section (0: the
+    //     whole tube), uint16 origin in words (0: none),
+    //     uint8 family (0 Koren triode, 1 Koren pentode, 2 power32),
+    //     uint8 origin kind (0 published, 1 fit, 2 one point),
+    //     uint8 flags (bit 0: pentode; the others 0),
+    //     uint8 parameter mask (bits 0 to 7: Mu, Ex, Kg1, Kg2, Kp, Kvb,
+    //       Vct, K), then a float64 for each bit set, in bit order (an
+    //       absent one is 0),
+    //     float32 worst error in per cent (negative: not measured),
+    //     uint16 published points.
+    //   Nothing follows. 8-byte values keep the parameters exactly as the
+    //   source gives them; a model has at most six, so ~600 models stay
+    //   well under 100 kB.
+    Models = 3,
     // Where each tube's pins come from, laid out like the origins:
     //   uint16 text count T, T texts (uint8 length, the characters; each
     //   obeys the pack's text rule and none is empty), uint8 index width W
@@ -96,6 +115,7 @@ struct TExtensionSectionName {
 inline constexpr TExtensionSectionName ExtensionSections[] = {
     {TExtensionSectionId::Origins, "origins"},
     {TExtensionSectionId::PictureSources, "picture-sources"},
+    {TExtensionSectionId::Models, "models"},
     {TExtensionSectionId::PinOrigins, "pin-origins"},
 };
 
@@ -162,6 +182,10 @@ struct TPackExtension {
 
     // The picture sources section: empty when the pack has none.
     TPictureSources PictureSources;
+
+    // The models section, in the writer's order (by designator, then
+    // section); empty when the pack has none.
+    std::vector<TTubeModel> Models;
 
     bool HasOrigins() const { return !OriginTexts.empty(); }
     // The origin of rating row / short-data row `row` in table order; empty

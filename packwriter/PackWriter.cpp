@@ -8,6 +8,7 @@
 #include "datapack/TextHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -786,6 +787,82 @@ private:
         return out;
     }
 
+    // The models: each text once, in the order of first use, the models
+    // by designator (the designator table's order), the whole tube before
+    // its sections. Empty when there are none.
+    std::vector<std::uint8_t> ModelSection() const
+    {
+        std::vector<std::uint8_t> out;
+        if (Src.Models.empty())
+            return out;
+        if (Src.Models.size() > 0xFFFF)
+            throw EWriteError("There are more than 65535 models");
+        std::vector<const datapack::TTubeModel*> models;
+        for (const auto& m : Src.Models) {
+            Key(m.Designator, "A model");
+            models.push_back(&m);
+        }
+        std::stable_sort(models.begin(), models.end(), [](const auto* a, const auto* b) {
+            if (a->Designator != b->Designator)
+                return DesignatorLess(a->Designator, b->Designator);
+            return a->Section < b->Section;
+        });
+        std::vector<std::string> texts;
+        std::map<std::string, std::uint32_t> number;
+        std::vector<std::uint8_t> body;
+        auto text = [&](const std::string& t, const char* what) {
+            std::uint32_t index = 0;
+            if (!t.empty()) {
+                CheckText(t, what);
+                auto [at, added] = number.emplace(t, std::uint32_t(texts.size() + 1));
+                if (added)
+                    texts.push_back(t);
+                index = at->second;
+            }
+            PutUInt16(body, index);
+        };
+        PutUInt16(body, std::uint32_t(models.size()));
+        for (const auto* m : models) {
+            const std::string which = "The model of " + m->Designator;
+            text(m->Designator, "The model's designator");
+            text(m->Section, "The model's section");
+            text(m->OriginText, "The model's origin");
+            body.push_back(std::uint8_t(m->Family));
+            body.push_back(std::uint8_t(m->Origin));
+            body.push_back(m->Pentode ? 1 : 0);
+            const double params[8] = {m->Mu, m->Ex, m->Kg1, m->Kg2, m->Kp, m->Kvb, m->Vct, m->K};
+            std::uint8_t mask = 0;
+            for (int b = 0; b < 8; ++b) {
+                if (!std::isfinite(params[b]))
+                    throw EWriteError(which + " has a parameter that is not a finite number");
+                if (params[b] != 0)
+                    mask |= std::uint8_t(1u << b);
+            }
+            body.push_back(mask);
+            for (int b = 0; b < 8; ++b)
+                if (mask & (1u << b)) {
+                    std::uint64_t bits;
+                    std::memcpy(&bits, &params[b], sizeof bits);
+                    PutInt32(body, std::int32_t(std::uint32_t(bits)));
+                    PutInt32(body, std::int32_t(std::uint32_t(bits >> 32)));
+                }
+            const float worst = float(m->WorstErrorPct);
+            if (!std::isfinite(worst))
+                throw EWriteError(which + " has a worst error that is not a finite number");
+            std::uint32_t worstBits;
+            std::memcpy(&worstBits, &worst, sizeof worstBits);
+            PutInt32(body, std::int32_t(worstBits));
+            if (m->Points < 0 || m->Points > 0xFFFF)
+                throw EWriteError(which + " has " + std::to_string(m->Points) + " points");
+            PutUInt16(body, std::uint32_t(m->Points));
+        }
+        if (texts.size() > 0xFFFF)
+            throw EWriteError("There are more than 65535 different texts in the models");
+        PutTexts(out, texts);
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    }
+
     // The block after the last section: magic, version, the table of
     // sections and its checksum, then the sections. Empty when no section has anything.
     std::vector<std::uint8_t> ExtensionBlock() const
@@ -795,6 +872,8 @@ private:
             sections.emplace_back(datapack::TExtensionSectionId::Origins, std::move(origins));
         if (auto pictures = PictureSourceSection(); !pictures.empty())
             sections.emplace_back(datapack::TExtensionSectionId::PictureSources, std::move(pictures));
+        if (auto models = ModelSection(); !models.empty())
+            sections.emplace_back(datapack::TExtensionSectionId::Models, std::move(models));
         if (auto pins = PinOriginSection(); !pins.empty())
             sections.emplace_back(datapack::TExtensionSectionId::PinOrigins, std::move(pins));
         std::vector<std::uint8_t> out;

@@ -79,13 +79,15 @@ struct TPackSource {
     std::vector<TPictureSource> Pictures;
     // What the drawn pictures were drawn from; empty: no such section.
     datapack::TPictureSources PictureSources;
+    // The tubes' models for their plate curves; empty: no such section.
+    std::vector<datapack::TTubeModel> Models;
     double Created = 0;   // days since 30 December 1899
     std::string Notice;   // at most 80 characters
 };
 
 // The pack; the extension after its last section (datapack/PackExtension.h)
-// is written only when it has something to hold: a row with an origin, or
-// picture sources.
+// is written only when it has something to hold: a row with an origin,
+// picture sources or models.
 std::vector<std::uint8_t> WritePack(const TPackSource& source);
 
 // The order in which the designator table lists designators: the reader's

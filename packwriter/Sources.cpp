@@ -6,6 +6,8 @@
 #include "datapack/TextHelpers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <unordered_map>
@@ -458,6 +460,124 @@ public:
         }
     }
 
+    // The tubes' models (optional): one row per tube or section of a
+    // compound tube. A row with any fault is refused whole.
+    void ReadModels()
+    {
+        TCsvFile file;
+        static const std::vector<std::string> columns{
+            "designator", "section", "family", "origin_kind", "pentode", "mu", "ex", "kg1", "kg2",
+            "kp", "kvb", "vct", "k", "worst_error_pct", "points", "source", "origin"};
+        if (!Open("models.csv", columns, file, true))
+            return;
+        static const std::map<std::string, datapack::TModelFamily> families{
+            {"koren-triode", datapack::TModelFamily::KorenTriode},
+            {"koren-pentode", datapack::TModelFamily::KorenPentode},
+            {"power32", datapack::TModelFamily::Power32}};
+        static const std::map<std::string, datapack::TModelOrigin> origins{
+            {"published", datapack::TModelOrigin::Published},
+            {"fit", datapack::TModelOrigin::Fit},
+            {"one-point", datapack::TModelOrigin::OnePoint}};
+        std::map<std::pair<std::string, std::string>, int> seen;
+        for (const auto& row : file.Rows) {
+            datapack::TTubeModel m;
+            bool good = true;
+            auto bad = [&](const std::string& text) {
+                Error(file.Path, row.Line, text);
+                good = false;
+            };
+            m.Designator = Field(file, row, "designator");
+            good = KnownTube(file, row, m.Designator) && good;
+            m.Section = Field(file, row, "section");
+            good = CheckText(file, row, "The section", m.Section) && good;
+            const auto& family = Field(file, row, "family");
+            if (auto f = families.find(family); f != families.end())
+                m.Family = f->second;
+            else
+                bad("family: \"" + family + "\" is none of koren-triode, koren-pentode and power32");
+            const auto& origin = Field(file, row, "origin_kind");
+            if (auto o = origins.find(origin); o != origins.end())
+                m.Origin = o->second;
+            else
+                bad("origin_kind: \"" + origin + "\" is none of published, fit and one-point");
+            const auto& pentode = Field(file, row, "pentode");
+            if (pentode != "yes" && pentode != "no")
+                bad("pentode: \"" + pentode + "\" is neither yes nor no");
+            m.Pentode = pentode == "yes";
+            // A number or empty (0); set[] says which were given.
+            auto number = [&](const char* column, double& to) {
+                const auto& text = Field(file, row, column);
+                if (text.empty())
+                    return false;
+                double v = 0;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+                if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+                    bad(std::string(column) + ": \"" + text + "\" is not a number");
+                    return false;
+                }
+                to = v;
+                return true;
+            };
+            struct TParam {
+                const char* Column;
+                double* Value;
+                bool Given = false;
+            };
+            TParam params[] = {{"mu", &m.Mu}, {"ex", &m.Ex}, {"kg1", &m.Kg1}, {"kg2", &m.Kg2},
+                               {"kp", &m.Kp}, {"kvb", &m.Kvb}, {"vct", &m.Vct}, {"k", &m.K}};
+            for (auto& p : params)
+                p.Given = number(p.Column, *p.Value);
+            double worst = -1, points = 0;
+            if (number("worst_error_pct", worst))
+                m.WorstErrorPct = worst;
+            if (number("points", points)) {
+                if (points < 0 || points > 0xFFFF || points != std::floor(points))
+                    bad("points: \"" + Field(file, row, "points") + "\" is not a whole number from 0 to 65535");
+                else
+                    m.Points = int(points);
+            }
+            m.OriginText = Field(file, row, "origin");
+            good = CheckText(file, row, "The origin", m.OriginText) && good;
+            if (good) {
+                // What each family's equation divides by or raises to must be
+                // there and above 0; the rest may be empty.
+                std::vector<const char*> needed;
+                switch (m.Family) {
+                case datapack::TModelFamily::KorenTriode:
+                    needed = {"mu", "ex", "kg1", "kp", "kvb"};
+                    if (m.Pentode)
+                        bad("pentode: a koren-triode model cannot be a pentode");
+                    break;
+                case datapack::TModelFamily::KorenPentode:
+                    needed = {"mu", "ex", "kg1", "kp", "kvb"};
+                    if (!m.Pentode)
+                        bad("pentode: a koren-pentode model is a pentode");
+                    break;
+                case datapack::TModelFamily::Power32:
+                    needed = {"mu", "k"};
+                    if (m.Pentode)
+                        needed.push_back("kvb");
+                    break;
+                }
+                for (const char* column : needed)
+                    for (const auto& p : params)
+                        if (std::string(p.Column) == column && (!p.Given || !(*p.Value > 0)))
+                            bad(std::string(column) + ": the " + family + " model needs it above 0");
+                if (m.Kvb < 0 || m.Kg2 < 0)
+                    bad("kvb and kg2 cannot be below 0");
+            }
+            const auto [at, fresh] = seen.emplace(std::make_pair(m.Designator, m.Section), row.Line);
+            if (!fresh)
+                bad("the model of \"" + m.Designator + (m.Section.empty() ? "" : "\" (" + m.Section + ")") +
+                    (m.Section.empty() ? "\"" : "") + " is there twice (first on line " +
+                    std::to_string(at->second) + ")");
+            if (good) {
+                Out.Pack.Models.push_back(std::move(m));
+                Out.ModelLines.push_back(row.Line);
+            }
+        }
+    }
+
     // Hand-made pictures: files named after a base or a basing.
     void FindHandMadePictures()
     {
@@ -512,6 +632,7 @@ TDatabaseSources ReadDatabaseSources(const std::string& dir)
     r.ReadSubstitutes();
     r.ReadValueTables();
     r.ReadSitesAndSheets();
+    r.ReadModels();
     r.FindHandMadePictures();
     r.Out.Problems = std::move(r.Problems);
     return std::move(r.Out);

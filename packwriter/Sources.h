@@ -39,7 +39,7 @@ struct TDatabaseSources {
     std::map<std::string, std::string> HandMadePictures; // picture name -> file
     std::vector<TProblem> Problems;
     // The source line of every row kept, parallel to the tables of Pack.
-    std::vector<int> BasingLines, SubstituteLines, RatingLines, ShortLines, SheetLines;
+    std::vector<int> BasingLines, SubstituteLines, RatingLines, ShortLines, SheetLines, ModelLines;
 
     bool HasErrors() const;
 };

@@ -26,6 +26,16 @@ inline constexpr char CompareGeometry[] = "Compare/Geometry";
 inline constexpr char MyTubesGeometry[] = "MyTubes/Geometry";
 inline constexpr char MyTubesSplitter[] = "MyTubes/Splitter";
 inline constexpr char MyTubesLimit[] = "MyTubes/Limit";
+// The "Curves and load line" window (tubeview/fCurves): its size and the
+// last load: its kind, the supply and load of each kind (B+, ohms; three
+// pairs), the bias.
+inline constexpr char CurvesGeometry[] = "Curves/Geometry";
+inline constexpr char CurvesKind[] = "Curves/Kind";
+inline constexpr char CurvesLoads[] = "Curves/Loads";
+inline constexpr char CurvesBias[] = "Curves/Bias";
+inline constexpr char CurvesRk[] = "Curves/Rk";
+inline constexpr char CurvesFixedVg1[] = "Curves/FixedVg1";
+inline constexpr char CurvesClassAB[] = "Curves/ClassAB";
 // The parametric search window (paramsearch/fParam).
 inline constexpr char SearchGeometry[] = "Search/Geometry";
 inline constexpr char SearchTolerance[] = "Search/Tolerance";

@@ -66,6 +66,32 @@ TPackSource SmallSource()
     return s;
 }
 
+TPackSource CurvesSource()
+{
+    TPackSource s = SmallSource();
+    s.RatingHeadings.push_back("PaMax");
+    s.Ratings[0].Values = {"6.3/12.6", "0.3", "300", "", "1"};
+    s.Ratings[1].Values = {"6.3", "0.9", "360", "Beam tetrode", "30"};
+    s.Ratings.push_back({"6V6-G", {"6.3", "0.45", "315", "", "12"}});
+    s.ShortHeadings = {"Class", "Va", "Ra", "S", "Notes", "Vg1", "Ia", "Vg2"};
+    s.ShortData = {{"ECC83", {"A", "250", "62500", "1.6", "", "-2", "1.2"}},
+                   {"0A2", {"", "150"}},
+                   {"6L6-GT", {"A", "250", "", "6", "", "-14", "72", "250"}},
+                   {"6V6-G", {"A", "250", "", "4.1", "", "-12.5", "45", "250"}}};
+    using datapack::TModelFamily;
+    using datapack::TModelOrigin;
+    datapack::TTubeModel ecc83{"ECC83", "", TModelFamily::KorenTriode, TModelOrigin::Published, 100, 1.4, 1060, 0,
+                               600, 300, 0, 0, 8, 1, "Published Koren parameters (test library, 12AX7)"};
+    datapack::TTubeModel l6{"6L6-GT", "", TModelFamily::KorenPentode, TModelOrigin::Published, 8.7, 1.35, 1460, 4500,
+                            48, 12, 0, 0, 12.3, 1, "Published Koren parameters (test library, 6L6GC)"};
+    l6.Pentode = true;
+    datapack::TTubeModel v6{"6V6-G", "", TModelFamily::Power32, TModelOrigin::OnePoint, 9.8, 0, 0, 0,
+                            0, 20, 0, 0.0012, 34, 1, "Through the data sheet's point and its S"};
+    v6.Pentode = true;
+    s.Models = {v6, ecc83, l6};
+    return s;
+}
+
 TLoadResult TryLoad(const std::vector<std::uint8_t>& pack)
 {
     TLoadResult r;

@@ -19,6 +19,12 @@ std::string ErrorOf(const std::function<void()>& f);
 // A handful of tubes with every kind of table row and two pictures.
 packwriter::TPackSource SmallSource();
 
+// SmallSource with plate-curve models: ECC83 a Koren triode (published,
+// 8 % off), 6L6-GT a Koren pentode, 6V6-G a 3/2-power pentode marked
+// approximate; 12AX7 (identical to ECC83) and 0A2 have none. Pa max and
+// published points (Va, Vg1, Vg2, Ia) beside them.
+packwriter::TPackSource CurvesSource();
+
 datapack::TMonoPicture Picture(const std::vector<std::string>& rows); // '#' = black
 
 // A loaded database; fails the test (via exception) when the load fails.

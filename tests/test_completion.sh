@@ -55,6 +55,13 @@ done <<CASES
 'fits' 'p' 'EL34' '--'|--format --help --limit
 'fits' 'p' 'EL34' '--format' ''|json text
 'fits' 'p' 'EL34' '--limit' ''|
+'curves' 'p' '12AX7' '--format' ''|csv json spice svg
+'curves' 'p' '12AX7' '--at' ''|
+'loadline' 'p' 'EL34' '--p'|--push-pull
+'loadline' 'p' 'EL34' '--class' ''|a ab
+'loadline' 'p' 'EL34' '--format' ''|json text
+'loadline' 'p' 'EL34' '--bplus' ''|
+'c'|compare curves
 'stock' ''|--help add delete export import list match measure
 'stock' 'm'|match measure
 'stock' 'add' '6L6GC' '--c'|--condition --count

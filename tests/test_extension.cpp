@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -185,6 +187,38 @@ std::vector<std::uint8_t> PictureSection(const std::vector<std::string>& texts, 
 }
 
 const std::vector<std::string> PictureTexts = {"B9A", "gap", "9A", "Anode", "a"};
+
+// A models section made by hand: the texts "ECC83", "triode", "published",
+// then one model whose fields are given (mu = 100 alone among the
+// parameters unless the mask says otherwise; each set bit takes the same
+// 8 bytes of mu).
+struct TRawModel {
+    std::uint16_t Designator = 1, Section = 0, Origin = 3;
+    std::uint8_t Family = 0, OriginKind = 0, Flags = 0, Mask = 1;
+    double Mu = 100;
+    float Worst = 8;
+    std::uint16_t Points = 1;
+};
+std::vector<std::uint8_t> ModelSection(const TRawModel& m, std::uint16_t count = 1)
+{
+    fixtures::TRaw raw;
+    const std::vector<std::string> texts{"ECC83", "triode", "published"};
+    raw.UInt16(std::uint16_t(texts.size()));
+    for (const auto& t : texts)
+        raw.Byte(std::uint8_t(t.size())).Text(t);
+    raw.UInt16(count);
+    raw.UInt16(m.Designator).UInt16(m.Section).UInt16(m.Origin);
+    raw.Byte(m.Family).Byte(m.OriginKind).Byte(m.Flags).Byte(m.Mask);
+    std::uint64_t mu;
+    std::memcpy(&mu, &m.Mu, 8);
+    for (int b = 0; b < 8; ++b)
+        if (m.Mask & (1u << b))
+            raw.Int32(std::int32_t(std::uint32_t(mu))).Int32(std::int32_t(std::uint32_t(mu >> 32)));
+    std::uint32_t worst;
+    std::memcpy(&worst, &m.Worst, 4);
+    raw.Int32(std::int32_t(worst)).UInt16(m.Points);
+    return raw.Bytes;
+}
 
 // B9A drawn, the diagram 9A on it with an anode at pin 1, labelled a.
 std::vector<std::uint8_t> GoodPictures()
@@ -387,6 +421,49 @@ TEST(PackExtension, WriterRefusesPictureSourcesThePackCannotHold)
     source.PictureSources.Basings["9A"] = {"9A", "B7G", {}};
     EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(source); }),
               "The basing \"9A\" of the picture sources has no name or an unknown base");
+}
+
+TEST(PackExtension, ModelsReadBackAsWritten)
+{
+    const auto source = fixtures::CurvesSource();
+    const auto db = fixtures::Load(packwriter::WritePack(source));
+    const auto& models = db->Extension.Models;
+    ASSERT_EQ(models.size(), 3u);
+    // In the designator table's order, whatever the source's.
+    EXPECT_EQ(models[0].Designator, "6L6-GT");
+    EXPECT_EQ(models[1].Designator, "6V6-G");
+    EXPECT_EQ(models[2].Designator, "ECC83");
+    for (const auto& back : models) {
+        const auto& given = *std::find_if(source.Models.begin(), source.Models.end(),
+                                          [&](const auto& m) { return m.Designator == back.Designator; });
+        EXPECT_EQ(back.Section, given.Section);
+        EXPECT_EQ(back.Family, given.Family);
+        EXPECT_EQ(back.Origin, given.Origin);
+        EXPECT_EQ(back.Pentode, given.Pentode);
+        const double a[] = {back.Mu, back.Ex, back.Kg1, back.Kg2, back.Kp, back.Kvb, back.Vct, back.K};
+        const double b[] = {given.Mu, given.Ex, given.Kg1, given.Kg2, given.Kp, given.Kvb, given.Vct, given.K};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(a[i], b[i]) << back.Designator << " parameter " << i; // exactly: float64
+        EXPECT_EQ(back.WorstErrorPct, given.WorstErrorPct); // float32 read back as its decimal: 12.3
+        EXPECT_EQ(back.Points, given.Points);
+        EXPECT_EQ(back.OriginText, given.OriginText);
+    }
+    ASSERT_EQ(db->Extension.Sections.size(), 1u);
+    EXPECT_EQ(ExtensionSectionName(db->Extension.Sections[0].Id), "models");
+    // A reader of the header's sections alone loads the same tables.
+    EXPECT_FALSE(fixtures::TryLoad(packwriter::WritePack(source)).Failed);
+}
+
+TEST(PackExtension, WriterRefusesModelsThePackCannotHold)
+{
+    auto unknown = fixtures::CurvesSource();
+    unknown.Models[0].Designator = "6V6";
+    EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(unknown); }),
+              "A model names the unknown designator \"6V6\"");
+    auto infinite = fixtures::CurvesSource();
+    infinite.Models[1].Kg1 = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(infinite); }),
+              "The model of ECC83 has a parameter that is not a finite number");
 }
 
 TEST(PackExtension, SectionChecksumIsCrc32)
@@ -597,6 +674,32 @@ INSTANTIATE_TEST_SUITE_P(
                          "the picture sources section ends inside its abbreviations"},
         TExtensionDamage{"PictureSectionTooLong", [] { return Block({{2, Longer(GoodPictures())}}); },
                          "the picture sources section goes on past its last abbreviation (1 bytes)"},
+        TExtensionDamage{"ModelFamily", [] { return Block({{3, ModelSection({.Family = 3})}}); },
+                         "the models section: model 1 (ECC83) has the family 3, not 0 to 2"},
+        TExtensionDamage{"ModelOriginKind", [] { return Block({{3, ModelSection({.OriginKind = 7})}}); },
+                         "the models section: model 1 (ECC83) has the origin kind 7, not 0 to 2"},
+        TExtensionDamage{"ModelFlags", [] { return Block({{3, ModelSection({.Flags = 2})}}); },
+                         "the models section: model 1 (ECC83) has the flags 2, not 0 or 1"},
+        TExtensionDamage{"ModelWithoutDesignator", [] { return Block({{3, ModelSection({.Designator = 0})}}); },
+                         "the models section: model 1 has no designator"},
+        TExtensionDamage{"ModelTextPastTheTexts", [] { return Block({{3, ModelSection({.Section = 4})}}); },
+                         "the models section: one of its sections names text 4, but there are only 3"},
+        TExtensionDamage{"ModelParameterNotANumber",
+                         [] { return Block({{3, ModelSection({.Mu = std::numeric_limits<double>::quiet_NaN()})}}); },
+                         "the models section: model 1 (ECC83) has a parameter that is not a finite number"},
+        TExtensionDamage{"ModelWorstErrorNotANumber",
+                         [] { return Block({{3, ModelSection({.Worst = std::numeric_limits<float>::infinity()})}}); },
+                         "the models section: model 1 (ECC83) has a worst error that is not a finite number"},
+        TExtensionDamage{"ModelSectionEndsInItsParameters",
+                         [] { return Block({{3, Cut(ModelSection({}), 25 + 2 + 6 + 4 + 4)}}); },
+                         "the models section ends inside its parameters"},
+        TExtensionDamage{"ModelCountPastTheModels", [] { return Block({{3, ModelSection({}, 2)}}); },
+                         "the models section ends inside its designators"},
+        TExtensionDamage{"ModelSectionCut",
+                         [] { return Block({{3, Cut(ModelSection({}), ModelSection({}).size() - 1)}}); },
+                         "the models section ends inside its point counts"},
+        TExtensionDamage{"ModelSectionTooLong", [] { return Block({{3, Longer(ModelSection({}))}}); },
+                         "the models section goes on past its last model (1 bytes)"},
         TExtensionDamage{"PictureSectionChecksum",
                          [] { return Changed(Block({{2, GoodPictures()}}), 32 + 3, 'X'); },
                          "extension section 1 (identifier 2) fails its checksum"}),
@@ -809,4 +912,84 @@ TEST(PackExtension, DamageThePackChecksumMissesIsRefused)
     EXPECT_TRUE(r.Failed);
     EXPECT_EQ(r.Errors, std::vector<std::string>{"Data pack damaged in section \"Extension\": the extension goes "
                                                  "on for 3 bytes after its last section"});
+}
+
+// ---- the models file of the sources -------------------------------------------
+
+namespace {
+
+class ModelsFile : public OriginColumn {};
+
+const std::string ModelHeader = "designator,section,family,origin_kind,pentode,mu,ex,kg1,kg2,kp,kvb,vct,k,"
+                                "worst_error_pct,points,source,origin\n";
+const std::string GoodTriode = "ECC83,,koren-triode,published,no,100,1.4,1060,,600,300,,,8,1,test,a library\n";
+
+} // namespace
+
+TEST_F(ModelsFile, IsOptionalAndReadWhole)
+{
+    std::filesystem::remove(Dir.File("models.csv"));
+    EXPECT_TRUE(Read().Pack.Models.empty());
+    EXPECT_TRUE(Problems(Read()).empty());
+
+    Write("models.csv", ModelHeader + GoodTriode +
+                            "6J7,,power32,one-point,yes,20,,,,,20,,7.07e-4,-1,,test,\"one point, and S\"\n");
+    const auto s = Read();
+    EXPECT_TRUE(Problems(s).empty()) << Problems(s).front();
+    ASSERT_EQ(s.Pack.Models.size(), 2u);
+    const auto& j7 = s.Pack.Models[1];
+    EXPECT_EQ(j7.Family, datapack::TModelFamily::Power32);
+    EXPECT_EQ(j7.Origin, datapack::TModelOrigin::OnePoint);
+    EXPECT_TRUE(j7.Pentode);
+    EXPECT_EQ(j7.K, 7.07e-4);
+    EXPECT_EQ(j7.WorstErrorPct, -1);
+    EXPECT_EQ(j7.Points, 0);
+    EXPECT_EQ(j7.OriginText, "one point, and S");
+    EXPECT_EQ(s.ModelLines, (std::vector<int>{2, 3}));
+}
+
+TEST_F(ModelsFile, BadRowsAreRefusedByFileAndLine)
+{
+    struct TCase {
+        std::string Row;
+        std::string Problem;
+    };
+    const TCase cases[] = {
+        {"6J7,,koren-triode,published,no,100,1.4,x,,600,300,,,8,1,test,",
+         "models.csv:3: error: kg1: \"x\" is not a number"},
+        {"6J7,,koren-triode,published,no,100,1.4,1e,,600,300,,,8,1,test,",
+         "models.csv:3: error: kg1: \"1e\" is not a number"},
+        {"6J7,,koren,published,no,100,1.4,1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: family: \"koren\" is none of koren-triode, koren-pentode and power32"},
+        {"6J7,,koren-triode,guess,no,100,1.4,1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: origin_kind: \"guess\" is none of published, fit and one-point"},
+        {"6J7,,koren-triode,published,maybe,100,1.4,1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: pentode: \"maybe\" is neither yes nor no"},
+        {"ECC82,,koren-triode,published,no,100,1.4,1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: the designator \"ECC82\" is not in tubes.csv"},
+        {"6J7,,koren-triode,published,no,100,1.4,1060,,,300,,,8,1,test,",
+         "models.csv:3: error: kp: the koren-triode model needs it above 0"},
+        {"6J7,,koren-triode,published,no,100,1.4,-1060,,600,300,,,8,1,test,",
+         "models.csv:3: error: kg1: the koren-triode model needs it above 0"},
+        {"6J7,,koren-pentode,published,no,10,1.4,1060,4000,60,24,,,8,1,test,",
+         "models.csv:3: error: pentode: a koren-pentode model is a pentode"},
+        {"6J7,,power32,fit,yes,20,,,,,,,0.001,8,1,test,",
+         "models.csv:3: error: kvb: the power32 model needs it above 0"},
+        {"6J7,,power32,fit,no,20,,,,,,,0.001,8,1.5,test,",
+         "models.csv:3: error: points: \"1.5\" is not a whole number from 0 to 65535"},
+        {"ECC83,,koren-triode,published,no,100,1.4,1060,,600,300,,,8,1,test,again",
+         "models.csv:3: error: the model of \"ECC83\" is there twice (first on line 2)"},
+        {"6J7,,power32,fit,no,20,,,,,,,0.001,8,1,test,\"tab\there\"",
+         "models.csv:3: error: The origin \"tab\there\" holds a control character"},
+    };
+    for (const auto& c : cases) {
+        Write("models.csv", ModelHeader + GoodTriode + c.Row + "\n");
+        const auto s = Read();
+        EXPECT_EQ(Problems(s), std::vector<std::string>{c.Problem}) << c.Row;
+        // The bad row is left out whole; the good one stays.
+        ASSERT_EQ(s.Pack.Models.size(), 1u) << c.Row;
+        EXPECT_EQ(s.Pack.Models[0].Designator, "ECC83");
+    }
+    Write("models.csv", "designator,family\nECC83,koren-triode\n");
+    EXPECT_EQ(Problems(Read()).front(), "models.csv:1: error: the header has no column \"section\"");
 }

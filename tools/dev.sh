@@ -14,9 +14,9 @@ build="${BUILD_DIR:-$here/build}"
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcsv-dev
-  qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
+  qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools qt6-documentation-tools
   libsqlite3-dev libgl-dev xvfb xauth python3 python3-scipy fonts-dejavu-core fonts-liberation2 imagemagick
-  dpkg-dev file gzip desktop-file-utils appstream libqt6sql6-sqlite
+  ngspice dpkg-dev file gzip desktop-file-utils appstream libqt6sql6-sqlite
   clang-14 libclang-rt-14-dev
 )
 

@@ -136,6 +136,7 @@ void TframeTubedata::AddTab(tubeview::TTubeTab* tab)
     connect(tab, &tubeview::TTubeTab::WebSearchRequested, this,
             [this] { ruzedo::Guarded([&] { SearchWebForDatasheets(Shown); }, this); });
     connect(tab, &tubeview::TTubeTab::AddToComparisonRequested, this, &TframeTubedata::AddToComparisonRequested);
+    connect(tab, &tubeview::TTubeTab::CurvesRequested, this, [this] { emit CurvesRequested(Shown); });
     ui->pgeData->addTab(tab, tab->Caption());
 }
 
@@ -299,6 +300,7 @@ void TframeTubedata::ShowDesignator(const QString& designator)
     ruzedo::THourglass hourglass;
     ui->labType->setText(designator);
     Shown = designator;
+    emit DesignatorShown(designator);
     // What the tabs hold is copied out however far the fill gets.
     struct TCopyBack {
         TframeTubedata* Frame;

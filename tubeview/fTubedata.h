@@ -149,6 +149,11 @@ signals:
     void AddToComparisonRequested(const QStringList& designators);
     // "Add to my tubes" in the filter list's menu.
     void AddToMyTubesRequested(const QString& designator);
+    // A designator is being shown (before its tabs fill), for the windows
+    // that follow the tube shown.
+    void DesignatorShown(const QString& designator);
+    // The Short data tab's link to the plate curves of the tube shown.
+    void CurvesRequested(const QString& designator);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -173,6 +173,7 @@ void TestHelp::everyContextNumberHasItsTopic_data()
     QTest::newRow("71") << 71 << "Copying and exporting";
     QTest::newRow("72") << 72 << "What the program remembers";
     QTest::newRow("73") << 73 << "My tubes";
+    QTest::newRow("74") << 74 << "Curves and load line";
 }
 
 void TestHelp::everyContextNumberHasItsTopic()

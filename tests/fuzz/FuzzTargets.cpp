@@ -8,6 +8,7 @@
 #include "packwriter/Sources.h"
 #include "paramsearch/core/QueryModel.h"
 #include "stock/StockCsv.h"
+#include "tubeview/core/Curves.h"
 #include "tubeview/core/TubedataCore.h"
 
 #include <algorithm>
@@ -229,6 +230,39 @@ void ResealExtension(std::vector<std::uint8_t>& pack)
         pack[sealAt + k] = std::uint8_t(seal >> (8 * k));
 }
 
+// Every figure of a few of the pack's models: whatever the parameters, the
+// core ends and gives finite currents, never negative.
+void ModelsOfThePack(const datapack::TDatabase& db)
+{
+    const auto& models = db.Extension.Models;
+    for (std::size_t i = 0; i < models.size() && i < 8; ++i) {
+        const auto& m = models[i];
+        if (tubeview::ModelsOf(db, m.Designator).empty())
+            Fault("a model of the pack is not found by its designator");
+        const auto limits = tubeview::LimitsOf(db, m.Designator, m);
+        tubeview::PublishedPoints(db, m.Designator, m);
+        const auto family = tubeview::CurveFamily(m, 500, limits.Vg2, 11, 20);
+        for (const auto& curve : family.Curves)
+            for (double ia : curve.IaMa)
+                if (!std::isfinite(ia) || ia < 0)
+                    Fault("a curve's current is not a finite number at or above 0");
+        for (auto kind : {tubeview::TLoadKind::Resistive, tubeview::TLoadKind::Transformer,
+                          tubeview::TLoadKind::PushPull}) {
+            tubeview::TLoadSpec spec;
+            spec.Kind = kind;
+            spec.LoadOhm = kind == tubeview::TLoadKind::Resistive ? 100e3 : 5000;
+            const auto point = tubeview::SolveOperatingPoint(m, spec, limits);
+            if (!point.Found && point.Problem.empty())
+                Fault("an operating point that is not found does not say why");
+            tubeview::LoadLines(m, spec, point, 500, family.IaEnd);
+            tubeview::BiasLine(m, spec, 500);
+        }
+        tubeview::SpiceSubcircuit(m);
+        tubeview::ModelQualityText(m);
+        tubeview::CurvesCsv(family);
+    }
+}
+
 } // namespace
 
 void LoadPath(const std::uint8_t* data, std::size_t size)
@@ -276,6 +310,7 @@ void LoadPath(const std::uint8_t* data, std::size_t size)
 
     MessageOf([&] { datapack::ComputeStatistics(*db); });
     SearchBothWays(*db);
+    ModelsOfThePack(*db);
 }
 
 void PictureDecoder(const std::uint8_t* data, std::size_t size)

@@ -28,7 +28,8 @@ inline constexpr std::uint8_t SourceSeparator = 0;
 // The files the parts of a SourceReader input become, in order.
 inline constexpr const char* SourceFiles[] = {"tubes.csv",   "basings.csv", "bases.csv",
                                               "pinfunctions.csv", "ratings.csv", "shortdata.csv",
-                                              "sites.csv",   "sheets.csv",  "substitutes.csv"};
+                                              "sites.csv",   "sheets.csv",  "substitutes.csv",
+                                              "models.csv"};
 
 // The stock's CSV import without a database: each line of the input read
 // as the value of a figure's option (tubepack stock measure --va ...), the

@@ -33,7 +33,7 @@ echo "built $(basename "$deb")"
 # The libraries come from dpkg-shlibdeps; the help's SQLite driver and the
 # pictures' font are named.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6help6 libc6 libqt6sql6-sqlite fonts-dejavu-core; do
+for lib in libqt6widgets6 libqt6help6 libqt6svg6 libc6 libqt6sql6-sqlite fonts-dejavu-core; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "the package version is not $version"

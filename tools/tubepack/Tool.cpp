@@ -117,6 +117,7 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
     AddSearchVerbs(verbs);
     AddFitsVerb(verbs);
     AddStockVerbs(verbs);
+    AddCurveVerbs(verbs);
     // The verbs on the data: PACK may be left out for the program's own.
     for (const char* name : {"audit", "compare", "explain", "find", "fits", "pinout", "search", "show", "stats"}) {
         auto& entry = verbs.at(name);

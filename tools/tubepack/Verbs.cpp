@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 namespace tubepack {
@@ -45,6 +46,12 @@ void PrintExtension(const datapack::TPackExtension& ext, std::ostream& out)
     if (!ext.PictureSources.Empty())
         out << "picture sources " << ext.PictureSources.DrawnBases.size() << " bases, "
             << ext.PictureSources.Basings.size() << " basings drawn\n";
+    if (!ext.Models.empty()) {
+        std::set<std::string> types;
+        for (const auto& m : ext.Models)
+            types.insert(m.Designator);
+        out << "models " << types.size() << " types\n";
+    }
     if (ext.HasPinOrigins()) {
         const auto told = std::count_if(ext.PinOriginIndex.begin(), ext.PinOriginIndex.end(),
                                         [](std::uint16_t i) { return i != 0; });

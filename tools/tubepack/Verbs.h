@@ -106,6 +106,7 @@ void AddViewVerbs(TVerbTable& verbs);   // find, pinout, show
 void AddSearchVerbs(TVerbTable& verbs); // search
 void AddFitsVerb(TVerbTable& verbs);    // fits
 void AddStockVerbs(TVerbTable& verbs);  // stock and its subverbs
+void AddCurveVerbs(TVerbTable& verbs);  // curves, loadline
 
 // --help (also after a verb) prints the usage to out and returns 0;
 // --version prints "tubepack VERSION"; a command line the tool cannot take

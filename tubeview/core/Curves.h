@@ -88,6 +88,7 @@ struct TOperatingPoint {
     bool Found = false;      // false: no point (the bias line misses the curves); Problem says why
     std::string Problem;
     double Va = 0, IaMa = 0, Vg1 = 0;
+    double Vg2 = 0;                 // the screen voltage the point was worked out at (pentode)
     double PaW = 0, PaPercent = 0;  // dissipation and its share of Pa max (0 when not known)
     double Gain = 0;                // cathode bypassed
     double GainUnbypassed = 0;
@@ -113,7 +114,9 @@ struct TLine {
 std::vector<TLine> LoadLines(const TTubeModel& model, const TLoadSpec& spec, const TOperatingPoint& point,
                              double vaEnd, double iaEnd);
 // The cathode resistor's bias line Ia = -Vg1 / Rk, as (Va, Ia) points on the
-// curves, for the plot.
+// curves, for the plot (push-pull: the pair's current through the shared
+// resistor). A pentode's screen voltage is spec.Vg2: set it (to the limits'
+// Vg2 where the user gave none) before asking.
 TLine BiasLine(const TTubeModel& model, const TLoadSpec& spec, double vaEnd);
 
 // Exports.

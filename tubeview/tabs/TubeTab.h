@@ -84,6 +84,8 @@ signals:
     void WebSearchRequested();
     // The user adds tubes of the tab's lists to the comparison.
     void AddToComparisonRequested(const QStringList& designators);
+    // The user asks for the plate curves of the tube shown.
+    void CurvesRequested();
 
 protected:
     void SetLamp(int state);

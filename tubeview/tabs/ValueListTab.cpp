@@ -5,6 +5,8 @@
 #include "platform/ListCopy.h"
 #include "tubeview/core/TubedataCore.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QTreeWidget>
 
 namespace tubeview {
@@ -102,6 +104,22 @@ TShortDataTab::TShortDataTab(const datapack::TDatabase& db, TTubedataCore& core,
     : TValueListTab(db, core, parent, {"Short data", "imgLedShort", "Short data"}, "TabSheet2", "lvwShort",
                     &TTubedataCore::FillShortData, ShortHeadings, &TTubedataCore::ShortDataOrigins)
 {
+    // Under the list, as the pinout's link stands under its picture.
+    auto* link = new tabs::TClickLabel(tr("Plate curves and load line..."), this);
+    link->OnClick = [this] { emit CurvesRequested(); };
+    labCurves = link;
+    labCurves->setObjectName(QStringLiteral("labCurves"));
+    labCurves->setCursor(Qt::PointingHandCursor);
+    labCurves->setToolTip(tr("The curves of this tube, a load line and its operating point (Ctrl+G)"));
+    QFont linkFont;
+    linkFont.setPixelSize(11);
+    linkFont.setUnderline(true);
+    labCurves->setFont(linkFont);
+    QPalette linkPalette = labCurves->palette();
+    linkPalette.setColor(QPalette::WindowText, Qt::blue);
+    labCurves->setPalette(linkPalette);
+    labCurves->setContentsMargins(4, 2, 4, 2);
+    layout()->addWidget(labCurves);
 }
 
 } // namespace tubeview

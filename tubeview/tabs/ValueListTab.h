@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QTreeWidget;
 
 namespace tubeview {
@@ -53,11 +54,14 @@ public:
 };
 
 // The Short data tab (typical operation, with Mu computed), filled from
-// TTubedataCore::FillShortData.
+// TTubedataCore::FillShortData. Below the list a link asks for the tube's
+// plate curves (CurvesRequested).
 class TShortDataTab : public TValueListTab {
     Q_OBJECT
 public:
     TShortDataTab(const datapack::TDatabase& db, TTubedataCore& core, QTabWidget* parent);
+
+    QLabel* labCurves = nullptr;
 };
 
 } // namespace tubeview
