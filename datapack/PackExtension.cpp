@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace datapack {
@@ -251,6 +250,18 @@ float FromBits32(std::uint32_t bits)
     return v;
 }
 
+// A float32 as the shortest decimal that names it, read as a double.
+double FromFloat32(float f)
+{
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, f);
+    if (ec != std::errc())
+        return double(f);
+    double v = 0;
+    std::from_chars(buffer, end, v);
+    return v;
+}
+
 void ReadModels(TPackBytes bytes, TPackExtension& out)
 {
     const std::string what = "the models section";
@@ -283,26 +294,27 @@ void ReadModels(TPackBytes bytes, TPackExtension& out)
         if (origin > 2)
             throw EPackDamage(what + ": " + which + " has the origin kind " + std::to_string(origin) +
                               ", not 0 to 2");
-        if (flags > 1)
-            throw EPackDamage(what + ": " + which + " has the flags " + std::to_string(flags) + ", not 0 or 1");
+        if (flags > 3)
+            throw EPackDamage(what + ": " + which + " has the flags " + std::to_string(flags) + ", not 0 to 3");
         m.Family = TModelFamily(family);
         m.Origin = TModelOrigin(origin);
-        m.Pentode = flags == 1;
+        m.Pentode = (flags & 1u) != 0;
+        const bool wide = (flags & 2u) != 0;
         double* params[8] = {&m.Mu, &m.Ex, &m.Kg1, &m.Kg2, &m.Kp, &m.Kvb, &m.Vct, &m.K};
         for (int b = 0; b < 8; ++b)
             if (mask & (1u << b)) {
-                const std::uint64_t low = r.Get(4, "parameters");
-                const std::uint64_t high = r.Get(4, "parameters");
-                *params[b] = FromBits64(low | high << 32);
+                if (wide) {
+                    const std::uint64_t low = r.Get(4, "parameters");
+                    const std::uint64_t high = r.Get(4, "parameters");
+                    *params[b] = FromBits64(low | high << 32);
+                } else {
+                    *params[b] = FromFloat32(FromBits32(r.Get(4, "parameters")));
+                }
                 if (!std::isfinite(*params[b]))
                     throw EPackDamage(what + ": " + which + " has a parameter that is not a finite number");
             }
-        // Stored as float32: read back as the decimal it was written from
-        // (0.2, not 0.2000000029802322).
-        const float worst = FromBits32(r.Get(4, "worst errors"));
-        char decimal[32];
-        std::snprintf(decimal, sizeof decimal, "%.7g", double(worst));
-        m.WorstErrorPct = std::strtod(decimal, nullptr);
+        // 0.2, not 0.2000000029802322.
+        m.WorstErrorPct = FromFloat32(FromBits32(r.Get(4, "worst errors")));
         if (!std::isfinite(m.WorstErrorPct))
             throw EPackDamage(what + ": " + which + " has a worst error that is not a finite number");
         m.Points = int(r.Get(2, "point counts"));

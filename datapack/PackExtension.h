@@ -89,15 +89,18 @@ enum class TExtensionSectionId : std::uint32_t {
     //     whole tube), uint16 origin in words (0: none),
     //     uint8 family (0 Koren triode, 1 Koren pentode, 2 power32),
     //     uint8 origin kind (0 published, 1 fit, 2 one point),
-    //     uint8 flags (bit 0: pentode; the others 0),
+    //     uint8 flags (bit 0: pentode; bit 1: the parameters are float64,
+    //       else float32; the others 0),
     //     uint8 parameter mask (bits 0 to 7: Mu, Ex, Kg1, Kg2, Kp, Kvb,
-    //       Vct, K), then a float64 for each bit set, in bit order (an
-    //       absent one is 0),
+    //       Vct, K), then a float32 or float64 for each bit set, in bit
+    //       order (an absent one is 0),
     //     float32 worst error in per cent (negative: not measured),
     //     uint16 published points.
-    //   Nothing follows. 8-byte values keep the parameters exactly as the
-    //   source gives them; a model has at most six, so ~600 models stay
-    //   well under 100 kB.
+    //   Nothing follows. A float32 is read back as the shortest decimal
+    //   that names it (70.4, not 70.40000152587891): the writer takes
+    //   float32 when every parameter of a model comes back exactly so (the
+    //   source's values have at most seven digits), float64 otherwise.
+    //   ~600 models take ~30 kB, the data's ~3700 under 150 kB.
     Models = 3,
     // Where each tube's pins come from, laid out like the origins:
     //   uint16 text count T, T texts (uint8 length, the characters; each

@@ -8,6 +8,7 @@
 #include "datapack/TextHelpers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -68,6 +69,21 @@ void PutLines(std::vector<std::uint8_t>& out, const std::vector<std::string>& li
 
 // Texts the pack can hold: 7-bit ASCII without control characters, at
 // most 255 characters.
+// What a parameter stored as float32 reads back as: the shortest decimal
+// naming the float32, as a double (the reader's rule).
+double ShortestOfFloat32(double v)
+{
+    const float f = float(v);
+    if (!std::isfinite(f))
+        return std::nan("");
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, f);
+    double back = std::nan("");
+    if (ec == std::errc())
+        std::from_chars(buffer, end, back);
+    return back;
+}
+
 void CheckText(const std::string& text, const std::string& what)
 {
     const auto check = datapack::CheckPackText(text);
@@ -829,22 +845,31 @@ private:
             text(m->OriginText, "The model's origin");
             body.push_back(std::uint8_t(m->Family));
             body.push_back(std::uint8_t(m->Origin));
-            body.push_back(m->Pentode ? 1 : 0);
             const double params[8] = {m->Mu, m->Ex, m->Kg1, m->Kg2, m->Kp, m->Kvb, m->Vct, m->K};
             std::uint8_t mask = 0;
+            bool wide = false;
             for (int b = 0; b < 8; ++b) {
                 if (!std::isfinite(params[b]))
                     throw EWriteError(which + " has a parameter that is not a finite number");
                 if (params[b] != 0)
                     mask |= std::uint8_t(1u << b);
+                wide = wide || ShortestOfFloat32(params[b]) != params[b];
             }
+            body.push_back(std::uint8_t((m->Pentode ? 1u : 0u) | (wide ? 2u : 0u)));
             body.push_back(mask);
             for (int b = 0; b < 8; ++b)
                 if (mask & (1u << b)) {
-                    std::uint64_t bits;
-                    std::memcpy(&bits, &params[b], sizeof bits);
-                    PutInt32(body, std::int32_t(std::uint32_t(bits)));
-                    PutInt32(body, std::int32_t(std::uint32_t(bits >> 32)));
+                    if (wide) {
+                        std::uint64_t bits;
+                        std::memcpy(&bits, &params[b], sizeof bits);
+                        PutInt32(body, std::int32_t(std::uint32_t(bits)));
+                        PutInt32(body, std::int32_t(std::uint32_t(bits >> 32)));
+                    } else {
+                        const float f = float(params[b]);
+                        std::uint32_t bits;
+                        std::memcpy(&bits, &f, sizeof bits);
+                        PutInt32(body, std::int32_t(bits));
+                    }
                 }
             const float worst = float(m->WorstErrorPct);
             if (!std::isfinite(worst))

@@ -191,10 +191,10 @@ const std::vector<std::string> PictureTexts = {"B9A", "gap", "9A", "Anode", "a"}
 // A models section made by hand: the texts "ECC83", "triode", "published",
 // then one model whose fields are given (mu = 100 alone among the
 // parameters unless the mask says otherwise; each set bit takes the same
-// 8 bytes of mu).
+// 8 bytes of mu, as float64 parameters: flag 2).
 struct TRawModel {
     std::uint16_t Designator = 1, Section = 0, Origin = 3;
-    std::uint8_t Family = 0, OriginKind = 0, Flags = 0, Mask = 1;
+    std::uint8_t Family = 0, OriginKind = 0, Flags = 2, Mask = 1;
     double Mu = 100;
     float Worst = 8;
     std::uint16_t Points = 1;
@@ -443,13 +443,24 @@ TEST(PackExtension, ModelsReadBackAsWritten)
         const double a[] = {back.Mu, back.Ex, back.Kg1, back.Kg2, back.Kp, back.Kvb, back.Vct, back.K};
         const double b[] = {given.Mu, given.Ex, given.Kg1, given.Kg2, given.Kp, given.Kvb, given.Vct, given.K};
         for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(a[i], b[i]) << back.Designator << " parameter " << i; // exactly: float64
+            EXPECT_EQ(a[i], b[i]) << back.Designator << " parameter " << i; // exactly, though float32
         EXPECT_EQ(back.WorstErrorPct, given.WorstErrorPct); // float32 read back as its decimal: 12.3
         EXPECT_EQ(back.Points, given.Points);
         EXPECT_EQ(back.OriginText, given.OriginText);
     }
     ASSERT_EQ(db->Extension.Sections.size(), 1u);
     EXPECT_EQ(ExtensionSectionName(db->Extension.Sections[0].Id), "models");
+
+    // A parameter of more digits than a float32 holds is kept whole too.
+    auto precise = source;
+    precise.Models[1].Kg1 = 1060.123456789;
+    precise.Models[1].Vct = 1e-45;
+    const auto wide = fixtures::Load(packwriter::WritePack(precise));
+    EXPECT_EQ(wide->Extension.Models[2].Kg1, 1060.123456789);
+    EXPECT_EQ(wide->Extension.Models[2].Vct, 1e-45);
+    EXPECT_EQ(wide->Extension.Models[2].Mu, 100);
+    EXPECT_EQ(wide->Extension.Sections[0].Length, db->Extension.Sections[0].Length + 5 * 4 + 8)
+        << "ECC83's five parameters, now float64, and the sixth";
     // A reader of the header's sections alone loads the same tables.
     EXPECT_FALSE(fixtures::TryLoad(packwriter::WritePack(source)).Failed);
 }
@@ -678,8 +689,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "the models section: model 1 (ECC83) has the family 3, not 0 to 2"},
         TExtensionDamage{"ModelOriginKind", [] { return Block({{3, ModelSection({.OriginKind = 7})}}); },
                          "the models section: model 1 (ECC83) has the origin kind 7, not 0 to 2"},
-        TExtensionDamage{"ModelFlags", [] { return Block({{3, ModelSection({.Flags = 2})}}); },
-                         "the models section: model 1 (ECC83) has the flags 2, not 0 or 1"},
+        TExtensionDamage{"ModelFlags", [] { return Block({{3, ModelSection({.Flags = 4})}}); },
+                         "the models section: model 1 (ECC83) has the flags 4, not 0 to 3"},
         TExtensionDamage{"ModelWithoutDesignator", [] { return Block({{3, ModelSection({.Designator = 0})}}); },
                          "the models section: model 1 has no designator"},
         TExtensionDamage{"ModelTextPastTheTexts", [] { return Block({{3, ModelSection({.Section = 4})}}); },

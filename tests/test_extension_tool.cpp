@@ -49,6 +49,7 @@ protected:
             d.PinOrigin = d.Text == "ECC83" ? "maker's data sheet" : d.Text == "0A2" ? "" : "tester's pin table";
         pins.Designators[5].PinOrigin = "said of a tube without a basing"; // 0A2
         fixtures::WritePackFile(*Dir, "pins.pack", pins);
+        fixtures::WritePackFile(*Dir, "models.pack", fixtures::CurvesSource());
     }
     static void TearDownTestSuite() { Dir.reset(); }
     static std::string Path(const std::string& name) { return Dir->File(name); }
@@ -142,6 +143,29 @@ TEST_F(ExtensionTool, DumpAddsTheExtensionAfterEveryTable)
     }
     EXPECT_EQ(ratings, 2);
     EXPECT_EQ(shorts, 1);
+}
+
+TEST_F(ExtensionTool, VerifyCountsAndDumpListsTheModels)
+{
+    const auto verify = Invoke({"verify", Path("models.pack")});
+    ASSERT_EQ(verify.Status, 0) << verify.Err;
+    EXPECT_NE(verify.Out.find("\nextension section models "), std::string::npos) << verify.Out;
+    EXPECT_NE(verify.Out.find("\nmodels 3 types\n"), std::string::npos) << verify.Out;
+    std::vector<json> models;
+    for (const auto& line : Lines(Invoke({"dump", Path("models.pack")}).Out))
+        if (auto j = json::parse(line); j["table"] == "models")
+            models.push_back(j);
+    ASSERT_EQ(models.size(), 3u);
+    EXPECT_EQ(models[2], json({{"table", "models"},
+                               {"designator", "ECC83"},
+                               {"section", ""},
+                               {"family", "koren-triode"},
+                               {"origin_kind", "published"},
+                               {"pentode", false},
+                               {"parameters", {{"mu", 100}, {"ex", 1.4}, {"kg1", 1060}, {"kp", 600}, {"kvb", 300}}},
+                               {"worst_error_pct", 8},
+                               {"points", 1},
+                               {"origin", "Published Koren parameters (test library, 12AX7)"}}));
 }
 
 TEST_F(ExtensionTool, ShowAddsTheOriginsOnlyWhenThePackHasThem)

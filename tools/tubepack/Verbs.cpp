@@ -60,7 +60,7 @@ void PrintExtension(const datapack::TPackExtension& ext, std::ostream& out)
 }
 
 // The extension's lines of dump: the block and its table, the origin texts,
-// then each row's origin by its index.
+// then each row's origin by its index, then the models.
 void DumpExtension(const datapack::TPackExtension& ext, std::ostream& out)
 {
     if (!ext.Present)
@@ -86,6 +86,28 @@ void DumpExtension(const datapack::TPackExtension& ext, std::ostream& out)
     for (std::size_t i = 0; i < ext.PinOriginTexts.size(); ++i)
         out << Line({{"table", "pin-origin-texts"}, {"index", i + 1}, {"text", ext.PinOriginTexts[i]}}) << "\n";
     rows("designator-pin-origins", ext.PinOriginIndex);
+    static const char* const families[] = {"koren-triode", "koren-pentode", "power32"};
+    static const char* const kinds[] = {"published", "fit", "one-point"};
+    for (const auto& m : ext.Models) {
+        json parameters = json::object();
+        const std::pair<const char*, double> all[] = {{"mu", m.Mu},   {"ex", m.Ex},   {"kg1", m.Kg1},
+                                                      {"kg2", m.Kg2}, {"kp", m.Kp},   {"kvb", m.Kvb},
+                                                      {"vct", m.Vct}, {"k", m.K}};
+        for (const auto& [name, value] : all)
+            if (value != 0)
+                parameters[name] = value;
+        out << Line({{"table", "models"},
+                     {"designator", m.Designator},
+                     {"section", m.Section},
+                     {"family", families[int(m.Family)]},
+                     {"origin_kind", kinds[int(m.Origin)]},
+                     {"pentode", m.Pentode},
+                     {"parameters", parameters},
+                     {"worst_error_pct", m.WorstErrorPct},
+                     {"points", m.Points},
+                     {"origin", m.OriginText}})
+            << "\n";
+    }
 }
 
 int Verify(const std::string& path, std::ostream& out)
