@@ -45,6 +45,8 @@ check $'12AX7\n\nPinout\n  basing 9A, base B9A\n' show 12AX7 --format text
 check '6V6GT (basing 7AC'                        fits 6V6GT --format text --limit 1
 check '{"rows":'                                 compare EL34 KT88
 check 'Database created: '                       stats
+check $'12AX7, resistive load 100000 ohm at 300 V\n  Va 196 V' loadline 12AX7 --bplus 300 --load 100k --rk 1.5k --format text
+check '{"curves":'                              curves 6Н2П
 check 'item 1: 6L6GC (6L6GC in the pack), 1 tube' stock add 6L6GC --db "$work/stock.sqlite"
 check 'item 2: 6П14П (6P14P in the pack), 1 tube' stock add 6П14П --db "$work/stock.sqlite"
 exit $failed

@@ -119,7 +119,8 @@ int RunTubepack(const std::vector<std::string>& args, std::ostream& out, std::os
     AddStockVerbs(verbs);
     AddCurveVerbs(verbs);
     // The verbs on the data: PACK may be left out for the program's own.
-    for (const char* name : {"audit", "compare", "explain", "find", "fits", "pinout", "search", "show", "stats"}) {
+    for (const char* name : {"audit", "compare", "curves", "explain", "find", "fits", "loadline", "pinout", "search",
+                             "show", "stats"}) {
         auto& entry = verbs.at(name);
         entry.PackOptional = true;
         const std::string pack = std::string(name) + " PACK";
