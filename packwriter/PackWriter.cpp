@@ -883,9 +883,12 @@ private:
             std::uint32_t worst = datapack::ModelWorstNotMeasured;
             if (m->WorstErrorPct >= 0) {
                 const double hundredths = std::round(m->WorstErrorPct * 100);
-                if (hundredths >= datapack::ModelWorstNotMeasured)
-                    throw EWriteError(which + " has a worst error of " + std::to_string(m->WorstErrorPct) +
+                if (hundredths >= datapack::ModelWorstNotMeasured) {
+                    char figure[32];
+                    const auto end = std::to_chars(figure, figure + sizeof figure, m->WorstErrorPct).ptr;
+                    throw EWriteError(which + " has a worst error of " + std::string(figure, end) +
                                       " %, above the 655.34 % a pack holds");
+                }
                 worst = std::uint32_t(hundredths);
             }
             PutUInt16(body, worst);

@@ -494,7 +494,7 @@ TEST(PackExtension, WriterRefusesModelsThePackCannotHold)
     auto worst = fixtures::CurvesSource();
     worst.Models[1].WorstErrorPct = 655.35;
     EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(worst); }),
-              "The model of ECC83 has a worst error of 655.350000 %, above the 655.34 % a pack holds");
+              "The model of ECC83 has a worst error of 655.35 %, above the 655.34 % a pack holds");
 }
 
 TEST(PackExtension, ModelSectionsAndUnmeasuredErrorsReadBack)
