@@ -176,7 +176,8 @@ void LoadSequence(TDatabase& db, TPackBytes pack, const TStatusSink& setStatus, 
                                       h.BitmapDataOfs};
     const std::size_t start = ExtensionStart(pack, offsets, db.BitmapData.size());
     try {
-        db.Extension = ReadPackExtension(pack, start, t.Ratings.Count, t.ShortData.Count, t.Designators.Count);
+        db.Extension = ReadPackExtension(pack, start, t.Ratings.Count, t.ShortData.Count, t.Designators.Count,
+                                         [&](std::int32_t row) { return t.Designators.DesignatorText(row); });
     } catch (const EPackDamage& e) {
         throw EPackError(std::string("Data pack damaged in section \"Extension\": ") + e.what());
     }

@@ -262,44 +262,47 @@ double FromFloat32(float f)
     return v;
 }
 
-void ReadModels(TPackBytes bytes, TPackExtension& out)
+void ReadModels(TPackBytes bytes, std::int32_t designatorRows,
+                const std::function<std::string(std::int32_t)>& designatorText, TPackExtension& out)
 {
     const std::string what = "the models section";
+    if (!designatorText || designatorRows < 0)
+        throw EPackDamage(what + " names designator rows, but the pack has no designator table to read them from");
     TFieldReader r(bytes, what);
     const std::vector<std::string> texts = ReadTexts(r, what);
-    auto text = [&](const char* field) -> std::string {
-        const std::uint32_t i = r.Get(2, field);
-        if (i > texts.size())
-            throw EPackDamage(what + ": one of its " + field + " names text " + std::to_string(i) +
-                              ", but there are only " + std::to_string(texts.size()));
-        return i == 0 ? std::string() : texts[i - 1];
-    };
     const std::uint32_t count = r.Get(2, "model count");
     std::vector<TTubeModel> models;
     models.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         TTubeModel m;
-        m.Designator = text("designators");
-        if (m.Designator.empty())
-            throw EPackDamage(what + ": model " + std::to_string(i + 1) + " has no designator");
-        m.Section = text("sections");
-        m.OriginText = text("origins");
-        const std::uint32_t family = r.Get(1, "families");
-        const std::uint32_t origin = r.Get(1, "origin kinds");
-        const std::uint32_t flags = r.Get(1, "flags");
-        const std::uint32_t mask = r.Get(1, "parameter masks");
+        const std::uint32_t row = r.Get(2, "designator rows");
+        if (row >= std::uint32_t(designatorRows))
+            throw EPackDamage(what + ": model " + std::to_string(i + 1) + " names designator row " +
+                              std::to_string(row) + ", but the pack has " + std::to_string(designatorRows));
+        m.Designator = designatorText(std::int32_t(row));
         const std::string which = "model " + std::to_string(i + 1) + " (" + m.Designator + ")";
+        const std::uint32_t kind = r.Get(1, "kinds");
+        const std::uint32_t family = kind & 3u, origin = (kind >> 2) & 3u, section = kind >> 6;
         if (family > 2)
             throw EPackDamage(what + ": " + which + " has the family " + std::to_string(family) + ", not 0 to 2");
         if (origin > 2)
             throw EPackDamage(what + ": " + which + " has the origin kind " + std::to_string(origin) +
                               ", not 0 to 2");
-        if (flags > 3)
-            throw EPackDamage(what + ": " + which + " has the flags " + std::to_string(flags) + ", not 0 to 3");
+        if (section >= std::size(ModelSections))
+            throw EPackDamage(what + ": " + which + " has the section " + std::to_string(section) + ", not 0 to " +
+                              std::to_string(std::size(ModelSections) - 1));
         m.Family = TModelFamily(family);
         m.Origin = TModelOrigin(origin);
-        m.Pentode = (flags & 1u) != 0;
-        const bool wide = (flags & 2u) != 0;
+        m.Pentode = (kind & 0x10u) != 0;
+        const bool wide = (kind & 0x20u) != 0;
+        m.Section = std::string(ModelSections[section]);
+        const std::uint32_t originText = r.Get(2, "origins");
+        if (originText > texts.size())
+            throw EPackDamage(what + ": one of its origins names text " + std::to_string(originText) +
+                              ", but there are only " + std::to_string(texts.size()));
+        if (originText != 0)
+            m.OriginText = texts[originText - 1];
+        const std::uint32_t mask = r.Get(1, "parameter masks");
         double* params[8] = {&m.Mu, &m.Ex, &m.Kg1, &m.Kg2, &m.Kp, &m.Kvb, &m.Vct, &m.K};
         for (int b = 0; b < 8; ++b)
             if (mask & (1u << b)) {
@@ -313,11 +316,9 @@ void ReadModels(TPackBytes bytes, TPackExtension& out)
                 if (!std::isfinite(*params[b]))
                     throw EPackDamage(what + ": " + which + " has a parameter that is not a finite number");
             }
-        // 0.2, not 0.2000000029802322.
-        m.WorstErrorPct = FromFloat32(FromBits32(r.Get(4, "worst errors")));
-        if (!std::isfinite(m.WorstErrorPct))
-            throw EPackDamage(what + ": " + which + " has a worst error that is not a finite number");
-        m.Points = int(r.Get(2, "point counts"));
+        const std::uint32_t worst = r.Get(2, "worst errors");
+        m.WorstErrorPct = worst == ModelWorstNotMeasured ? -1.0 : double(worst) / 100;
+        m.Points = int(r.Get(1, "point counts"));
         models.push_back(std::move(m));
     }
     if (r.Left() != 0)
@@ -372,7 +373,8 @@ std::size_t ExtensionStart(TPackBytes pack, const std::int32_t (&sectionOffsets)
 }
 
 TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_t ratingRows, std::int32_t shortRows,
-                                 std::int32_t designatorRows)
+                                 std::int32_t designatorRows,
+                                 const std::function<std::string(std::int32_t)>& designatorText)
 {
     TPackExtension ext;
     if (start >= pack.size())
@@ -426,7 +428,7 @@ TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_
         else if (s.Id == std::uint32_t(TExtensionSectionId::PictureSources))
             ReadPictureSources(bytes, ext);
         else if (s.Id == std::uint32_t(TExtensionSectionId::Models))
-            ReadModels(bytes, ext);
+            ReadModels(bytes, designatorRows, designatorText, ext);
         else if (s.Id == std::uint32_t(TExtensionSectionId::PinOrigins))
             ReadPinOrigins(bytes, designatorRows, ext);
         // Other identifiers belong to later versions of the writer: skipped.

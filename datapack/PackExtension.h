@@ -38,6 +38,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -83,24 +84,27 @@ enum class TExtensionSectionId : std::uint32_t {
     PictureSources = 2,
     // The tubes' models for their plate curves (TubeModels.h):
     //   uint16 text count T, T texts (uint8 length, the characters; each
-    //   obeys the pack's text rule and none is empty),
+    //   obeys the pack's text rule and none is empty): the origins,
     //   uint16 model count M, M models, each:
-    //     uint16 designator (text index, never 0), uint16 section (0: the
-    //     whole tube), uint16 origin in words (0: none),
-    //     uint8 family (0 Koren triode, 1 Koren pentode, 2 power32),
-    //     uint8 origin kind (0 published, 1 fit, 2 one point),
-    //     uint8 flags (bit 0: pentode; bit 1: the parameters are float64,
-    //       else float32; the others 0),
+    //     uint16 designator row (0 to the designator table's rows - 1),
+    //     uint8 kind: bits 0-1 family (0 Koren triode, 1 Koren pentode,
+    //       2 power32), bits 2-3 origin kind (0 published, 1 fit, 2 one
+    //       point), bit 4 pentode, bit 5 the parameters are float64 (else
+    //       float32), bits 6-7 section (ModelSections: 0 the whole tube,
+    //       1 triode, 2 pentode),
+    //     uint16 origin (text index, 0: none),
     //     uint8 parameter mask (bits 0 to 7: Mu, Ex, Kg1, Kg2, Kp, Kvb,
     //       Vct, K), then a float32 or float64 for each bit set, in bit
     //       order (an absent one is 0),
-    //     float32 worst error in per cent (negative: not measured),
-    //     uint16 published points.
+    //     uint16 worst error in hundredths of a per cent (0xFFFF: not
+    //       measured; at most 65534),
+    //     uint8 published points.
     //   Nothing follows. A float32 is read back as the shortest decimal
     //   that names it (70.4, not 70.40000152587891): the writer takes
     //   float32 when every parameter of a model comes back exactly so (the
     //   source's values have at most seven digits), float64 otherwise.
-    //   ~600 models take ~30 kB, the data's ~3700 under 150 kB.
+    //   The data's ~3700 models, most of them one point with two float32
+    //   parameters, take under 100 kB, a third of it the origin texts.
     Models = 3,
     // Where each tube's pins come from, laid out like the origins:
     //   uint16 text count T, T texts (uint8 length, the characters; each
@@ -110,6 +114,11 @@ enum class TExtensionSectionId : std::uint32_t {
     //   to a byte. Index 0: no origin; k: text k.
     PinOrigins = 4,
 };
+
+// The sections a model can be of, by their number in the models section.
+inline constexpr std::string_view ModelSections[] = {"", "triode", "pentode"};
+// The models section's worst error of a model that was not measured.
+inline constexpr std::uint32_t ModelWorstNotMeasured = 0xFFFF;
 
 struct TExtensionSectionName {
     TExtensionSectionId Id;
@@ -208,8 +217,11 @@ std::size_t ExtensionStart(TPackBytes pack, const std::int32_t (&sectionOffsets)
 // Reads the block at start (start == pack size: no extension). Damage is
 // thrown as EPackDamage naming what is wrong. ratingRows and shortRows are
 // the row counts the origins must match, designatorRows the one the pin
-// origins must match (negative: not checked).
+// origins must match (negative: not checked). designatorText gives the
+// display text of a designator row, which the models name by row; without
+// it a models section is damage.
 TPackExtension ReadPackExtension(TPackBytes pack, std::size_t start, std::int32_t ratingRows,
-                                 std::int32_t shortRows, std::int32_t designatorRows = -1);
+                                 std::int32_t shortRows, std::int32_t designatorRows = -1,
+                                 const std::function<std::string(std::int32_t)>& designatorText = {});
 
 } // namespace datapack

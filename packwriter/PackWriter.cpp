@@ -803,9 +803,9 @@ private:
         return out;
     }
 
-    // The models: each text once, in the order of first use, the models
-    // by designator (the designator table's order), the whole tube before
-    // its sections. Empty when there are none.
+    // The models, by designator (the designator table's order), the whole
+    // tube before its sections: each origin text once, in the order of
+    // first use; the designator by its row. Empty when there are none.
     std::vector<std::uint8_t> ModelSection() const
     {
         std::vector<std::uint8_t> out;
@@ -813,38 +813,33 @@ private:
             return out;
         if (Src.Models.size() > 0xFFFF)
             throw EWriteError("There are more than 65535 models");
-        std::vector<const datapack::TTubeModel*> models;
-        for (const auto& m : Src.Models) {
-            Key(m.Designator, "A model");
-            models.push_back(&m);
-        }
-        std::stable_sort(models.begin(), models.end(), [](const auto* a, const auto* b) {
-            if (a->Designator != b->Designator)
-                return DesignatorLess(a->Designator, b->Designator);
-            return a->Section < b->Section;
+        if (DesignatorRows.size() > 0xFFFF)
+            throw EWriteError("There are more than 65535 designators for the models to name");
+        // A designator's row: its place among the keys, which ascend in the
+        // table's order.
+        std::unordered_map<std::int32_t, std::uint32_t> rowOfKey;
+        for (std::size_t i = 0; i < DesignatorRows.size(); ++i)
+            rowOfKey.emplace(DesignatorRows[i].first, std::uint32_t(i));
+        std::vector<std::pair<std::uint32_t, const datapack::TTubeModel*>> models;
+        for (const auto& m : Src.Models)
+            models.emplace_back(rowOfKey.at(Key(m.Designator, "A model")), &m);
+        std::stable_sort(models.begin(), models.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            return a.second->Section < b.second->Section;
         });
         std::vector<std::string> texts;
         std::map<std::string, std::uint32_t> number;
         std::vector<std::uint8_t> body;
-        auto text = [&](const std::string& t, const char* what) {
-            std::uint32_t index = 0;
-            if (!t.empty()) {
-                CheckText(t, what);
-                auto [at, added] = number.emplace(t, std::uint32_t(texts.size() + 1));
-                if (added)
-                    texts.push_back(t);
-                index = at->second;
-            }
-            PutUInt16(body, index);
-        };
         PutUInt16(body, std::uint32_t(models.size()));
-        for (const auto* m : models) {
+        for (const auto& [row, m] : models) {
             const std::string which = "The model of " + m->Designator;
-            text(m->Designator, "The model's designator");
-            text(m->Section, "The model's section");
-            text(m->OriginText, "The model's origin");
-            body.push_back(std::uint8_t(m->Family));
-            body.push_back(std::uint8_t(m->Origin));
+            PutUInt16(body, row);
+            const auto section = std::find(std::begin(datapack::ModelSections), std::end(datapack::ModelSections),
+                                           m->Section);
+            if (section == std::end(datapack::ModelSections))
+                throw EWriteError(which + " names the section \"" + m->Section +
+                                  "\"; a model's section is empty, triode or pentode");
             const double params[8] = {m->Mu, m->Ex, m->Kg1, m->Kg2, m->Kp, m->Kvb, m->Vct, m->K};
             std::uint8_t mask = 0;
             bool wide = false;
@@ -855,7 +850,18 @@ private:
                     mask |= std::uint8_t(1u << b);
                 wide = wide || ShortestOfFloat32(params[b]) != params[b];
             }
-            body.push_back(std::uint8_t((m->Pentode ? 1u : 0u) | (wide ? 2u : 0u)));
+            body.push_back(std::uint8_t(unsigned(m->Family) | unsigned(m->Origin) << 2 | (m->Pentode ? 1u << 4 : 0u) |
+                                        (wide ? 1u << 5 : 0u) |
+                                        unsigned(section - std::begin(datapack::ModelSections)) << 6));
+            std::uint32_t origin = 0;
+            if (!m->OriginText.empty()) {
+                CheckText(m->OriginText, "The model's origin");
+                auto [at, added] = number.emplace(m->OriginText, std::uint32_t(texts.size() + 1));
+                if (added)
+                    texts.push_back(m->OriginText);
+                origin = at->second;
+            }
+            PutUInt16(body, origin);
             body.push_back(mask);
             for (int b = 0; b < 8; ++b)
                 if (mask & (1u << b)) {
@@ -871,15 +877,24 @@ private:
                         PutInt32(body, std::int32_t(bits));
                     }
                 }
-            const float worst = float(m->WorstErrorPct);
-            if (!std::isfinite(worst))
+            if (!std::isfinite(m->WorstErrorPct))
                 throw EWriteError(which + " has a worst error that is not a finite number");
-            std::uint32_t worstBits;
-            std::memcpy(&worstBits, &worst, sizeof worstBits);
-            PutInt32(body, std::int32_t(worstBits));
-            if (m->Points < 0 || m->Points > 0xFFFF)
-                throw EWriteError(which + " has " + std::to_string(m->Points) + " points");
-            PutUInt16(body, std::uint32_t(m->Points));
+            // Negative: not measured. The sources give tenths of a per cent.
+            std::uint32_t worst = datapack::ModelWorstNotMeasured;
+            if (m->WorstErrorPct >= 0) {
+                const double hundredths = std::round(m->WorstErrorPct * 100);
+                if (hundredths >= datapack::ModelWorstNotMeasured) {
+                    char figure[32];
+                    const auto end = std::to_chars(figure, figure + sizeof figure, m->WorstErrorPct).ptr;
+                    throw EWriteError(which + " has a worst error of " + std::string(figure, end) +
+                                      " %, above the 655.34 % a pack holds");
+                }
+                worst = std::uint32_t(hundredths);
+            }
+            PutUInt16(body, worst);
+            if (m->Points < 0 || m->Points > 0xFF)
+                throw EWriteError(which + " has " + std::to_string(m->Points) + " points; a pack holds 0 to 255");
+            body.push_back(std::uint8_t(m->Points));
         }
         if (texts.size() > 0xFFFF)
             throw EWriteError("There are more than 65535 different texts in the models");

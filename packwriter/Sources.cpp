@@ -2,6 +2,7 @@
 #include "packwriter/Sources.h"
 
 #include "datapack/Bitmaps.h"
+#include "datapack/PackExtension.h"
 #include "datapack/Tables.h"
 #include "datapack/TextHelpers.h"
 
@@ -490,6 +491,9 @@ public:
             good = KnownTube(file, row, m.Designator) && good;
             m.Section = Field(file, row, "section");
             good = CheckText(file, row, "The section", m.Section) && good;
+            if (std::find(std::begin(datapack::ModelSections), std::end(datapack::ModelSections), m.Section) ==
+                std::end(datapack::ModelSections))
+                bad("section: \"" + m.Section + "\" is none of empty, triode and pentode");
             const auto& family = Field(file, row, "family");
             if (auto f = families.find(family); f != families.end())
                 m.Family = f->second;
@@ -528,11 +532,17 @@ public:
             for (auto& p : params)
                 p.Given = number(p.Column, *p.Value);
             double worst = -1, points = 0;
-            if (number("worst_error_pct", worst))
-                m.WorstErrorPct = worst;
+            if (number("worst_error_pct", worst)) {
+                // The pack holds it in hundredths of a per cent; below 0 is
+                // not measured.
+                if (worst > 655.34)
+                    bad("worst_error_pct: \"" + Field(file, row, "worst_error_pct") + "\" is above 655.34");
+                else
+                    m.WorstErrorPct = worst;
+            }
             if (number("points", points)) {
-                if (points < 0 || points > 0xFFFF || points != std::floor(points))
-                    bad("points: \"" + Field(file, row, "points") + "\" is not a whole number from 0 to 65535");
+                if (points < 0 || points > 0xFF || points != std::floor(points))
+                    bad("points: \"" + Field(file, row, "points") + "\" is not a whole number from 0 to 255");
                 else
                     m.Points = int(points);
             }

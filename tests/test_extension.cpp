@@ -188,35 +188,42 @@ std::vector<std::uint8_t> PictureSection(const std::vector<std::string>& texts, 
 
 const std::vector<std::string> PictureTexts = {"B9A", "gap", "9A", "Anode", "a"};
 
-// A models section made by hand: the texts "ECC83", "triode", "published",
-// then one model whose fields are given (mu = 100 alone among the
-// parameters unless the mask says otherwise; each set bit takes the same
-// 8 bytes of mu, as float64 parameters: flag 2).
+// The row of a designator in the small pack's table.
+std::uint16_t SmallRowOf(const std::string& designator)
+{
+    const auto db = fixtures::Load(packwriter::WritePack(fixtures::SmallSource()));
+    for (std::int32_t row = 0; row < db->Designators().Count; ++row)
+        if (db->Designators().DesignatorText(row) == designator)
+            return std::uint16_t(row);
+    throw std::runtime_error("no designator " + designator);
+}
+
+// A models section made by hand for the small pack: the texts "published"
+// and "our fit", then one model of ECC83 whose fields are given (mu = 100
+// alone among the parameters unless the mask says otherwise; each set bit
+// takes the same 8 bytes of mu, as float64 parameters: kind bit 5).
 struct TRawModel {
-    std::uint16_t Designator = 1, Section = 0, Origin = 3;
-    std::uint8_t Family = 0, OriginKind = 0, Flags = 2, Mask = 1;
+    std::uint16_t Designator = SmallRowOf("ECC83"), Origin = 1;
+    std::uint8_t Kind = 0x20, Mask = 1;
     double Mu = 100;
-    float Worst = 8;
-    std::uint16_t Points = 1;
+    std::uint16_t Worst = 800;
+    std::uint8_t Points = 1;
 };
 std::vector<std::uint8_t> ModelSection(const TRawModel& m, std::uint16_t count = 1)
 {
     fixtures::TRaw raw;
-    const std::vector<std::string> texts{"ECC83", "triode", "published"};
+    const std::vector<std::string> texts{"published", "our fit"};
     raw.UInt16(std::uint16_t(texts.size()));
     for (const auto& t : texts)
         raw.Byte(std::uint8_t(t.size())).Text(t);
     raw.UInt16(count);
-    raw.UInt16(m.Designator).UInt16(m.Section).UInt16(m.Origin);
-    raw.Byte(m.Family).Byte(m.OriginKind).Byte(m.Flags).Byte(m.Mask);
+    raw.UInt16(m.Designator).Byte(m.Kind).UInt16(m.Origin).Byte(m.Mask);
     std::uint64_t mu;
     std::memcpy(&mu, &m.Mu, 8);
     for (int b = 0; b < 8; ++b)
         if (m.Mask & (1u << b))
             raw.Int32(std::int32_t(std::uint32_t(mu))).Int32(std::int32_t(std::uint32_t(mu >> 32)));
-    std::uint32_t worst;
-    std::memcpy(&worst, &m.Worst, 4);
-    raw.Int32(std::int32_t(worst)).UInt16(m.Points);
+    raw.UInt16(m.Worst).Byte(m.Points);
     return raw.Bytes;
 }
 
@@ -444,7 +451,7 @@ TEST(PackExtension, ModelsReadBackAsWritten)
         const double b[] = {given.Mu, given.Ex, given.Kg1, given.Kg2, given.Kp, given.Kvb, given.Vct, given.K};
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(a[i], b[i]) << back.Designator << " parameter " << i; // exactly, though float32
-        EXPECT_EQ(back.WorstErrorPct, given.WorstErrorPct); // float32 read back as its decimal: 12.3
+        EXPECT_EQ(back.WorstErrorPct, given.WorstErrorPct); // hundredths read back as their decimal: 12.3
         EXPECT_EQ(back.Points, given.Points);
         EXPECT_EQ(back.OriginText, given.OriginText);
     }
@@ -475,6 +482,49 @@ TEST(PackExtension, WriterRefusesModelsThePackCannotHold)
     infinite.Models[1].Kg1 = std::numeric_limits<double>::infinity();
     EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(infinite); }),
               "The model of ECC83 has a parameter that is not a finite number");
+    // What the section's narrow fields cannot hold is refused, not cut.
+    auto section = fixtures::CurvesSource();
+    section.Models[1].Section = "heptode";
+    EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(section); }),
+              "The model of ECC83 names the section \"heptode\"; a model's section is empty, triode or pentode");
+    auto points = fixtures::CurvesSource();
+    points.Models[1].Points = 256;
+    EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(points); }),
+              "The model of ECC83 has 256 points; a pack holds 0 to 255");
+    auto worst = fixtures::CurvesSource();
+    worst.Models[1].WorstErrorPct = 655.35;
+    EXPECT_EQ(fixtures::ErrorOf([&] { packwriter::WritePack(worst); }),
+              "The model of ECC83 has a worst error of 655.35 %, above the 655.34 % a pack holds");
+}
+
+TEST(PackExtension, ModelSectionsAndUnmeasuredErrorsReadBack)
+{
+    // A compound tube's two sections, one measured to the hundredth and
+    // at the top of the range, one not measured at all.
+    auto source = fixtures::CurvesSource();
+    auto triode = source.Models[1];
+    triode.Section = "triode";
+    triode.WorstErrorPct = 655.34;
+    triode.Points = 255;
+    auto pentode = source.Models[2];
+    pentode.Designator = "ECC83";
+    pentode.Section = "pentode";
+    pentode.WorstErrorPct = -1;
+    pentode.Points = 0;
+    source.Models = {pentode, triode};
+    const auto db = fixtures::Load(packwriter::WritePack(source));
+    const auto& models = db->Extension.Models;
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(models[0].Section, "pentode"); // by section's text within a designator
+    EXPECT_EQ(models[1].Section, "triode");
+    EXPECT_EQ(models[0].Designator, "ECC83");
+    EXPECT_EQ(models[0].WorstErrorPct, -1);
+    EXPECT_EQ(models[0].Points, 0);
+    EXPECT_TRUE(models[0].Pentode);
+    EXPECT_EQ(models[0].Family, datapack::TModelFamily::KorenPentode);
+    EXPECT_EQ(models[1].WorstErrorPct, 655.34);
+    EXPECT_EQ(models[1].Points, 255);
+    EXPECT_FALSE(models[1].Pentode);
 }
 
 TEST(PackExtension, SectionChecksumIsCrc32)
@@ -654,7 +704,7 @@ INSTANTIATE_TEST_SUITE_P(
                          [] { return Block({{4, Cut(GoodPinOrigins(), 2 + 1 + 18 + 1 + 2)}}); },
                          "the pin origins section ends inside its designator row count"},
         TExtensionDamage{"PinOriginSectionChecksum",
-                         [] { return Changed(Block({{4, GoodPinOrigins()}}), 28 + 3, 'X'); },
+                         [] { return Changed(Block({{4, GoodPinOrigins()}}), 32 + 3, 'X'); },
                          "extension section 1 (identifier 4) fails its checksum"},
         TExtensionDamage{"PictureTextPastTheTexts",
                          [] { return Block({{2, PictureSection(PictureTexts, {{1, 9, 9, 1}}, {}, {})}}); },
@@ -685,27 +735,24 @@ INSTANTIATE_TEST_SUITE_P(
                          "the picture sources section ends inside its abbreviations"},
         TExtensionDamage{"PictureSectionTooLong", [] { return Block({{2, Longer(GoodPictures())}}); },
                          "the picture sources section goes on past its last abbreviation (1 bytes)"},
-        TExtensionDamage{"ModelFamily", [] { return Block({{3, ModelSection({.Family = 3})}}); },
+        TExtensionDamage{"ModelFamily", [] { return Block({{3, ModelSection({.Kind = 0x23})}}); },
                          "the models section: model 1 (ECC83) has the family 3, not 0 to 2"},
-        TExtensionDamage{"ModelOriginKind", [] { return Block({{3, ModelSection({.OriginKind = 7})}}); },
-                         "the models section: model 1 (ECC83) has the origin kind 7, not 0 to 2"},
-        TExtensionDamage{"ModelFlags", [] { return Block({{3, ModelSection({.Flags = 4})}}); },
-                         "the models section: model 1 (ECC83) has the flags 4, not 0 to 3"},
-        TExtensionDamage{"ModelWithoutDesignator", [] { return Block({{3, ModelSection({.Designator = 0})}}); },
-                         "the models section: model 1 has no designator"},
-        TExtensionDamage{"ModelTextPastTheTexts", [] { return Block({{3, ModelSection({.Section = 4})}}); },
-                         "the models section: one of its sections names text 4, but there are only 3"},
+        TExtensionDamage{"ModelOriginKind", [] { return Block({{3, ModelSection({.Kind = 0x2C})}}); },
+                         "the models section: model 1 (ECC83) has the origin kind 3, not 0 to 2"},
+        TExtensionDamage{"ModelSectionNumber", [] { return Block({{3, ModelSection({.Kind = 0xE0})}}); },
+                         "the models section: model 1 (ECC83) has the section 3, not 0 to 2"},
+        TExtensionDamage{"ModelDesignatorPastTheTable", [] { return Block({{3, ModelSection({.Designator = 9})}}); },
+                         "the models section: model 1 names designator row 9, but the pack has 9"},
+        TExtensionDamage{"ModelTextPastTheTexts", [] { return Block({{3, ModelSection({.Origin = 3})}}); },
+                         "the models section: one of its origins names text 3, but there are only 2"},
         TExtensionDamage{"ModelParameterNotANumber",
                          [] { return Block({{3, ModelSection({.Mu = std::numeric_limits<double>::quiet_NaN()})}}); },
                          "the models section: model 1 (ECC83) has a parameter that is not a finite number"},
-        TExtensionDamage{"ModelWorstErrorNotANumber",
-                         [] { return Block({{3, ModelSection({.Worst = std::numeric_limits<float>::infinity()})}}); },
-                         "the models section: model 1 (ECC83) has a worst error that is not a finite number"},
         TExtensionDamage{"ModelSectionEndsInItsParameters",
-                         [] { return Block({{3, Cut(ModelSection({}), 25 + 2 + 6 + 4 + 4)}}); },
+                         [] { return Block({{3, Cut(ModelSection({}), 20 + 2 + 6 + 4)}}); },
                          "the models section ends inside its parameters"},
         TExtensionDamage{"ModelCountPastTheModels", [] { return Block({{3, ModelSection({}, 2)}}); },
-                         "the models section ends inside its designators"},
+                         "the models section ends inside its designator rows"},
         TExtensionDamage{"ModelSectionCut",
                          [] { return Block({{3, Cut(ModelSection({}), ModelSection({}).size() - 1)}}); },
                          "the models section ends inside its point counts"},
@@ -987,7 +1034,13 @@ TEST_F(ModelsFile, BadRowsAreRefusedByFileAndLine)
         {"6J7,,power32,fit,yes,20,,,,,,,0.001,8,1,test,",
          "models.csv:3: error: kvb: the power32 model needs it above 0"},
         {"6J7,,power32,fit,no,20,,,,,,,0.001,8,1.5,test,",
-         "models.csv:3: error: points: \"1.5\" is not a whole number from 0 to 65535"},
+         "models.csv:3: error: points: \"1.5\" is not a whole number from 0 to 255"},
+        {"6J7,,power32,fit,no,20,,,,,,,0.001,8,256,test,",
+         "models.csv:3: error: points: \"256\" is not a whole number from 0 to 255"},
+        {"6J7,,power32,fit,no,20,,,,,,,0.001,655.35,1,test,",
+         "models.csv:3: error: worst_error_pct: \"655.35\" is above 655.34"},
+        {"6J7,heptode,power32,fit,no,20,,,,,,,0.001,8,1,test,",
+         "models.csv:3: error: section: \"heptode\" is none of empty, triode and pentode"},
         {"ECC83,,koren-triode,published,no,100,1.4,1060,,600,300,,,8,1,test,again",
          "models.csv:3: error: the model of \"ECC83\" is there twice (first on line 2)"},
         {"6J7,,power32,fit,no,20,,,,,,,0.001,8,1,test,\"tab\there\"",

@@ -90,7 +90,7 @@ TEST_F(ExtensionTool, PinOriginsAreCountedShownAndPrintedUnderThePinout)
     // 3 texts of 18, 18 and 31 characters with their lengths (70 bytes) and
     // their count (2), the index width (1), the row count (4), 9 rows of
     // 2-bit indexes (3).
-    EXPECT_EQ(pins.Out, plain.Out + "extension version 1\nextension section pin-origins 80 bytes\n"
+    EXPECT_EQ(pins.Out, plain.Out + "extension version 2\nextension section pin-origins 80 bytes\n"
                                     "pin origins 3 texts, 9 designators\n");
 
     // show: the basing says where its pins come from; the rest is as before.

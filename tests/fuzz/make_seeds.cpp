@@ -110,6 +110,10 @@ int main(int argc, char** argv)
     fixtures::Reseal(cut);
     Write(out / "load" / "origins-cut-table.pack", cut);
 
+    // A pack with models of the three families, for the figures worked
+    // out of them.
+    Write(out / "load" / "models.pack", packwriter::WritePack(fixtures::CurvesSource()));
+
     packwriter::TPackSource empty;
     empty.Notice = "Empty";
     Write(out / "load" / "empty.pack", packwriter::WritePack(empty));
