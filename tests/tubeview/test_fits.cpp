@@ -291,8 +291,8 @@ TEST(FitsHeaters, TheCentreTapServesOnlyTheWiringThatSuitsEachHalf)
         const char* Reason;
     } cases[] = {
         {"AX-3V", TFitGrade::OtherHeater, "heater 3.15 V 0.6 A against 6.3 V 0.3 A or 12.6 V 0.15 A"},
-        {"AX-12V", TFitGrade::Close, "heater 6.3 V through the centre tap"},
-        {"AX-TAP", TFitGrade::Close, "heater 12.6 V through the centre tap"},
+        {"AX-12V", TFitGrade::Close, "takes a 6.3 V heater supply too: the two heater halves in parallel"},
+        {"AX-TAP", TFitGrade::Close, "takes a 12.6 V heater supply too: the two heater halves in series"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Candidate);

@@ -42,8 +42,8 @@ TEST(Trial, TheToolsAnswers)
         // The output tubes of EL34's class first, the small ones after them.
         {"EL34's first ten",
          {"fits", "EL34", "--format", "text", "--limit", "10"},
-         {"\n6CA7: identical\n", "\nKT77: ", "\nKT88: ", "\nCV1075: ", "\nKT66: ", "\n5881: ", "\n6550: ",
-          "\n6L6WGB: ", "\n6L6: ", "\n6L6G: "},
+         {"\n6CA7: identical\n", "\n6P27S: ", "\nKT77: ", "\nKT88: ", "\nCV1075: ", "\nKT66: ", "\n5881: ",
+          "\n6550: ", "\n6L6WGB: ", "\n6L6: "},
          {"6Y6G", "7581"}},
         {"the series string is said once, not on each octal line",
          {"fits", "EL34", "--format", "text"},
