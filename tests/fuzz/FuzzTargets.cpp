@@ -239,8 +239,14 @@ void ModelsOfThePack(const datapack::TDatabase& db)
         const auto& m = models[i];
         if (tubeview::ModelsOf(db, m.Designator).empty())
             Fault("a model of the pack is not found by its designator");
-        const auto limits = tubeview::LimitsOf(db, m.Designator, m);
-        tubeview::PublishedPoints(db, m.Designator, m);
+        // The limits and published points are read from the pack's figures,
+        // where a damaged string is reported like anywhere else; the model's
+        // own figures below must hold whatever the limits.
+        tubeview::TCurveLimits limits;
+        MessageOf([&] {
+            limits = tubeview::LimitsOf(db, m.Designator, m);
+            tubeview::PublishedPoints(db, m.Designator, m);
+        });
         const auto family = tubeview::CurveFamily(m, 500, limits.Vg2, 11, 20);
         for (const auto& curve : family.Curves)
             for (double ia : curve.IaMa)
