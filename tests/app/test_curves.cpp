@@ -95,15 +95,6 @@ tubeview::TLoadSpec Stage(TLoadKind kind, double bplus, double load, TBiasKind b
     return spec;
 }
 
-// Ia on a drawn line at va (the line's points in either order).
-std::optional<double> IaOn(const tubeview::TLine& line, double va)
-{
-    for (std::size_t k = 0; k + 1 < line.Va.size(); ++k)
-        if ((va - line.Va[k]) * (va - line.Va[k + 1]) <= 0 && line.Va[k] != line.Va[k + 1])
-            return line.IaMa[k] + (va - line.Va[k]) / (line.Va[k + 1] - line.Va[k]) * (line.IaMa[k + 1] - line.IaMa[k]);
-    return std::nullopt;
-}
-
 } // namespace
 
 class TestCurves : public QObject {

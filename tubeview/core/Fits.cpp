@@ -161,15 +161,6 @@ std::vector<double> SplitValues(const std::string& text)
     }
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& ch : lower)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch - 'A' + 'a');
-    return lower;
-}
-
 // Whether `word` stands in `text` as a word of its own (not inside "pair"s or "ppm").
 bool HasWord(const std::string& text, std::string_view word)
 {
@@ -187,7 +178,7 @@ bool HasWord(const std::string& text, std::string_view word)
 // (the row is then every section's).
 std::string SectionOfNotes(const std::string& notes)
 {
-    const std::string lower = Lower(notes);
+    const std::string lower = datapack::LowerAscii(notes);
     const auto at = lower.find("section");
     if (at == std::string::npos)
         return {};
@@ -207,7 +198,7 @@ std::string SectionOfNotes(const std::string& notes)
 // The "mu 100" of the notes; 0 when they give none.
 double MuOfNotes(const std::string& notes)
 {
-    const std::string lower = Lower(notes);
+    const std::string lower = datapack::LowerAscii(notes);
     for (auto at = lower.find("mu "); at != std::string::npos; at = lower.find("mu ", at + 1))
         if (at == 0 || lower[at - 1] == ' ' || lower[at - 1] == ';' || lower[at - 1] == '(')
             return datapack::ParseValue(std::string_view(lower).substr(at + 3));
@@ -276,7 +267,7 @@ const char* SeriesNoteText()
 
 bool PairRow(const std::string& classText, const std::string& notes)
 {
-    for (const std::string& text : {Lower(classText), Lower(notes)})
+    for (const std::string& text : {datapack::LowerAscii(classText), datapack::LowerAscii(notes)})
         if (text.find("push-pull") != std::string::npos || text.find("push pull") != std::string::npos ||
             text.find("two tubes") != std::string::npos || HasWord(text, "pair") || HasWord(text, "pp"))
             return true;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tubeview/core/TubeKind.h"
 
+#include "datapack/TextHelpers.h"
 #include "tubeview/core/Designation.h"
 
 #include <algorithm>
@@ -36,15 +37,6 @@ const std::vector<TKindName>& TubeKinds()
 
 namespace {
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& ch : lower)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch - 'A' + 'a');
-    return lower;
-}
-
 const TKindName* Named(TTubeKind kind)
 {
     for (const auto& k : TubeKinds())
@@ -57,10 +49,10 @@ const TKindName* Named(TTubeKind kind)
 
 TTubeKind TubeKindByName(std::string_view name)
 {
-    std::string wanted = Lower(name);
+    std::string wanted = datapack::LowerAscii(name);
     std::replace(wanted.begin(), wanted.end(), ' ', '-');
     for (const auto& k : TubeKinds()) {
-        std::string text = Lower(k.Text);
+        std::string text = datapack::LowerAscii(k.Text);
         std::replace(text.begin(), text.end(), ' ', '-');
         if (wanted == k.Key || wanted == text)
             return k.Kind;
@@ -99,7 +91,7 @@ const char* TubeKindText(TTubeKind kind)
 TTubeKind KindOfText(std::string_view text)
 {
     // The first clause names the tube; the rest says how it is wired.
-    const std::string clause = Lower(text.substr(0, text.find_first_of(";:,")));
+    const std::string clause = datapack::LowerAscii(text.substr(0, text.find_first_of(";:,")));
     if (clause.find('/') != std::string::npos)
         return TTubeKind::Unknown; // a basing several kinds share
     // Words only: no brackets' asides ("(common cathode)", but "(thyratron)"
