@@ -56,19 +56,19 @@ BENCHMARK(CurveFamily11x200)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // single-ended on a transformer, push-pull AB.
 void OperatingPoint(benchmark::State& state)
 {
-    tubeview::TLoadSpec spec;
-    spec.Kind = tubeview::TLoadKind(state.range(0));
-    const auto m = spec.Kind == tubeview::TLoadKind::Resistive ? Triode() : Pentode();
-    if (spec.Kind == tubeview::TLoadKind::Resistive) {
-        spec.BPlus = 300, spec.LoadOhm = 100e3, spec.RkOhm = 1500;
-    } else if (spec.Kind == tubeview::TLoadKind::Transformer) {
-        spec.BPlus = 250, spec.LoadOhm = 3000, spec.RkOhm = 160, spec.Vg2 = 250;
+    tubeview::TStageSetup setup;
+    setup.Kind = tubeview::TLoadKind(state.range(0));
+    const auto m = setup.Kind == tubeview::TLoadKind::Resistive ? Triode() : Pentode();
+    if (setup.Kind == tubeview::TLoadKind::Resistive) {
+        setup.BPlus = 300, setup.LoadOhm = 100e3, setup.RkOhm = 1500;
+    } else if (setup.Kind == tubeview::TLoadKind::Transformer) {
+        setup.BPlus = 250, setup.LoadOhm = 3000, setup.RkOhm = 160, setup.Vg2 = 250;
     } else {
-        spec.BPlus = 450, spec.LoadOhm = 3400, spec.Bias = tubeview::TBiasKind::Fixed, spec.FixedVg1 = -38;
-        spec.Vg2 = 400, spec.ClassAB = true;
+        setup.BPlus = 450, setup.LoadOhm = 3400, setup.Bias = tubeview::TBiasKind::Fixed, setup.FixedVg1 = -38;
+        setup.Vg2 = 400, setup.ClassAB = true;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(tubeview::SolveOperatingPoint(m, spec, {}).PoutW);
+        benchmark::DoNotOptimize(tubeview::SolveOperatingPoint(m, setup, {}).PoutW);
 }
 BENCHMARK(OperatingPoint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

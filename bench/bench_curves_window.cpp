@@ -58,13 +58,13 @@ datapack::TDatabase& Db()
     return *db;
 }
 
-void DragStep(benchmark::State& state, const char* tube, const tubeview::TLoadSpec& spec)
+void DragStep(benchmark::State& state, const char* tube, const tubeview::TStageSetup& setup)
 {
     TfrmCurves window(Db());
     window.resize(1920, 1200);
     window.show();
     window.ShowDesignator(QString::fromLatin1(tube));
-    window.SetSpec(spec);
+    window.SetStageSetup(setup);
     QApplication::processEvents();
     TCurvePlot* plot = window.Plot();
     const auto start = window.OperatingPoint();
@@ -90,23 +90,23 @@ void DragStep(benchmark::State& state, const char* tube, const tubeview::TLoadSp
 
 void BM_DragTriodeResistor(benchmark::State& state)
 {
-    tubeview::TLoadSpec spec;
-    spec.BPlus = 300;
-    spec.LoadOhm = 100e3;
-    spec.RkOhm = 1500;
-    DragStep(state, "12AX7", spec);
+    tubeview::TStageSetup setup;
+    setup.BPlus = 300;
+    setup.LoadOhm = 100e3;
+    setup.RkOhm = 1500;
+    DragStep(state, "12AX7", setup);
 }
 BENCHMARK(BM_DragTriodeResistor)->Unit(benchmark::kMillisecond);
 
 void BM_DragPentodePushPull(benchmark::State& state)
 {
-    tubeview::TLoadSpec spec;
-    spec.Kind = tubeview::TLoadKind::PushPull;
-    spec.BPlus = 450;
-    spec.LoadOhm = 3400;
-    spec.RkOhm = 250;
-    spec.ClassAB = true;
-    DragStep(state, "EL34", spec);
+    tubeview::TStageSetup setup;
+    setup.Kind = tubeview::TLoadKind::PushPull;
+    setup.BPlus = 450;
+    setup.LoadOhm = 3400;
+    setup.RkOhm = 250;
+    setup.ClassAB = true;
+    DragStep(state, "EL34", setup);
 }
 BENCHMARK(BM_DragPentodePushPull)->Unit(benchmark::kMillisecond);
 

@@ -98,22 +98,22 @@ std::optional<double> LineIaAt(const tubeview::TLine& line, double va)
 // current at which the resistor's drop and the curves agree. Walked along
 // Va, so that a pentode's nearly flat curves give a line across the plot
 // (walked along Ia, as the core does, it stops at the knee).
-tubeview::TLine BiasLineAlongVa(const datapack::TTubeModel& model, const tubeview::TLoadSpec& spec, double vaEnd,
+tubeview::TLine BiasLineAlongVa(const datapack::TTubeModel& model, const tubeview::TStageSetup& setup, double vaEnd,
                                 double iaEnd)
 {
     tubeview::TLine line;
-    const double rk = (spec.Kind == TLoadKind::PushPull ? 2 : 1) * spec.RkOhm / 1000;
+    const double rk = (setup.Kind == TLoadKind::PushPull ? 2 : 1) * setup.RkOhm / 1000;
     if (!(rk > 0))
         return line;
     const int steps = 120;
     for (int k = 1; k <= steps; ++k) {
         const double va = vaEnd * k / steps;
-        double lo = 0, hi = tubeview::PlateCurrentMa(model, va, 0, spec.Vg2);
+        double lo = 0, hi = tubeview::PlateCurrentMa(model, va, 0, setup.Vg2);
         if (!(hi > 0))
             continue;
         for (int i = 0; i < 40; ++i) {
             const double m = (lo + hi) / 2;
-            (tubeview::PlateCurrentMa(model, va, -m * rk, spec.Vg2) > m ? lo : hi) = m;
+            (tubeview::PlateCurrentMa(model, va, -m * rk, setup.Vg2) > m ? lo : hi) = m;
         }
         if (lo > iaEnd * 1.05)
             continue;
@@ -675,9 +675,9 @@ void TfrmCurves::UpdateKindControls()
     edtVg2->setVisible(pentode);
 }
 
-void TfrmCurves::SetSpec(const tubeview::TLoadSpec& spec)
+void TfrmCurves::SetStageSetup(const tubeview::TStageSetup& setup)
 {
-    Load = spec;
+    Load = setup;
     KindValues[std::size_t(KindIndex(Load.Kind))] = {Load.BPlus, Load.LoadOhm};
     ShowFields();
     Recompute();
@@ -692,9 +692,9 @@ void TfrmCurves::Recompute()
     ruzedo::Guarded(
         [this] {
             Family = tubeview::CurveFamily(*CurrentModel, PlotVaEnd(), Vg2());
-            tubeview::TLoadSpec spec = Load;
-            spec.Vg2 = Vg2();
-            Point = tubeview::SolveOperatingPoint(*CurrentModel, spec, Limits);
+            tubeview::TStageSetup setup = Load;
+            setup.Vg2 = Vg2();
+            Point = tubeview::SolveOperatingPoint(*CurrentModel, setup, Limits);
             Family.IaEnd = PlotIaEnd();
             const auto points = tubeview::PublishedPoints(Db, Shown.toStdString(), *CurrentModel);
             pnlPlot->SetCurves(Family, Limits, points);
@@ -710,9 +710,9 @@ void TfrmCurves::Recompute()
 
 void TfrmCurves::SolvePoint()
 {
-    tubeview::TLoadSpec spec = Load;
-    spec.Vg2 = Vg2();
-    Point = tubeview::SolveOperatingPoint(*CurrentModel, spec, Limits);
+    tubeview::TStageSetup setup = Load;
+    setup.Vg2 = Vg2();
+    Point = tubeview::SolveOperatingPoint(*CurrentModel, setup, Limits);
     ShowPoint();
 }
 
@@ -725,9 +725,9 @@ void TfrmCurves::PlacePoint(double va, double vg1, bool moveSupply)
 {
     if (!CurrentModel)
         return;
-    tubeview::TLoadSpec spec = Load;
-    spec.Vg2 = Vg2();
-    Point = tubeview::EvaluateAt(*CurrentModel, spec, Limits, va, vg1);
+    tubeview::TStageSetup setup = Load;
+    setup.Vg2 = Vg2();
+    Point = tubeview::EvaluateAt(*CurrentModel, setup, Limits, va, vg1);
     if (Point.Found) {
         // The load and bias that give this point, so that the lines drawn
         // pass through it.
@@ -806,20 +806,20 @@ void TfrmCurves::MoveAlongLoadLine(double va)
 
 void TfrmCurves::ShowPoint()
 {
-    tubeview::TLoadSpec spec = Load;
-    spec.Vg2 = Vg2();
+    tubeview::TStageSetup setup = Load;
+    setup.Vg2 = Vg2();
     const double vaEnd = Family.VaEnd > 0 ? Family.VaEnd : PlotVaEnd();
     const double iaEnd = Family.IaEnd;
     std::optional<tubeview::TLine> bias;
     if (Load.Bias == TBiasKind::Cathode)
-        bias = BiasLineAlongVa(*CurrentModel, spec, vaEnd, iaEnd);
+        bias = BiasLineAlongVa(*CurrentModel, setup, vaEnd, iaEnd);
     if (Point.Found) {
-        Lines = tubeview::LoadLines(*CurrentModel, spec, Point, vaEnd, iaEnd);
+        Lines = tubeview::LoadLines(*CurrentModel, setup, Point, vaEnd, iaEnd);
     } else {
         Lines.clear();
         // A resistor's line stands without a point.
         if (Load.Kind == TLoadKind::Resistive)
-            Lines = tubeview::LoadLines(*CurrentModel, spec, Point, vaEnd, iaEnd);
+            Lines = tubeview::LoadLines(*CurrentModel, setup, Point, vaEnd, iaEnd);
     }
     pnlPlot->SetLoad(Lines, bias, Point.Found ? std::optional<QPointF>(QPointF(Point.Va, Point.IaMa)) : std::nullopt);
 
@@ -972,8 +972,8 @@ void TfrmCurves::LoadSettings(const QSettings& settings)
     Load.BPlus = KindValues[std::size_t(KindIndex(Load.Kind))].first;
     Load.LoadOhm = KindValues[std::size_t(KindIndex(Load.Kind))].second;
     Load.Bias = settings.value(Key(CurvesBias), 0).toInt() == 1 ? TBiasKind::Fixed : TBiasKind::Cathode;
-    Load.RkOhm = number(CurvesRk, tubeview::TLoadSpec{}.RkOhm, true);
-    Load.FixedVg1 = number(CurvesFixedVg1, tubeview::TLoadSpec{}.FixedVg1, false);
+    Load.RkOhm = number(CurvesRk, tubeview::TStageSetup{}.RkOhm, true);
+    Load.FixedVg1 = number(CurvesFixedVg1, tubeview::TStageSetup{}.FixedVg1, false);
     Load.ClassAB = settings.value(Key(CurvesClassAB), false).toBool();
     ShowFields();
     if (CurrentModel)

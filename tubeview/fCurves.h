@@ -51,12 +51,12 @@ public:
     const QString& Designator() const { return Shown; }
     // The model drawn; nullptr when the type has none.
     const datapack::TTubeModel* Model() const { return CurrentModel; }
-    const tubeview::TLoadSpec& Spec() const { return Load; }
+    const tubeview::TStageSetup& StageSetup() const { return Load; }
     const tubeview::TOperatingPoint& OperatingPoint() const { return Point; }
     TCurvePlot* Plot() const { return pnlPlot; }
 
     // Sets the load as if typed into the fields (and re-solves the point).
-    void SetSpec(const tubeview::TLoadSpec& spec);
+    void SetStageSetup(const tubeview::TStageSetup& setup);
     // What a drag does: single-ended, the point at Va on the load line;
     // push-pull, the pair's point at rest where the cursor is (Va and Ia).
     void DragPoint(double va, double iaMa);
@@ -105,7 +105,7 @@ private:
     const datapack::TTubeModel* CurrentModel = nullptr;
     tubeview::TCurveLimits Limits;
     tubeview::TCurveFamily Family;
-    tubeview::TLoadSpec Load;
+    tubeview::TStageSetup Load;
     // Each kind of load keeps its own supply and load (B+, ohms).
     std::array<std::pair<double, double>, 3> KindValues{};
     tubeview::TOperatingPoint Point;

@@ -25,15 +25,15 @@
 
 namespace {
 
-tubeview::TLoadSpec Spec(tubeview::TLoadKind kind, double bplus, double load, double rk, bool ab = false)
+tubeview::TStageSetup Setup(tubeview::TLoadKind kind, double bplus, double load, double rk, bool ab = false)
 {
-    tubeview::TLoadSpec spec;
-    spec.Kind = kind;
-    spec.BPlus = bplus;
-    spec.LoadOhm = load;
-    spec.RkOhm = rk;
-    spec.ClassAB = ab;
-    return spec;
+    tubeview::TStageSetup setup;
+    setup.Kind = kind;
+    setup.BPlus = bplus;
+    setup.LoadOhm = load;
+    setup.RkOhm = rk;
+    setup.ClassAB = ab;
+    return setup;
 }
 
 } // namespace
@@ -60,18 +60,18 @@ int main(int argc, char** argv)
     struct TShot {
         const char* Tube;
         const char* Name;
-        tubeview::TLoadSpec Load;
+        tubeview::TStageSetup Load;
         double Vg2;
     };
-    auto pp = Spec(TLoadKind::PushPull, 450, 3400, 250, true);
+    auto pp = Setup(TLoadKind::PushPull, 450, 3400, 250, true);
     const TShot shotList[] = {
-        {"12AX7", "curves-12ax7", Spec(TLoadKind::Resistive, 300, 100e3, 1500), 0},
+        {"12AX7", "curves-12ax7", Setup(TLoadKind::Resistive, 300, 100e3, 1500), 0},
         {"EL34", "curves-el34-pushpull", pp, 0},
-        {"300B", "curves-300b", Spec(TLoadKind::Transformer, 350, 3000, 1000), 0},
-        {"EF86", "curves-ef86-140v", Spec(TLoadKind::Resistive, 300, 100e3, 2200), 140},
-        {"6N2P", "curves-6n2p", Spec(TLoadKind::Resistive, 250, 100e3, 1500), 0},
-        {"ECC83", "curves-ecc83-fit", Spec(TLoadKind::Resistive, 250, 220e3, 2700), 0},
-        {"EZ80", "curves-no-model", Spec(TLoadKind::Resistive, 250, 100e3, 1500), 0},
+        {"300B", "curves-300b", Setup(TLoadKind::Transformer, 350, 3000, 1000), 0},
+        {"EF86", "curves-ef86-140v", Setup(TLoadKind::Resistive, 300, 100e3, 2200), 140},
+        {"6N2P", "curves-6n2p", Setup(TLoadKind::Resistive, 250, 100e3, 1500), 0},
+        {"ECC83", "curves-ecc83-fit", Setup(TLoadKind::Resistive, 250, 220e3, 2700), 0},
+        {"EZ80", "curves-no-model", Setup(TLoadKind::Resistive, 250, 100e3, 1500), 0},
     };
     curves->resize(1100, 720);
     curves->ShowWindow();
@@ -79,9 +79,9 @@ int main(int argc, char** argv)
     for (const auto& shot : shotList) {
         ruzedo::Guarded([&] {
             main->TubeFrame->ShowDesignator(QString::fromLatin1(shot.Tube));
-            auto spec = shot.Load;
-            spec.Vg2 = shot.Vg2;
-            curves->SetSpec(spec);
+            auto setup = shot.Load;
+            setup.Vg2 = shot.Vg2;
+            curves->SetStageSetup(setup);
         });
         shots::Save(curves, run.Out, QString::fromLatin1(shot.Name));
     }

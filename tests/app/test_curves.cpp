@@ -81,18 +81,18 @@ std::vector<std::uint8_t> CurvesPack()
     return packwriter::WritePack(s);
 }
 
-tubeview::TLoadSpec Stage(TLoadKind kind, double bplus, double load, TBiasKind bias, double biasValue)
+tubeview::TStageSetup Stage(TLoadKind kind, double bplus, double load, TBiasKind bias, double biasValue)
 {
-    tubeview::TLoadSpec spec;
-    spec.Kind = kind;
-    spec.BPlus = bplus;
-    spec.LoadOhm = load;
-    spec.Bias = bias;
+    tubeview::TStageSetup setup;
+    setup.Kind = kind;
+    setup.BPlus = bplus;
+    setup.LoadOhm = load;
+    setup.Bias = bias;
     if (bias == TBiasKind::Cathode)
-        spec.RkOhm = biasValue;
+        setup.RkOhm = biasValue;
     else
-        spec.FixedVg1 = biasValue;
-    return spec;
+        setup.FixedVg1 = biasValue;
+    return setup;
 }
 
 } // namespace
@@ -164,7 +164,7 @@ void TestCurves::cathodeResistorSetsThePoint()
     QFETCH(double, rk);
     apptest::TBoxRecorder boxes;
     auto w = Open(qPrintable(tube));
-    w->SetSpec(Stage(TLoadKind(kind), bplus, load, TBiasKind::Cathode, rk));
+    w->SetStageSetup(Stage(TLoadKind(kind), bplus, load, TBiasKind::Cathode, rk));
     const auto& p = w->OperatingPoint();
     QVERIFY(p.Found);
     // The resistor's drop is the bias: Vg1 = -Ia Rk (a pair's current
@@ -191,7 +191,7 @@ void TestCurves::cathodeResistorSetsThePoint()
 void TestCurves::dragMovesThePointAlongTheLoadLine()
 {
     auto w = Open("12AX7");
-    w->SetSpec(Stage(TLoadKind::Resistive, 300, 100e3, TBiasKind::Cathode, 1500));
+    w->SetStageSetup(Stage(TLoadKind::Resistive, 300, 100e3, TBiasKind::Cathode, 1500));
     TCurvePlot* plot = w->Plot();
     const auto before = w->OperatingPoint();
     const QPoint at = plot->ToPixel(before.Va, before.IaMa).toPoint();
@@ -217,8 +217,8 @@ void TestCurves::dragMovesThePointAlongTheLoadLine()
     QVERIFY(w->labPoint->text() != textBefore);
     // The bias fields say what gives this point, and the bias line meets it.
     const double rk = -moved.Vg1 / moved.IaMa * 1000;
-    QCOMPARE(w->Spec().RkOhm, rk);
-    QCOMPARE(w->Spec().BPlus, 300.0); // the resistor's line stays
+    QCOMPARE(w->StageSetup().RkOhm, rk);
+    QCOMPARE(w->StageSetup().BPlus, 300.0); // the resistor's line stays
     QTest::mouseRelease(plot, Qt::LeftButton, {}, to);
     QVERIFY(!plot->Dragging());
 
@@ -231,7 +231,7 @@ void TestCurves::dragMovesThePointAlongTheLoadLine()
 
     // A transformer's line runs through its point at rest: dragged along
     // it, the rest voltage follows and the line stays where it was.
-    w->SetSpec(Stage(TLoadKind::Transformer, 250, 20e3, TBiasKind::Fixed, -1));
+    w->SetStageSetup(Stage(TLoadKind::Transformer, 250, 20e3, TBiasKind::Fixed, -1));
     const auto rest = w->OperatingPoint();
     QVERIFY(rest.Found);
     QTest::mousePress(plot, Qt::LeftButton, {}, plot->ToPixel(rest.Va, rest.IaMa).toPoint());
@@ -241,8 +241,8 @@ void TestCurves::dragMovesThePointAlongTheLoadLine()
     QVERIFY2(std::abs(along.Va - (rest.Va - 30)) < 2, qPrintable(QString::number(along.Va)));
     const double onLine = rest.IaMa + (rest.Va - along.Va) / 20;
     QVERIFY2(std::abs(along.IaMa - onLine) < 0.01 * onLine, qPrintable(QString::number(along.IaMa)));
-    QCOMPARE(w->Spec().BPlus, along.Va);
-    QCOMPARE(w->Spec().FixedVg1, along.Vg1);
+    QCOMPARE(w->StageSetup().BPlus, along.Va);
+    QCOMPARE(w->StageSetup().FixedVg1, along.Vg1);
 }
 
 void TestCurves::dissipationWarning_data()
@@ -263,7 +263,7 @@ void TestCurves::dissipationWarning()
     QFETCH(double, fixedVg1);
     QFETCH(bool, over);
     auto w = Open(qPrintable(tube));
-    w->SetSpec(Stage(TLoadKind::Transformer, bplus, 3000, TBiasKind::Fixed, fixedVg1));
+    w->SetStageSetup(Stage(TLoadKind::Transformer, bplus, 3000, TBiasKind::Fixed, fixedVg1));
     const auto& p = w->OperatingPoint();
     QVERIFY(p.Found);
     QCOMPARE(p.PaPercent > 100, over);
@@ -276,7 +276,7 @@ void TestCurves::dissipationWarning()
 void TestCurves::typedPointAndScreenVoltage()
 {
     auto w = Open("EL34");
-    w->SetSpec(Stage(TLoadKind::Transformer, 350, 3000, TBiasKind::Fixed, -25));
+    w->SetStageSetup(Stage(TLoadKind::Transformer, 350, 3000, TBiasKind::Fixed, -25));
     // The data sheet's screen voltage at first; another one redraws the curves.
     QCOMPARE(w->edtVg2->text(), QStringLiteral("250"));
     QVERIFY(w->edtVg2->isVisible());
@@ -284,7 +284,7 @@ void TestCurves::typedPointAndScreenVoltage()
     w->edtVg2->setText(QStringLiteral("200"));
     w->edtVg2->setModified(true);
     emit w->edtVg2->editingFinished();
-    QCOMPARE(w->Spec().Vg2, 200.0);
+    QCOMPARE(w->StageSetup().Vg2, 200.0);
     QVERIFY(w->OperatingPoint().IaMa < iaAt250);
 
     // A typed point: the bias that gives it comes into the fields.
@@ -341,7 +341,7 @@ void TestCurves::badTypedValueIsRefusedAndKept()
 {
     apptest::TBoxRecorder boxes;
     auto w = Open("12AX7");
-    w->SetSpec(Stage(TLoadKind::Resistive, 300, 100e3, TBiasKind::Cathode, 1500));
+    w->SetStageSetup(Stage(TLoadKind::Resistive, 300, 100e3, TBiasKind::Cathode, 1500));
     const double va = w->OperatingPoint().Va;
     for (const char* bad : {"abc", "-47k", "0"}) {
         w->edtLoad->setText(QString::fromLatin1(bad));
@@ -350,7 +350,7 @@ void TestCurves::badTypedValueIsRefusedAndKept()
         QVERIFY(w->labInputError->isVisible());
         QVERIFY2(w->labInputError->text().contains(QStringLiteral("\"%1\"").arg(QLatin1String(bad))),
                  qPrintable(w->labInputError->text()));
-        QCOMPARE(w->Spec().LoadOhm, 100e3);
+        QCOMPARE(w->StageSetup().LoadOhm, 100e3);
         QCOMPARE(w->edtLoad->text(), QStringLiteral("100k"));
         QCOMPARE(w->OperatingPoint().Va, va);
     }
@@ -359,7 +359,7 @@ void TestCurves::badTypedValueIsRefusedAndKept()
     w->edtLoad->setModified(true);
     emit w->edtLoad->editingFinished();
     QVERIFY(!w->labInputError->isVisible());
-    QCOMPARE(w->Spec().LoadOhm, 220e3);
+    QCOMPARE(w->StageSetup().LoadOhm, 220e3);
     QVERIFY(boxes.Boxes.empty());
 }
 
@@ -401,7 +401,7 @@ void TestCurves::remembersTheLoad()
     const QString file = dir.filePath(QStringLiteral("settings.ini"));
     {
         auto w = Open("12AX7");
-        w->SetSpec(Stage(TLoadKind::Transformer, 320, 2500, TBiasKind::Fixed, -30));
+        w->SetStageSetup(Stage(TLoadKind::Transformer, 320, 2500, TBiasKind::Fixed, -30));
         QSettings settings(file, QSettings::IniFormat);
         w->SaveSettings(settings);
     }
@@ -409,16 +409,16 @@ void TestCurves::remembersTheLoad()
         QSettings settings(file, QSettings::IniFormat);
         TfrmCurves w(*Db);
         w.LoadSettings(settings);
-        QCOMPARE(int(w.Spec().Kind), int(TLoadKind::Transformer));
-        QCOMPARE(w.Spec().BPlus, 320.0);
-        QCOMPARE(w.Spec().LoadOhm, 2500.0);
-        QCOMPARE(int(w.Spec().Bias), int(TBiasKind::Fixed));
-        QCOMPARE(w.Spec().FixedVg1, -30.0);
+        QCOMPARE(int(w.StageSetup().Kind), int(TLoadKind::Transformer));
+        QCOMPARE(w.StageSetup().BPlus, 320.0);
+        QCOMPARE(w.StageSetup().LoadOhm, 2500.0);
+        QCOMPARE(int(w.StageSetup().Bias), int(TBiasKind::Fixed));
+        QCOMPARE(w.StageSetup().FixedVg1, -30.0);
         QVERIFY(w.rbTransformer->isChecked());
         QCOMPARE(w.edtLoad->text(), QStringLiteral("2.5k"));
         // Back to a resistor: its own supply and load, not the transformer's.
         w.rbResistive->setChecked(true);
-        QCOMPARE(w.Spec().LoadOhm, 100e3);
+        QCOMPARE(w.StageSetup().LoadOhm, 100e3);
     }
     {
         // Damaged values: the defaults.
@@ -428,10 +428,10 @@ void TestCurves::remembersTheLoad()
         settings.setValue(QStringLiteral("Curves/Kind"), 9);
         TfrmCurves w(*Db);
         w.LoadSettings(settings);
-        QCOMPARE(int(w.Spec().Kind), int(TLoadKind::Resistive));
-        QCOMPARE(w.Spec().RkOhm, tubeview::TLoadSpec{}.RkOhm);
-        QVERIFY(w.Spec().BPlus > 0);
-        QVERIFY(w.Spec().LoadOhm > 0);
+        QCOMPARE(int(w.StageSetup().Kind), int(TLoadKind::Resistive));
+        QCOMPARE(w.StageSetup().RkOhm, tubeview::TStageSetup{}.RkOhm);
+        QVERIFY(w.StageSetup().BPlus > 0);
+        QVERIFY(w.StageSetup().LoadOhm > 0);
     }
 }
 

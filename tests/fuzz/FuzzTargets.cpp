@@ -254,14 +254,14 @@ void ModelsOfThePack(const datapack::TDatabase& db)
                     Fault("a curve's current is not a finite number at or above 0");
         for (auto kind : {tubeview::TLoadKind::Resistive, tubeview::TLoadKind::Transformer,
                           tubeview::TLoadKind::PushPull}) {
-            tubeview::TLoadSpec spec;
-            spec.Kind = kind;
-            spec.LoadOhm = kind == tubeview::TLoadKind::Resistive ? 100e3 : 5000;
-            const auto point = tubeview::SolveOperatingPoint(m, spec, limits);
+            tubeview::TStageSetup setup;
+            setup.Kind = kind;
+            setup.LoadOhm = kind == tubeview::TLoadKind::Resistive ? 100e3 : 5000;
+            const auto point = tubeview::SolveOperatingPoint(m, setup, limits);
             if (!point.Found && point.Problem.empty())
                 Fault("an operating point that is not found does not say why");
-            tubeview::LoadLines(m, spec, point, 500, family.IaEnd);
-            tubeview::BiasLine(m, spec, 500);
+            tubeview::LoadLines(m, setup, point, 500, family.IaEnd);
+            tubeview::BiasLine(m, setup, 500);
         }
         tubeview::SpiceSubcircuit(m);
         tubeview::ModelQualityText(m);

@@ -111,13 +111,13 @@ TEST(Curves, SlopesGiveTheModelsMu)
 
 TEST(Curves, ResistiveStageWithCathodeBiasMatchesHandFigures)
 {
-    TLoadSpec spec;
-    spec.BPlus = 300;
-    spec.LoadOhm = 100e3;
-    spec.RkOhm = 1500;
+    TStageSetup setup;
+    setup.BPlus = 300;
+    setup.LoadOhm = 100e3;
+    setup.RkOhm = 1500;
     TCurveLimits limits;
     limits.PaMax = 1;
-    const auto p = SolveOperatingPoint(Ax7, spec, limits);
+    const auto p = SolveOperatingPoint(Ax7, setup, limits);
     ASSERT_TRUE(p.Found) << p.Problem;
     // python3 with scipy's brentq on the same equations.
     EXPECT_NEAR(p.Va, 202.44869, 1e-3);
@@ -133,25 +133,25 @@ TEST(Curves, ResistiveStageWithCathodeBiasMatchesHandFigures)
     EXPECT_FALSE(p.Approximate);
 
     // The point lies on both lines the window draws.
-    const auto lines = LoadLines(Ax7, spec, p, 400, 4);
+    const auto lines = LoadLines(Ax7, setup, p, 400, 4);
     ASSERT_EQ(lines.size(), 1u);
     ASSERT_EQ(lines[0].Va.size(), 2u);
     EXPECT_NEAR(lines[0].Va[0], 300, 1e-9);
     EXPECT_NEAR(lines[0].IaMa[1], 3, 1e-9);
-    const auto bias = BiasLine(Ax7, spec, 400);
+    const auto bias = BiasLine(Ax7, setup, 400);
     ASSERT_GT(bias.Va.size(), 3u);
     for (std::size_t i = 0; i < bias.Va.size(); ++i)
         EXPECT_NEAR(PlateCurrentMa(Ax7, bias.Va[i], -bias.IaMa[i] * 1.5), bias.IaMa[i], 1e-6);
 
     // A point the user drags to: the figures there, the line through it.
-    const auto at = EvaluateAt(Ax7, spec, limits, p.Va, p.Vg1);
+    const auto at = EvaluateAt(Ax7, setup, limits, p.Va, p.Vg1);
     EXPECT_NEAR(at.IaMa, p.IaMa, 1e-6);
     EXPECT_NEAR(at.Gain, p.Gain, 1e-3);
 }
 
 TEST(Curves, TransformerAndPushPullStages)
 {
-    TLoadSpec se;
+    TStageSetup se;
     se.Kind = TLoadKind::Transformer;
     se.BPlus = 250;
     se.LoadOhm = 3000;
@@ -171,7 +171,7 @@ TEST(Curves, TransformerAndPushPullStages)
     ASSERT_EQ(line.size(), 1u);
     EXPECT_NEAR(line[0].Va[0], 250 + p.IaMa * 3, 1e-6);
 
-    TLoadSpec pp = se;
+    TStageSetup pp = se;
     pp.Kind = TLoadKind::PushPull;
     pp.BPlus = 450;
     pp.LoadOhm = 3400;
@@ -204,19 +204,19 @@ TEST(Curves, StagesThatCannotWorkSayWhy)
     TCurveLimits limits;
     struct TCase {
         const char* Name;
-        TLoadSpec Spec;
+        TStageSetup Setup;
         const char* Problem;
     };
-    TLoadSpec cut;
+    TStageSetup cut;
     cut.Bias = TBiasKind::Fixed;
     cut.FixedVg1 = -20;
-    TLoadSpec noSupply;
+    TStageSetup noSupply;
     noSupply.BPlus = 0;
-    TLoadSpec noLoad;
+    TStageSetup noLoad;
     noLoad.LoadOhm = -5;
-    TLoadSpec noRk;
+    TStageSetup noRk;
     noRk.RkOhm = 0;
-    TLoadSpec positive;
+    TStageSetup positive;
     positive.Bias = TBiasKind::Fixed;
     positive.FixedVg1 = 2;
     const TCase cases[] = {
@@ -227,10 +227,10 @@ TEST(Curves, StagesThatCannotWorkSayWhy)
         {"positive grid", positive, "A fixed bias above 0 V draws grid current"},
     };
     for (const auto& c : cases) {
-        const auto p = SolveOperatingPoint(Ax7, c.Spec, limits);
+        const auto p = SolveOperatingPoint(Ax7, c.Setup, limits);
         EXPECT_FALSE(p.Found) << c.Name;
         EXPECT_EQ(p.Problem, c.Problem) << c.Name;
-        EXPECT_TRUE(LoadLines(Ax7, c.Spec, p, 400, 4).empty());
+        EXPECT_TRUE(LoadLines(Ax7, c.Setup, p, 400, 4).empty());
     }
 }
 
@@ -298,12 +298,12 @@ TEST(Curves, APackTypesModelsLimitsAndPoints)
     ASSERT_EQ(v6.size(), 1u);
     EXPECT_EQ(ModelQualityText(*v6[0]), "3/2-power pentode, through one published point (Through the data sheet's "
                                         "point and its S); misses the data sheet by up to 34 %: approximate");
-    TLoadSpec spec;
-    spec.Kind = TLoadKind::Transformer;
-    spec.BPlus = 250;
-    spec.LoadOhm = 5000;
-    spec.RkOhm = 250;
-    EXPECT_TRUE(SolveOperatingPoint(*v6[0], spec, LimitsOf(*db, "6V6-G", *v6[0])).Approximate);
+    TStageSetup setup;
+    setup.Kind = TLoadKind::Transformer;
+    setup.BPlus = 250;
+    setup.LoadOhm = 5000;
+    setup.RkOhm = 250;
+    EXPECT_TRUE(SolveOperatingPoint(*v6[0], setup, LimitsOf(*db, "6V6-G", *v6[0])).Approximate);
 }
 
 // ---- the SPICE export in ngspice --------------------------------------------

@@ -311,37 +311,37 @@ int LoadLine(const std::vector<std::string>& args, std::ostream& out, std::ostre
         throw EUsage("--push-pull and --output-transformer exclude each other");
     if (a.Has("--class") && !a.Has("--push-pull"))
         throw EUsage("--class is for --push-pull");
-    tubeview::TLoadSpec spec;
-    spec.BPlus = PositiveOption(a, "--bplus");
-    spec.LoadOhm = PositiveOption(a, "--load");
-    spec.Kind = a.Has("--push-pull")            ? tubeview::TLoadKind::PushPull
+    tubeview::TStageSetup setup;
+    setup.BPlus = PositiveOption(a, "--bplus");
+    setup.LoadOhm = PositiveOption(a, "--load");
+    setup.Kind = a.Has("--push-pull")            ? tubeview::TLoadKind::PushPull
                 : a.Has("--output-transformer") ? tubeview::TLoadKind::Transformer
                                                 : tubeview::TLoadKind::Resistive;
     if (a.Has("--class")) {
         const std::string cls = a.Value("--class");
         if (cls != "a" && cls != "ab")
             throw EUsage("--class takes a or ab, not \"" + cls + "\"");
-        spec.ClassAB = cls == "ab";
+        setup.ClassAB = cls == "ab";
     } else {
-        spec.ClassAB = spec.Kind == tubeview::TLoadKind::PushPull; // a pair is most often run in AB
+        setup.ClassAB = setup.Kind == tubeview::TLoadKind::PushPull; // a pair is most often run in AB
     }
     if (a.Has("--bias")) {
-        spec.Bias = tubeview::TBiasKind::Fixed;
-        spec.FixedVg1 = ParseVolts("--bias", a.Value("--bias"));
-        if (spec.FixedVg1 > 0)
+        setup.Bias = tubeview::TBiasKind::Fixed;
+        setup.FixedVg1 = ParseVolts("--bias", a.Value("--bias"));
+        if (setup.FixedVg1 > 0)
             throw EUsage("--bias takes a grid voltage at or below 0 V");
     } else {
-        spec.Bias = tubeview::TBiasKind::Cathode;
-        spec.RkOhm = a.Has("--rk") ? PositiveOption(a, "--rk") : spec.RkOhm;
+        setup.Bias = tubeview::TBiasKind::Cathode;
+        setup.RkOhm = a.Has("--rk") ? PositiveOption(a, "--rk") : setup.RkOhm;
         if (!a.Has("--rk"))
             throw EUsage("loadline needs --rk OHM (cathode bias) or --bias V (fixed bias)");
     }
     if (a.Has("--vg2"))
-        spec.Vg2 = PositiveOption(a, "--vg2");
+        setup.Vg2 = PositiveOption(a, "--vg2");
     datapack::TDatabase db;
     OpenPack(db, a.Positional[0]);
     const TModelChoice c = ChooseModel(db, a.Positional[0], a.Positional[1]);
-    const auto p = tubeview::SolveOperatingPoint(*c.Model, spec, c.Limits);
+    const auto p = tubeview::SolveOperatingPoint(*c.Model, setup, c.Limits);
     if (!p.Found) {
         err << "tubepack: " << c.Designator << ": " << p.Problem << "\n";
         return 1;
@@ -350,8 +350,8 @@ int LoadLine(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (format == "text") {
         std::ostringstream t;
         auto f = [](double v) { return datapack::FormatGeneral(Round(v, 3)); };
-        t << c.Designator << ", " << LoadKindKey(spec.Kind) << " load " << f(spec.LoadOhm) << " ohm at "
-          << f(spec.BPlus) << " V" << (p.Approximate ? " (approximate: the model misses its published points)" : "")
+        t << c.Designator << ", " << LoadKindKey(setup.Kind) << " load " << f(setup.LoadOhm) << " ohm at "
+          << f(setup.BPlus) << " V" << (p.Approximate ? " (approximate: the model misses its published points)" : "")
           << "\n"
           << "  Va " << f(p.Va) << " V, Ia " << f(p.IaMa) << " mA, Vg1 " << f(p.Vg1) << " V\n"
           << "  Pa " << f(p.PaW) << " W";
@@ -364,8 +364,8 @@ int LoadLine(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << t.str();
     } else {
         json j = {{"designator", c.Designator},
-                  {"load", LoadKindKey(spec.Kind)},
-                  {"bias", spec.Bias == tubeview::TBiasKind::Cathode ? "cathode" : "fixed"},
+                  {"load", LoadKindKey(setup.Kind)},
+                  {"bias", setup.Bias == tubeview::TBiasKind::Cathode ? "cathode" : "fixed"},
                   {"va", Round(p.Va)},
                   {"ia_ma", Round(p.IaMa)},
                   {"vg1", Round(p.Vg1)},
@@ -378,8 +378,8 @@ int LoadLine(const std::vector<std::string>& args, std::ostream& out, std::ostre
                   {"pout_w", Round(p.PoutW)},
                   {"thd2_pct", Round(p.Thd2Pct, 3)},
                   {"approximate", p.Approximate}};
-        if (spec.Kind == tubeview::TLoadKind::PushPull)
-            j["class"] = spec.ClassAB ? "ab" : "a";
+        if (setup.Kind == tubeview::TLoadKind::PushPull)
+            j["class"] = setup.ClassAB ? "ab" : "a";
         if (c.Model->Pentode)
             j["vg2"] = p.Vg2;
         out << j.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";

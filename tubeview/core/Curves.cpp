@@ -83,11 +83,11 @@ double Bisect(double lo, double hi, const std::function<bool(double)>& holds)
     return lo;
 }
 
-double Vg2Of(const TTubeModel& model, const TLoadSpec& spec, const TCurveLimits& limits)
+double Vg2Of(const TTubeModel& model, const TStageSetup& setup, const TCurveLimits& limits)
 {
     if (!model.Pentode)
         return 0;
-    return spec.Vg2 > 0 ? spec.Vg2 : limits.Vg2;
+    return setup.Vg2 > 0 ? setup.Vg2 : limits.Vg2;
 }
 
 // A round number at or above x: 1, 2, 2.5 or 5 times a power of ten.
@@ -123,7 +123,7 @@ double PushPullExcursion(const TTubeModel& model, double va, double vg1, double 
 }
 
 // The figures of a stage at a quiescent point (va, ia, vg1).
-TOperatingPoint Figures(const TTubeModel& model, const TLoadSpec& spec, const TCurveLimits& limits, double va,
+TOperatingPoint Figures(const TTubeModel& model, const TStageSetup& setup, const TCurveLimits& limits, double va,
                         double ia, double vg1)
 {
     TOperatingPoint p;
@@ -132,15 +132,15 @@ TOperatingPoint Figures(const TTubeModel& model, const TLoadSpec& spec, const TC
     p.IaMa = ia;
     p.Vg1 = vg1;
     p.Approximate = model.Approximate();
-    const double vg2 = Vg2Of(model, spec, limits);
+    const double vg2 = Vg2Of(model, setup, limits);
     p.Vg2 = vg2;
     p.PaW = va * ia / 1000;
     p.PaPercent = limits.PaMax > 0 ? p.PaW / limits.PaMax * 100 : 0;
 
-    const bool pushPull = spec.Kind == TLoadKind::PushPull;
+    const bool pushPull = setup.Kind == TLoadKind::PushPull;
     // The load one tube sees around its quiescent point: in push-pull both
     // tubes share the plate-to-plate impedance, so each sees half of it.
-    const double rl = pushPull ? spec.LoadOhm / 2 : spec.LoadOhm;
+    const double rl = pushPull ? setup.LoadOhm / 2 : setup.LoadOhm;
     const double ra = PlateResistance(model, va, vg1, vg2);
     const double gm = Transconductance(model, va, vg1, vg2);
     const double mu = std::isfinite(ra) ? gm * ra / 1000 : 0;
@@ -148,7 +148,7 @@ TOperatingPoint Figures(const TTubeModel& model, const TLoadSpec& spec, const TC
         p.Gain = mu * rl / (ra + rl);
         // A pair's shared cathode resistor carries no signal: the two
         // tubes' currents change in opposite directions.
-        const double rk = spec.Bias == TBiasKind::Cathode && !pushPull ? spec.RkOhm : 0;
+        const double rk = setup.Bias == TBiasKind::Cathode && !pushPull ? setup.RkOhm : 0;
         p.GainUnbypassed = mu * rl / (ra + rl + (mu + 1) * rk);
     } else {
         // Beyond cut-off nothing is amplified.
@@ -160,22 +160,22 @@ TOperatingPoint Figures(const TTubeModel& model, const TLoadSpec& spec, const TC
     const double toGridCurrent = std::max(0.0, -vg1);
     const double cutoffCurrent = std::max(0.01 * ia, 1e-6);
     if (!pushPull) {
-        const double v0 = va + ia * spec.LoadOhm / 1000; // the line meets Ia = 0 here
-        auto at = [&](double v) { return CurrentOnLine(model, v0, spec.LoadOhm, vg1 + v, vg2); };
+        const double v0 = va + ia * setup.LoadOhm / 1000; // the line meets Ia = 0 here
+        auto at = [&](double v) { return CurrentOnLine(model, v0, setup.LoadOhm, vg1 + v, vg2); };
         const double maxDown = std::max(0.0, -vg1) + 1000;
         const double toCutoff = at(-maxDown) > cutoffCurrent
                                     ? maxDown
                                     : Bisect(0, maxDown, [&](double v) { return at(-v) > cutoffCurrent; });
         const double v = std::min(toGridCurrent, toCutoff);
         const double iPlus = at(v), iMinus = at(-v);
-        const double vLow = v0 - iPlus * spec.LoadOhm / 1000, vHigh = v0 - iMinus * spec.LoadOhm / 1000;
+        const double vLow = v0 - iPlus * setup.LoadOhm / 1000, vHigh = v0 - iMinus * setup.LoadOhm / 1000;
         p.SwingV = (vHigh - vLow) / 2;
         p.PoutW = (vHigh - vLow) * (iPlus - iMinus) / 1000 / 8;
         p.Thd2Pct = iPlus > iMinus ? std::abs((iPlus + iMinus - 2 * ia) / (2 * (iPlus - iMinus))) * 100 : 0;
     } else {
-        const double raa = spec.LoadOhm;
+        const double raa = setup.LoadOhm;
         double v = toGridCurrent;
-        if (!spec.ClassAB) {
+        if (!setup.ClassAB) {
             // Class A: neither tube may cut off. A model's current fades
             // out slowly towards cut-off, so the other tube counts as cut
             // off once it carries less than a tenth of its quiescent current.
@@ -412,7 +412,7 @@ std::string ModelQualityText(const TTubeModel& model)
     return text;
 }
 
-TOperatingPoint SolveOperatingPoint(const TTubeModel& model, const TLoadSpec& spec, const TCurveLimits& limits)
+TOperatingPoint SolveOperatingPoint(const TTubeModel& model, const TStageSetup& setup, const TCurveLimits& limits)
 {
     TOperatingPoint fail;
     fail.Approximate = model.Approximate();
@@ -420,57 +420,57 @@ TOperatingPoint SolveOperatingPoint(const TTubeModel& model, const TLoadSpec& sp
         fail.Problem = text;
         return fail;
     };
-    if (!(spec.BPlus > 0))
+    if (!(setup.BPlus > 0))
         return problem("The supply must be above 0 V");
-    if (!(spec.LoadOhm > 0))
+    if (!(setup.LoadOhm > 0))
         return problem("The load must be above 0 ohms");
-    if (spec.Bias == TBiasKind::Cathode && !(spec.RkOhm > 0))
+    if (setup.Bias == TBiasKind::Cathode && !(setup.RkOhm > 0))
         return problem("The cathode resistor must be above 0 ohms");
-    if (spec.Bias == TBiasKind::Fixed && spec.FixedVg1 > 0)
+    if (setup.Bias == TBiasKind::Fixed && setup.FixedVg1 > 0)
         return problem("A fixed bias above 0 V draws grid current");
-    const double vg2 = Vg2Of(model, spec, limits);
+    const double vg2 = Vg2Of(model, setup, limits);
     if (model.Pentode && !(vg2 > 0))
         return problem("The screen voltage must be above 0 V");
 
     // Resistive: the line from (B+, 0); transformer and push-pull: the
     // anode sits at B+ (the winding's resistance neglected).
-    const bool resistive = spec.Kind == TLoadKind::Resistive;
+    const bool resistive = setup.Kind == TLoadKind::Resistive;
     // Push-pull: the pair shares the cathode resistor, so it carries twice
     // one tube's current.
-    const double rk = spec.Kind == TLoadKind::PushPull ? 2 * spec.RkOhm : spec.RkOhm;
-    auto vaAt = [&](double ia) { return resistive ? spec.BPlus - ia * spec.LoadOhm / 1000 : spec.BPlus; };
-    auto vg1At = [&](double ia) { return spec.Bias == TBiasKind::Cathode ? -ia * rk / 1000 : spec.FixedVg1; };
-    const double iMax = resistive ? spec.BPlus / spec.LoadOhm * 1000 : PlateCurrentMa(model, spec.BPlus, vg1At(0), vg2);
+    const double rk = setup.Kind == TLoadKind::PushPull ? 2 * setup.RkOhm : setup.RkOhm;
+    auto vaAt = [&](double ia) { return resistive ? setup.BPlus - ia * setup.LoadOhm / 1000 : setup.BPlus; };
+    auto vg1At = [&](double ia) { return setup.Bias == TBiasKind::Cathode ? -ia * rk / 1000 : setup.FixedVg1; };
+    const double iMax = resistive ? setup.BPlus / setup.LoadOhm * 1000 : PlateCurrentMa(model, setup.BPlus, vg1At(0), vg2);
     // Below a nanoampere the tube is as good as cut off.
     if (!(iMax > 1e-6) || !(PlateCurrentMa(model, vaAt(0), vg1At(0), vg2) > 1e-6))
-        return problem(spec.Bias == TBiasKind::Fixed
-                           ? "At Vg1 = " + Number(spec.FixedVg1, 6) + " V the tube is cut off"
+        return problem(setup.Bias == TBiasKind::Fixed
+                           ? "At Vg1 = " + Number(setup.FixedVg1, 6) + " V the tube is cut off"
                            : "At this supply the tube draws no current");
     // The current meets itself: the tube's current at the point it sets.
     const double ia = Bisect(0, iMax, [&](double i) { return PlateCurrentMa(model, vaAt(i), vg1At(i), vg2) >= i; });
     if (!(ia > 1e-6))
         return problem("The bias line misses the curves");
-    return Figures(model, spec, limits, vaAt(ia), ia, vg1At(ia));
+    return Figures(model, setup, limits, vaAt(ia), ia, vg1At(ia));
 }
 
-TOperatingPoint EvaluateAt(const TTubeModel& model, const TLoadSpec& spec, const TCurveLimits& limits, double va,
+TOperatingPoint EvaluateAt(const TTubeModel& model, const TStageSetup& setup, const TCurveLimits& limits, double va,
                            double vg1)
 {
-    const double ia = PlateCurrentMa(model, va, vg1, Vg2Of(model, spec, limits));
-    if (!(ia > 0) || !(spec.LoadOhm > 0)) {
+    const double ia = PlateCurrentMa(model, va, vg1, Vg2Of(model, setup, limits));
+    if (!(ia > 0) || !(setup.LoadOhm > 0)) {
         TOperatingPoint p;
         p.Approximate = model.Approximate();
-        p.Problem = !(spec.LoadOhm > 0) ? "The load must be above 0 ohms" : "At this point the tube is cut off";
+        p.Problem = !(setup.LoadOhm > 0) ? "The load must be above 0 ohms" : "At this point the tube is cut off";
         return p;
     }
-    return Figures(model, spec, limits, va, ia, vg1);
+    return Figures(model, setup, limits, va, ia, vg1);
 }
 
-std::vector<TLine> LoadLines(const TTubeModel& model, const TLoadSpec& spec, const TOperatingPoint& point,
+std::vector<TLine> LoadLines(const TTubeModel& model, const TStageSetup& setup, const TOperatingPoint& point,
                              double vaEnd, double iaEnd)
 {
     std::vector<TLine> lines;
-    if (!point.Found || !(spec.LoadOhm > 0))
+    if (!point.Found || !(setup.LoadOhm > 0))
         return lines;
     // A straight line from (v0, 0) with slope -1/r, clipped to the plot.
     auto straight = [&](double v0, double r) {
@@ -483,22 +483,22 @@ std::vector<TLine> LoadLines(const TTubeModel& model, const TLoadSpec& spec, con
         }
         return line;
     };
-    if (spec.Kind != TLoadKind::PushPull) {
-        lines.push_back(straight(point.Va + point.IaMa * spec.LoadOhm / 1000, spec.LoadOhm));
+    if (setup.Kind != TLoadKind::PushPull) {
+        lines.push_back(straight(point.Va + point.IaMa * setup.LoadOhm / 1000, setup.LoadOhm));
         return lines;
     }
     // Push-pull: the line one tube follows while the other is cut off
     // (Raa / 4 from the quiescent anode voltage), then the path it follows
     // with both conducting, from the composite characteristic.
-    lines.push_back(straight(point.Va, spec.LoadOhm / 4));
+    lines.push_back(straight(point.Va, setup.LoadOhm / 4));
     const double vg2 = point.Vg2;
     TLine path;
     const double reach = std::max(1.0, -point.Vg1) * 2;
     const int steps = 60;
     for (int i = -steps; i <= steps; ++i) {
         const double v = reach * i / steps;
-        const double d = v >= 0 ? PushPullExcursion(model, point.Va, point.Vg1, vg2, spec.LoadOhm, v)
-                                : -PushPullExcursion(model, point.Va, point.Vg1, vg2, spec.LoadOhm, -v);
+        const double d = v >= 0 ? PushPullExcursion(model, point.Va, point.Vg1, vg2, setup.LoadOhm, v)
+                                : -PushPullExcursion(model, point.Va, point.Vg1, vg2, setup.LoadOhm, -v);
         const double va = point.Va - d;
         const double ia = PlateCurrentMa(model, va, point.Vg1 + v, vg2);
         if (va < 0 || va > vaEnd || ia > iaEnd)
@@ -510,13 +510,13 @@ std::vector<TLine> LoadLines(const TTubeModel& model, const TLoadSpec& spec, con
     return lines;
 }
 
-TLine BiasLine(const TTubeModel& model, const TLoadSpec& spec, double vaEnd)
+TLine BiasLine(const TTubeModel& model, const TStageSetup& setup, double vaEnd)
 {
     TLine line;
-    if (spec.Bias != TBiasKind::Cathode || !(spec.RkOhm > 0) || !(vaEnd > 0))
+    if (setup.Bias != TBiasKind::Cathode || !(setup.RkOhm > 0) || !(vaEnd > 0))
         return line;
-    const double rk = spec.Kind == TLoadKind::PushPull ? 2 * spec.RkOhm : spec.RkOhm;
-    const double vg2 = model.Pentode ? spec.Vg2 : 0;
+    const double rk = setup.Kind == TLoadKind::PushPull ? 2 * setup.RkOhm : setup.RkOhm;
+    const double vg2 = model.Pentode ? setup.Vg2 : 0;
     const double top = PlateCurrentMa(model, vaEnd, 0, vg2);
     const int steps = 100;
     // Each grid voltage's current on the resistor, and where its curve

@@ -73,7 +73,7 @@ std::string ModelQualityText(const TTubeModel& model);
 enum class TLoadKind { Resistive, Transformer, PushPull };
 enum class TBiasKind { Cathode, Fixed };
 
-struct TLoadSpec {
+struct TStageSetup {
     TLoadKind Kind = TLoadKind::Resistive;
     double BPlus = 250;      // V: the supply (resistive); the quiescent anode voltage (transformer, push-pull)
     double LoadOhm = 100e3;  // resistive: the anode resistor; transformer: the primary; push-pull: plate to plate
@@ -100,10 +100,10 @@ struct TOperatingPoint {
 
 // The quiescent point of a stage: where the load line meets the bias line
 // (cathode resistor) or the curve of the fixed bias.
-TOperatingPoint SolveOperatingPoint(const TTubeModel& model, const TLoadSpec& spec, const TCurveLimits& limits);
+TOperatingPoint SolveOperatingPoint(const TTubeModel& model, const TStageSetup& setup, const TCurveLimits& limits);
 // The same figures at a point the user chose (typed or dragged): Va and Vg1
 // given, the load line through it.
-TOperatingPoint EvaluateAt(const TTubeModel& model, const TLoadSpec& spec, const TCurveLimits& limits, double va,
+TOperatingPoint EvaluateAt(const TTubeModel& model, const TStageSetup& setup, const TCurveLimits& limits, double va,
                            double vg1);
 
 // The load line (and for push-pull the composite line) as points to draw,
@@ -111,13 +111,13 @@ TOperatingPoint EvaluateAt(const TTubeModel& model, const TLoadSpec& spec, const
 struct TLine {
     std::vector<double> Va, IaMa;
 };
-std::vector<TLine> LoadLines(const TTubeModel& model, const TLoadSpec& spec, const TOperatingPoint& point,
+std::vector<TLine> LoadLines(const TTubeModel& model, const TStageSetup& setup, const TOperatingPoint& point,
                              double vaEnd, double iaEnd);
 // The cathode resistor's bias line Ia = -Vg1 / Rk, as (Va, Ia) points on the
 // curves, for the plot (push-pull: the pair's current through the shared
-// resistor). A pentode's screen voltage is spec.Vg2: set it (to the limits'
+// resistor). A pentode's screen voltage is setup.Vg2: set it (to the limits'
 // Vg2 where the user gave none) before asking.
-TLine BiasLine(const TTubeModel& model, const TLoadSpec& spec, double vaEnd);
+TLine BiasLine(const TTubeModel& model, const TStageSetup& setup, double vaEnd);
 
 // Exports.
 std::string SpiceSubcircuit(const TTubeModel& model); // .SUBCKT with A G K (pentode: A G2 G1 K); origin in a comment
