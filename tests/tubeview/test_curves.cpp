@@ -292,12 +292,11 @@ TEST(Curves, APackTypesModelsLimitsAndPoints)
     EXPECT_EQ(points[0].Text, "model 21 % below the data sheet at 250 V, -2 V");
 
     EXPECT_EQ(ModelQualityText(*ecc83[0]),
-              "Koren triode, published parameters (Published Koren parameters (test library, 12AX7)); within 8 % "
-              "of the data sheet's point");
+              "Published Koren parameters (test library, 12AX7); within 8 % of its published point");
     const auto v6 = ModelsOf(*db, "6V6-G");
     ASSERT_EQ(v6.size(), 1u);
-    EXPECT_EQ(ModelQualityText(*v6[0]), "3/2-power pentode, through one published point (Through the data sheet's "
-                                        "point and its S); misses the data sheet by up to 34 %: approximate");
+    EXPECT_EQ(ModelQualityText(*v6[0]),
+              "Through the data sheet's point and its S; misses its published point by up to 34 %: approximate");
     TStageSetup setup;
     setup.Kind = TLoadKind::Transformer;
     setup.BPlus = 250;
@@ -387,9 +386,9 @@ TEST(Curves, SpiceExportAgreesWithTheModelInNgspice)
     // The origin is a comment of the file.
     TTubeModel named = Ax7;
     named.Designator = "12AX7";
-    named.OriginText = "test library";
+    named.OriginText = "Koren triode parameters published in a test library";
     const std::string text = SpiceSubcircuit(named);
-    EXPECT_EQ(text.rfind("* 12AX7: Koren triode, published parameters (test library)", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("* 12AX7: Koren triode parameters published in a test library;", 0), 0u) << text;
     EXPECT_NE(text.find(".SUBCKT 12AX7 A G K\n"), std::string::npos);
     EXPECT_NE(text.find(".ENDS 12AX7\n"), std::string::npos);
 }

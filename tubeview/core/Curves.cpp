@@ -375,40 +375,46 @@ TCurveFamily CurveFamily(const TTubeModel& model, double vaEnd, double vg2, int 
 
 std::string ModelQualityText(const TTubeModel& model)
 {
-    std::string text;
-    switch (model.Family) {
-    case datapack::TModelFamily::KorenTriode:
-        text = "Koren triode";
-        break;
-    case datapack::TModelFamily::KorenPentode:
-        text = "Koren pentode";
-        break;
-    case datapack::TModelFamily::Power32:
-        text = model.Pentode ? "3/2-power pentode" : "3/2-power triode";
-        break;
+    // The data's origin already names the family and where the parameters
+    // come from ("Koren triode parameters published in ..."); the words
+    // below only stand in for an origin the pack does not give.
+    std::string text = model.OriginText;
+    if (!text.empty()) {
+        text[0] = datapack::UpperAscii(text[0]);
+    } else {
+        switch (model.Family) {
+        case datapack::TModelFamily::KorenTriode:
+            text = "Koren triode";
+            break;
+        case datapack::TModelFamily::KorenPentode:
+            text = "Koren pentode";
+            break;
+        case datapack::TModelFamily::Power32:
+            text = model.Pentode ? "3/2-power pentode" : "3/2-power triode";
+            break;
+        }
+        switch (model.Origin) {
+        case datapack::TModelOrigin::Published:
+            text += ", published parameters";
+            break;
+        case datapack::TModelOrigin::Fit:
+            text += ", fitted to the published points";
+            break;
+        case datapack::TModelOrigin::OnePoint:
+            text += ", through one published point";
+            break;
+        }
     }
-    switch (model.Origin) {
-    case datapack::TModelOrigin::Published:
-        text += ", published parameters";
-        break;
-    case datapack::TModelOrigin::Fit:
-        text += ", fitted to the data sheet";
-        break;
-    case datapack::TModelOrigin::OnePoint:
-        text += ", through one published point";
-        break;
-    }
-    if (!model.OriginText.empty())
-        text += " (" + model.OriginText + ")";
+    // The points may be the data sheet's, a handbook's or the tester's.
     const std::string points = model.Points == 1 ? "point" : "points";
     if (model.WorstErrorPct < 0)
         text += "; no published point to check it against";
     else if (model.Approximate())
-        text += "; misses the data sheet by up to " + std::to_string(std::lround(model.WorstErrorPct)) +
-                " %: approximate";
+        text += "; misses its published " + points + " by up to " +
+                std::to_string(std::lround(model.WorstErrorPct)) + " %: approximate";
     else
-        text += "; within " + std::to_string(std::lround(std::ceil(model.WorstErrorPct))) +
-                " % of the data sheet's " + points;
+        text += "; within " + std::to_string(std::lround(std::ceil(model.WorstErrorPct))) + " % of its published " +
+                points;
     return text;
 }
 

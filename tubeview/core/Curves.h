@@ -65,9 +65,9 @@ TCurveFamily CurveFamily(const TTubeModel& model, double vaEnd, double vg2 = 0, 
 // cut-off at vaEnd.
 std::vector<double> GridSteps(const TTubeModel& model, double vaEnd, double vg2, int count = 11);
 
-// The model's origin and quality in words, above the plot: "Koren triode,
-// published parameters (KiCad Spice Library, 12AX7); within 8 % of the data
-// sheet's points" or "... misses the data sheet by up to 34 %: approximate".
+// The model's origin and quality in words, above the plot: "Koren triode
+// parameters published in tube-amp-cad (...); within 1 % of its published
+// point" or "...; misses its published points by up to 34 %: approximate".
 std::string ModelQualityText(const TTubeModel& model);
 
 enum class TLoadKind { Resistive, Transformer, PushPull };
