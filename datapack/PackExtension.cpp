@@ -102,6 +102,32 @@ std::vector<std::string> ReadTexts(TFieldReader& r, const std::string& what)
     return texts;
 }
 
+// The rest of an origins-like section: one `width`-bit text index per row
+// (0: none, k: text k of `texts`), as a table-order bit stream padded to a
+// byte.
+std::vector<std::uint16_t> ReadRowIndexes(TFieldReader& r, const std::string& what, std::uint64_t rows,
+                                          std::uint32_t width, std::uint32_t texts)
+{
+    const std::uint64_t bits = rows * width;
+    if (r.Left() != (bits + 7) / 8)
+        throw EPackDamage(what + " holds " + std::to_string(r.Left()) + " bytes of row indexes, not the " +
+                          std::to_string((bits + 7) / 8) + " its rows need");
+    const auto stream = r.Take(r.Left(), "row indexes");
+    std::vector<std::uint16_t> index(std::size_t(rows), 0);
+    std::uint64_t k = 0;
+    for (auto& v : index) {
+        std::uint32_t got = 0;
+        for (std::uint32_t i = 0; i < width; ++i, ++k)
+            if (stream[std::size_t(k / 8)] & BitMask(TBitOrder::Table, k))
+                got |= 1u << i;
+        if (got > texts)
+            throw EPackDamage(what + ": a row names text " + std::to_string(got) + ", but there are only " +
+                              std::to_string(texts));
+        v = std::uint16_t(got);
+    }
+    return index;
+}
+
 void ReadOrigins(TPackBytes bytes, std::int32_t ratingRows, std::int32_t shortRows, TPackExtension& out)
 {
     const std::string what = "the origins section";
@@ -117,28 +143,9 @@ void ReadOrigins(TPackBytes bytes, std::int32_t ratingRows, std::int32_t shortRo
         throw EPackDamage(what + " lists " + std::to_string(ratings) + " rating and " + std::to_string(shorts) +
                           " short-data rows, but the pack has " + std::to_string(ratingRows) + " and " +
                           std::to_string(shortRows));
-    const std::uint64_t bits = (std::uint64_t(ratings) + std::uint64_t(shorts)) * width;
-    if (r.Left() != (bits + 7) / 8)
-        throw EPackDamage(what + " holds " + std::to_string(r.Left()) + " bytes of row indexes, not the " +
-                          std::to_string((bits + 7) / 8) + " its rows need");
-    const auto stream = r.Take(r.Left(), "row indexes");
-    std::uint64_t k = 0;
-    auto next = [&] {
-        std::uint32_t v = 0;
-        for (std::uint32_t i = 0; i < width; ++i, ++k)
-            if (stream[std::size_t(k / 8)] & BitMask(TBitOrder::Table, k))
-                v |= 1u << i;
-        if (v > count)
-            throw EPackDamage(what + ": a row names text " + std::to_string(v) + ", but there are only " +
-                              std::to_string(count));
-        return std::uint16_t(v);
-    };
-    out.RatingOriginIndex.resize(std::size_t(ratings));
-    for (auto& i : out.RatingOriginIndex)
-        i = next();
-    out.ShortDataOriginIndex.resize(std::size_t(shorts));
-    for (auto& i : out.ShortDataOriginIndex)
-        i = next();
+    const auto index = ReadRowIndexes(r, what, std::uint64_t(ratings) + std::uint64_t(shorts), width, count);
+    out.RatingOriginIndex.assign(index.begin(), index.begin() + ratings);
+    out.ShortDataOriginIndex.assign(index.begin() + ratings, index.end());
     out.OriginTexts = std::move(texts);
 }
 
@@ -155,24 +162,7 @@ void ReadPinOrigins(TPackBytes bytes, std::int32_t designatorRows, TPackExtensio
     if (rows < 0 || (designatorRows >= 0 && rows != designatorRows))
         throw EPackDamage(what + " lists " + std::to_string(rows) + " designator rows, but the pack has " +
                           std::to_string(designatorRows));
-    const std::uint64_t bits = std::uint64_t(rows) * width;
-    if (r.Left() != (bits + 7) / 8)
-        throw EPackDamage(what + " holds " + std::to_string(r.Left()) + " bytes of row indexes, not the " +
-                          std::to_string((bits + 7) / 8) + " its rows need");
-    const auto stream = r.Take(r.Left(), "row indexes");
-    std::vector<std::uint16_t> index(std::size_t(rows), 0);
-    std::uint64_t k = 0;
-    for (auto& v : index) {
-        std::uint32_t got = 0;
-        for (std::uint32_t i = 0; i < width; ++i, ++k)
-            if (stream[std::size_t(k / 8)] & BitMask(TBitOrder::Table, k))
-                got |= 1u << i;
-        if (got > count)
-            throw EPackDamage(what + ": a row names text " + std::to_string(got) + ", but there are only " +
-                              std::to_string(count));
-        v = std::uint16_t(got);
-    }
-    out.PinOriginIndex = std::move(index);
+    out.PinOriginIndex = ReadRowIndexes(r, what, std::uint64_t(rows), width, count);
     out.PinOriginTexts = std::move(texts);
 }
 
